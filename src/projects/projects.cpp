@@ -1,0 +1,121 @@
+#include "projects/projects.h"
+
+#include "text/output_file.h"
+#include "text/platform.h"
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+constexpr std::string_view ERROR_LOAD = "Unable to open program resources. Please re-install. [Error #1]";
+constexpr std::string_view ERROR_APPEND = "Unable to open program resources. Please re-install. [Error #2]";
+constexpr std::string_view ERROR_DELETE = "Unable to open program resources. Please re-install. [Error #3]";
+
+Project makeProject(const std::string& nameLine, const std::string& srcLine) {
+    Project project;
+    project.name = trim(replaceAll(nameLine, PROJECT_NAME_TAG, ""));
+    project.src = trim(replaceAll(srcLine, PROJECT_SRC_TAG, ""));
+    if (project.src.size() >= 3 && (project.src.back() == '\\' || project.src.back() == '/')) {
+        project.src.pop_back();
+    }
+    project.nameLine = nameLine;
+    return project;
+}
+
+}  // namespace
+
+ProjectList parseProjects(LineReader& reader) {
+    ProjectList projects;
+    std::string current;
+    std::string next;
+    std::string heldBack;
+    for (;;) {
+        if (!heldBack.empty()) {
+            current.swap(heldBack);
+            heldBack.clear();
+        } else if (!readLine(reader, current)) {
+            break;
+        }
+        if (!startsWith(current, PROJECT_NAME_TAG)) {
+            continue;
+        }
+        if (!readLine(reader, next)) {
+            break;
+        }
+        if (!startsWith(next, PROJECT_SRC_TAG)) {
+            // It may still begin an entry of its own.
+            heldBack.swap(next);
+            continue;
+        }
+        projects.push_back(makeProject(current, next));
+    }
+    return projects;
+}
+
+ProjectList loadProjects(Console& console) {
+    LineReader reader;
+    if (!openLineReader(reader, PROJECT_FILE)) {
+        reportFatal(console, ERROR_LOAD);
+    }
+    ProjectList projects = parseProjects(reader);
+    if (reader.failed) {
+        reportFatal(console, ERROR_LOAD);
+    }
+    return projects;
+}
+
+void createProject(Console& console) {
+    std::string typed;
+    say(console, "\nPlease enter the project's name: ");
+    if (!askLine(console, typed)) {
+        endProcess(console, 0);
+    }
+    const std::string name = trim(typed);
+    say(console, "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n");
+    if (!askLine(console, typed)) {
+        endProcess(console, 0);
+    }
+    const std::string src = trim(typed);
+
+    // The entry starts with a line break, so it stands on its own line even
+    // after a file whose last line has no terminator.
+    std::string entry;
+    entry.append(LINE_END).append(PROJECT_NAME_TAG).append(name).append(LINE_END);
+    entry.append(PROJECT_SRC_TAG).append(src).append(LINE_END);
+
+    OutputFile out;
+    if (!appendOutput(out, PROJECT_FILE)) {
+        reportFatal(console, ERROR_APPEND);
+    }
+    put(out, entry);
+    if (!finishOutput(out)) {
+        reportFatal(console, ERROR_APPEND);
+    }
+    say(console, "\nProject Added!\n");
+}
+
+void deleteProject(Console& console, const Project& project) {
+    LineReader reader;
+    OutputFile out;
+    if (!openLineReader(reader, PROJECT_FILE) || !createOutput(out, PROJECT_TEMP_FILE)) {
+        reportFatal(console, ERROR_DELETE);
+    }
+    std::string_view line;
+    while (nextLine(reader, line)) {
+        if (line == project.nameLine) {
+            nextLine(reader, line);  // the entry's source line goes with it
+        } else if (!line.empty()) {
+            put(out, line);
+            put(out, LINE_END);
+        }
+    }
+    // A read error must not pass for the end of the file: the rest would be lost.
+    const bool written = finishOutput(out) && !reader.failed;
+    if (!written || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
+        platform::removeFile(PROJECT_TEMP_FILE);
+        reportFatal(console, ERROR_DELETE);
+    }
+}
+
+}  // namespace docroot

@@ -1,0 +1,40 @@
+// The project list: the project file's format, its loader, and the two
+// operations that add and remove entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text/console.h"
+#include "text/line_reader.h"
+
+namespace docroot {
+
+inline constexpr const char* PROJECT_FILE = "data/projects.cfg";
+inline constexpr const char* PROJECT_TEMP_FILE = "data/temp.cfg";
+inline constexpr const char* PROJECT_NAME_TAG = "{PROJECT_NAME}";
+inline constexpr const char* PROJECT_SRC_TAG = "{PROJECT_SRC}";
+
+struct Project {
+    std::string name;      // shown in the chooser
+    std::string src;       // the web directory written into httpd.conf
+    std::string nameLine;  // the name line as stored, to find the entry again
+};
+
+using ProjectList = std::vector<Project>;
+
+// Entries are a name line directly followed by a source line; everything
+// else is skipped.
+ProjectList parseProjects(LineReader& reader);
+
+// Reads the project file; fatal (Error #1) when it cannot be read.
+ProjectList loadProjects(Console& console);
+
+// Asks for a name and a web directory and appends the entry.
+void createProject(Console& console);
+
+// Rewrites the project file without every entry whose name line equals
+// `project.nameLine`, dropping empty lines.
+void deleteProject(Console& console, const Project& project);
+
+}  // namespace docroot

@@ -1,0 +1,70 @@
+#include "text/text.h"
+
+#include <cstdint>
+
+namespace docroot {
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool startsWith(std::string_view line, std::string_view tag) {
+    return line.size() >= tag.size() && line.compare(0, tag.size(), tag) == 0;
+}
+
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    if (pattern.empty()) {
+        return std::string(text);
+    }
+    std::string result;
+    result.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, from)) {
+        result.append(text.substr(from, at - from));
+        result.append(replacement);
+        from = at + pattern.size();
+    }
+    result.append(text.substr(from));
+    return result;
+}
+
+namespace {
+bool isStreamSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+}  // namespace
+
+std::optional<int> parseChoice(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && isStreamSpace(line[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+        negative = line[i] == '-';
+        ++i;
+    }
+    if (i == line.size() || line[i] < '0' || line[i] > '9') {
+        return std::nullopt;
+    }
+    // Accumulate the magnitude; anything beyond 2^31 cannot fit either way.
+    std::int64_t magnitude = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (line[i] - '0');
+        if (magnitude > std::int64_t{INT32_MAX} + 1) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace docroot
