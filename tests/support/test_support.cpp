@@ -1,0 +1,123 @@
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace docroot::testing {
+
+namespace {
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+int exitStatusOf(int systemResult) {
+#ifdef _WIN32
+    return systemResult;
+#else
+    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : 128 + WTERMSIG(systemResult);
+#endif
+}
+
+std::string environmentPrefix(const std::vector<std::string>& env) {
+    std::string prefix = "env";
+    bool busGiven = false;
+    for (const auto& setting : env) {
+        prefix += " '" + setting + "'";
+        busGiven = busGiven || setting.rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) == 0;
+    }
+    if (!busGiven) {
+        prefix += " DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/docroot-switch-test-bus";
+    }
+    return prefix;
+}
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = fs::temp_directory_path() / ("docroot-test-" + std::to_string(seed()));
+        if (fs::create_directory(candidate)) {
+            path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
+}
+
+ScopedTempDir::~ScopedTempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+CapturedConsole::CapturedConsole(std::string input) : console{readerFromText(std::move(input)), std::tmpfile()} {
+    if (console.output == nullptr) {
+        throw std::runtime_error("cannot create a temporary file");
+    }
+}
+
+CapturedConsole::~CapturedConsole() { std::fclose(console.output); }
+
+std::string CapturedConsole::output() {
+    std::fflush(console.output);
+    std::rewind(console.output);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, console.output)) > 0;) {
+        text.append(chunk, got);
+    }
+    return text;
+}
+
+RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env) {
+    const fs::path in = workDir.parent_path() / "stdin.txt";
+    const fs::path out = workDir.parent_path() / "stdout.txt";
+    writeFile(in, input);
+    const std::string command = "cd " + quoted(workDir) + " && " + environmentPrefix(env) + " " +
+                                quoted(DOCROOT_SWITCH_EXE) + " < " + quoted(in) + " > " + quoted(out);
+    RunResult result;
+    result.status = exitStatusOf(std::system(command.c_str()));
+    result.output = readFile(out);
+    return result;
+}
+
+RunResult runProgramScripted(const fs::path& workDir, std::string_view script) {
+    const fs::path scriptFile = workDir.parent_path() / "input.sh";
+    const fs::path out = workDir.parent_path() / "stdout.txt";
+    writeFile(scriptFile, script);
+    writeFile(out, "");
+    const std::string command = "cd " + quoted(workDir) + " && OUT=" + quoted(out) + " timeout 60 sh " +
+                                quoted(scriptFile) + " | " + environmentPrefix({}) + " " +
+                                quoted(DOCROOT_SWITCH_EXE) + " > " + quoted(out);
+    RunResult result;
+    result.status = exitStatusOf(std::system(command.c_str()));
+    result.output = readFile(out);
+    return result;
+}
+
+}  // namespace docroot::testing

@@ -1,0 +1,53 @@
+// Helpers shared by the tests: scoped temporary directories, files, a
+// captured console, and running the built program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/console.h"
+
+namespace docroot::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with everything in it at the end of the scope.
+struct ScopedTempDir {
+    fs::path path;
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+};
+
+void writeFile(const fs::path& path, std::string_view content);
+std::string readFile(const fs::path& path);
+
+// A console that reads `input` and collects what is said.
+struct CapturedConsole {
+    Console console;
+    explicit CapturedConsole(std::string input);
+    ~CapturedConsole();
+    std::string output();
+};
+
+struct RunResult {
+    std::string output;
+    int status = -1;
+};
+
+// Runs the built program in `workDir` with `input` on its standard input.
+// `env` adds NAME=VALUE settings. Unless one is given, the system bus is
+// pointed at a socket that does not exist, so that no service manager of
+// the machine running the tests is ever touched.
+RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env = {});
+
+// Like runProgram, but standard input comes from a shell script run in
+// `workDir`; the variable OUT names the file that collects the program's
+// output, so that the script can wait for a prompt before it acts.
+RunResult runProgramScripted(const fs::path& workDir, std::string_view script);
+
+}  // namespace docroot::testing

@@ -1,0 +1,125 @@
+// Start-up, the main menu and the location dialogue, driven through the
+// built program.
+#include "transcript/transcript.h"
+
+namespace docroot::testing {
+namespace {
+
+using StartupTest = TranscriptTest;
+
+TEST_F(StartupTest, FirstStartAsksForTheLocationAndStoresIt) {
+    writeFile(dataFile("httpd.cfg"), "");
+    const auto result = run("  " + conf + " \n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
+    EXPECT_FALSE(fs::exists(dataFile("httpd-out.cfg")));
+}
+
+TEST_F(StartupTest, ExitChoicesEndAtOnceWithStatusZero) {
+    for (const char* input : {"5\n", "05\n", "   5\n", "5x\n", "+5", ""}) {
+        const auto result = run(input);
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT) << input;
+        EXPECT_EQ(result.status, 0) << input;
+    }
+}
+
+TEST_F(StartupTest, InvalidChoicesShowTheMenuAgain) {
+    const auto result = run("0\n-1\n6\n42\nabc\n\n99999999999\n5\n");
+    std::string expected = BANNER_TEXT;
+    for (int i = 0; i < 7; ++i) {
+        expected += MENU_TEXT + INVALID_TEXT;
+    }
+    EXPECT_EQ(result.output, expected + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(StartupTest, TheDialogueRepeatsUntilAUsablePathIsTyped) {
+    const std::string other = (temp.path / "other" / "httpd.conf").string();
+    fs::create_directories(temp.path / "other");
+    writeFile(other, "<Directory \"c:/x\">\r\nDocumentRoot \"c:/x\"\r\n");
+    const std::string tabbed = "\t" + other;
+    const auto result = run("4\n" + (temp.path / "httpd.conf").string() + "\n" + tabbed + "\n" + other + "\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
+                                 NOT_VALID_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
+}
+
+TEST_F(StartupTest, TheStoredLocationIsReadAsStoredAndCheckedAtStart) {
+    // Only the first line counts, and trailing spaces make it a different path.
+    writeFile(dataFile("httpd.cfg"), conf + " \nignored\n");
+    const auto result = run(conf + "\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
+}
+
+TEST_F(StartupTest, EndOfInputInTheDialogueEndsWithStatusOneAndKeepsTheFile) {
+    writeFile(dataFile("httpd.cfg"), "old\n");
+    const auto result = run("nothing/httpd.conf\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("httpd.cfg"), "old\n");
+}
+
+const std::string ERROR_1 = "Unable to open program resources. Please re-install. [Error #1]";
+const std::string ERROR_4 = "Unable to open program resources. Please re-install. [Error #4]";
+const std::string ERROR_5 = "Unable to open your HTTPD Configuration file. Please close it, or re-install. [Error #5]";
+const std::string ERROR_6 =
+    "Unable to open your temporary HTTPD Configuration file. Please close it, or re-install. [Error #6]";
+
+TEST_F(StartupTest, MissingDataFilesAreFatal) {
+    fs::remove(dataFile("projects.cfg"));
+    auto result = run("5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1));
+    EXPECT_EQ(result.status, 1);
+
+    fs::create_directory(dataFile("projects.cfg"));
+    result = run("5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1));
+    EXPECT_EQ(result.status, 1);
+
+    fs::remove(dataFile("httpd.cfg"));
+    result = run("5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_4));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(StartupTest, TheTemporaryLocationFileThatCannotBeCreatedIsFatal) {
+    fs::create_directory(dataFile("httpd-out.cfg"));
+    const auto result = run("4\n" + conf + "\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_6));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
+}
+
+#ifndef _WIN32
+TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
+    writeFile(dataFile("httpd.cfg"), "old\n");
+    fs::create_symlink("/dev/full", dataFile("httpd-out.cfg"));
+    const auto result = run(conf + "\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + fatal(ERROR_6));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("httpd.cfg"), "old\n");
+}
+
+// The data files vanish while the program waits at the menu: the script
+// waits for the prompt before it removes them and answers.
+TEST_F(StartupTest, DataFilesRemovedWhileRunningAreFatalWhenNextNeeded) {
+    auto result = runProgramScripted(work, "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                           "rm data/httpd.cfg\n"
+                                           "printf '4\\n%s\\n' '" + conf + "'\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(dataFile("httpd.cfg")));
+
+    writeFile(dataFile("httpd.cfg"), conf + "\n");
+    result = runProgramScripted(work, "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                      "rm data/projects.cfg\n"
+                                      "printf '7\\n'\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + INVALID_TEXT + fatal(ERROR_1));
+    EXPECT_EQ(result.status, 1);
+}
+#endif
+
+}  // namespace
+}  // namespace docroot::testing

@@ -1,0 +1,75 @@
+// The fixture of the transcript tests: a working directory laid out as the
+// tool ships (the executable's data/ folder), a valid httpd.conf elsewhere,
+// and the exact texts the tool prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "text/text.h"
+
+namespace docroot::testing {
+
+inline const std::string BANNER_TEXT = "<< Tamberly :: Korvalin || https://tamberly-korvalin.example >>\n";
+inline const std::string MENU_TEXT =
+    "\nPlease choose an option:\n"
+    " 1. Switch to new project\n"
+    " 2. Create Project Switch\n"
+    " 3. Delete Project Switch\n"
+    " 4. Specify new httpd.conf file location\n"
+    " 5. Exit\n"
+    "\nChoice: ";
+inline const std::string INVALID_TEXT = "\nPlease enter a valid choice.\n";
+inline const std::string NOT_FOUND_TEXT = "\nYour HTTPD File was not found. Please specify a new one:\n";
+inline const std::string LOCATION_PROMPT =
+    "\nPlease enter the new HTTPD.CONF file location\n"
+    "(i.e c:\\wamp\\bin\\apache\\Apache2.2.11\\conf\\httpd.conf):\n"
+    "Location: ";
+inline const std::string NOT_VALID_TEXT = "\nThe file specified is not a valid httpd.conf. Please try again.\n";
+inline const std::string LOCATION_CHANGED = "\nHTTPD File Location Changed!\n";
+
+inline std::string fatal(const std::string& message) { return "Fatal Error: " + message + "\n"; }
+
+// Lines joined the way the tool writes them to its files.
+inline std::string fileLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (auto line : lines) {
+        text.append(line).append(LINE_END);
+    }
+    return text;
+}
+
+class TranscriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = temp.path / "work";
+        fs::create_directories(work / "data");
+        fs::create_directories(temp.path / "conf");
+        conf = (temp.path / "conf" / "httpd.conf").string();
+        writeFile(conf, CONF_TEXT);
+        writeFile(dataFile("httpd.cfg"), conf + std::string(LINE_END));
+        writeFile(dataFile("projects.cfg"), "");
+    }
+
+    fs::path dataFile(const char* name) const { return work / "data" / name; }
+    std::string data(const char* name) const { return readFile(dataFile(name)); }
+    RunResult run(std::string_view input) const { return runProgram(work, input); }
+
+    static inline const std::string CONF_TEXT =
+        "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"\n"
+        "DocumentRoot \"c:/wamp/www/\"\n"
+        "<Directory />\n"
+        "    Options FollowSymLinks\n"
+        "</Directory>\n"
+        "<Directory \"c:/wamp/www/\">\n"
+        "    Require all granted\n"
+        "</Directory>\n";
+
+    ScopedTempDir temp;
+    fs::path work;
+    std::string conf;
+};
+
+}  // namespace docroot::testing

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "text/line_reader.h"
+
+namespace docroot {
+namespace {
+
+std::vector<std::string> allLines(LineReader& reader) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (readLine(reader, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, SplitsAtLineFeedsAndDropsOnlyTheCarriageReturnBeforeOne) {
+    const struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\r\n", {"a\r"}},
+        {"a\rb\n", {"a\rb"}},
+        {"a\r", {"a\r"}},
+        {"\n\n", {"", ""}},
+        {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        LineReader reader = readerFromText(c.text);
+        EXPECT_EQ(allLines(reader), c.lines) << ::testing::PrintToString(c.text);
+    }
+}
+
+// Lines longer than the reader's buffer, and a CR LF split between two
+// buffer fills, read back whole from a real file.
+TEST(LineReader, ReadsFilesWithLinesLongerThanItsBuffer) {
+    testing::ScopedTempDir dir;
+    const std::string longLine(300 * 1024 + 7, 'x');
+    Lines expected;
+    std::string text;
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+        // Put a CR LF exactly across a 128 KiB boundary in one of the passes.
+        const std::string line(128 * 1024 - 1 - shift, 'a' + static_cast<char>(shift));
+        text += line + "\r\n";
+        expected.push_back(line);
+    }
+    text += longLine + "\n\n" + longLine;
+    expected.insert(expected.end(), {longLine, "", longLine});
+    const auto path = dir.path / "big.txt";
+    testing::writeFile(path, text);
+
+    LineReader reader;
+    ASSERT_TRUE(openLineReader(reader, path.string()));
+    EXPECT_EQ(allLines(reader), expected);
+    EXPECT_FALSE(reader.failed);
+}
+
+TEST(LineReader, RefusesMissingFilesAndDirectories) {
+    testing::ScopedTempDir dir;
+    LineReader reader;
+    EXPECT_FALSE(openLineReader(reader, (dir.path / "missing").string()));
+    EXPECT_FALSE(openLineReader(reader, dir.path.string()));
+}
+
+}  // namespace
+}  // namespace docroot
