@@ -94,12 +94,13 @@ std::string CapturedConsole::output() {
     return text;
 }
 
-RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env) {
+RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env,
+                     const std::string& wrapper) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     writeFile(in, input);
-    const std::string command = "cd " + quoted(workDir) + " && " + environmentPrefix(env) + " " +
-                                quoted(DOCROOT_SWITCH_EXE) + " < " + quoted(in) + " > " + quoted(out);
+    const std::string command = "cd " + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
+                                " " + quoted(DOCROOT_SWITCH_EXE) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
     result.output = readFile(out);

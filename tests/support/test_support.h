@@ -42,8 +42,10 @@ struct RunResult {
 // Runs the built program in `workDir` with `input` on its standard input.
 // `env` adds NAME=VALUE settings. Unless one is given, the system bus is
 // pointed at a socket that does not exist, so that no service manager of
-// the machine running the tests is ever touched.
-RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env = {});
+// the machine running the tests is ever touched. `wrapper` is a command line
+// put in front of the program (another user, injected faults).
+RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env = {},
+                     const std::string& wrapper = {});
 
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's
