@@ -3,5 +3,141 @@
 
 namespace docroot::testing {
 namespace {
+
+const std::string NAME_PROMPT = "\nPlease enter the project's name: ";
+const std::string DIR_PROMPT = "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n";
+const std::string ADDED = "\nProject Added!\n";
+const std::string DELETED = "Project deleted!\n";
+const std::string ERROR_2 = "Unable to open program resources. Please re-install. [Error #2]";
+const std::string ERROR_3 = "Unable to open program resources. Please re-install. [Error #3]";
+
+std::string deleteList(std::initializer_list<const char*> names) {
+    std::string text = "\nPlease choose a project to delete:\n 0. << Cancel >>\n";
+    int number = 0;
+    for (const char* name : names) {
+        text += " " + std::to_string(++number) + ". " + name + "\n";
+    }
+    return text + "\nChoice: ";
+}
+
+// Three entries as the tool writes them, each after an empty line.
+const std::string THREE = fileLines({"", "{PROJECT_NAME}A", "{PROJECT_SRC}a", "", "{PROJECT_NAME}B", "{PROJECT_SRC}b",
+                                     "", "{PROJECT_NAME}C", "{PROJECT_SRC}c"});
+
+using ProjectsTest = TranscriptTest;
+
+TEST_F(ProjectsTest, AddingStoresTheTrimmedAnswersAsANewEntry) {
+    const auto result = run("2\n  My Shop  \n  c:\\wamp\\www\\shop\\  \n3\n0\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT +
+                                 deleteList({"My Shop"}) + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("projects.cfg"), fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\"}));
+}
+
+TEST_F(ProjectsTest, AnEntryAddedAfterAnUnterminatedLastLineStartsOnItsOwnLine) {
+    writeFile(dataFile("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a");
+    const auto result = run("2\nB\nb\n3\n0\n5\n");
+    EXPECT_EQ(result.output,
+              BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT + deleteList({"A", "B"}) + MENU_TEXT);
+    EXPECT_EQ(data("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a" + fileLines({"", "{PROJECT_NAME}B", "{PROJECT_SRC}b"}));
+}
+
+TEST_F(ProjectsTest, EndOfInputWhileAddingStoresNothing) {
+    for (const char* input : {"2\n", "2\nName\n"}) {
+        const auto result = run(input);
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(data("projects.cfg"), "") << input;
+    }
+    EXPECT_EQ(run("2\nName\n").output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT);
+}
+
+TEST_F(ProjectsTest, DeletingRewritesTheFileWithoutTheEntryAndWithoutEmptyLines) {
+    const struct {
+        const char* choice;
+        std::string left;
+    } cases[] = {
+        {"1", fileLines({"{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME}C", "{PROJECT_SRC}c"})},
+        {"3", fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}a", "{PROJECT_NAME}B", "{PROJECT_SRC}b"})},
+    };
+    for (const auto& c : cases) {
+        writeFile(dataFile("projects.cfg"), THREE);
+        const auto result = run(std::string("3\n") + c.choice + "\n5\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + DELETED + MENU_TEXT);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(data("projects.cfg"), c.left) << c.choice;
+        EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
+    }
+}
+
+TEST_F(ProjectsTest, DeletingRemovesEveryEntryWithTheSameNameLine) {
+    writeFile(dataFile("projects.cfg"),
+              fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}1", "{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME}A",
+                         "{PROJECT_SRC}2", "{PROJECT_NAME} B", "{PROJECT_SRC}spaced"}));
+    const auto result = run("3\n3\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "A", "B"}) + DELETED + MENU_TEXT);
+    EXPECT_EQ(data("projects.cfg"),
+              fileLines({"{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME} B", "{PROJECT_SRC}spaced"}));
+}
+
+TEST_F(ProjectsTest, CancellingOrAnEmptyListChangesNothing) {
+    writeFile(dataFile("projects.cfg"), THREE);
+    auto result = run("3\n0\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + MENU_TEXT);
+    EXPECT_EQ(data("projects.cfg"), THREE);
+
+    writeFile(dataFile("projects.cfg"), "\n\n");
+    result = run("3\n7\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + "\n<< Oops! No projects are in the system. >>" + MENU_TEXT +
+                                 INVALID_TEXT + MENU_TEXT);
+    EXPECT_EQ(data("projects.cfg"), "\n\n");
+}
+
+TEST_F(ProjectsTest, DeletingFailsSafelyWhenTheTemporaryFileCannotBeCreated) {
+    writeFile(dataFile("projects.cfg"), THREE);
+    fs::create_directory(dataFile("temp.cfg"));
+    const auto result = run("3\n2\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), THREE);
+}
+
+#ifndef _WIN32
+TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
+    writeFile(dataFile("projects.cfg"), THREE);
+    fs::create_symlink("/dev/full", dataFile("temp.cfg"));
+    const auto result = run("3\n2\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), THREE);
+}
+
+TEST_F(ProjectsTest, AFailedAppendIsReported) {
+    const std::string strace = "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " +
+                               dataFile("projects.cfg").string();
+    const auto result = runProgram(work, "2\nA\na\n", {}, strace);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), "");
+}
+
+// As an ordinary user the files may be readable but not writable.
+TEST_F(ProjectsTest, FilesTheUserMayNotWriteAreFatal) {
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    writeFile(dataFile("projects.cfg"), THREE);
+    fs::permissions(temp.path, fs::perms::all);
+    fs::permissions(dataFile("projects.cfg"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    auto result = runProgram(work, "2\nD\nd\n", {}, nobody);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
+    EXPECT_EQ(result.status, 1);
+
+    result = runProgram(work, "3\n1\n", {}, nobody);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), THREE);
+}
+#endif
+
 }  // namespace
 }  // namespace docroot::testing
