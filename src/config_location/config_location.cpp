@@ -40,7 +40,8 @@ void storeLocation(Console& console, const std::string& location) {
 }  // namespace
 
 bool isValidHttpdConf(std::string path) {
-    if (path.size() < MIN_PATH_LENGTH || path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
+    if (path.size() < MIN_PATH_LENGTH ||
+        path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
         return false;
     }
     LineReader reader;

@@ -34,9 +34,7 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 }
 
 namespace {
-bool isStreamSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isStreamSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace
 
 std::optional<int> parseChoice(std::string_view line) {

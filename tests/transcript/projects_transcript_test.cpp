@@ -37,9 +37,10 @@ TEST_F(ProjectsTest, AddingStoresTheTrimmedAnswersAsANewEntry) {
 TEST_F(ProjectsTest, AnEntryAddedAfterAnUnterminatedLastLineStartsOnItsOwnLine) {
     writeFile(dataFile("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a");
     const auto result = run("2\nB\nb\n3\n0\n5\n");
-    EXPECT_EQ(result.output,
-              BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT + deleteList({"A", "B"}) + MENU_TEXT);
-    EXPECT_EQ(data("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a" + fileLines({"", "{PROJECT_NAME}B", "{PROJECT_SRC}b"}));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT +
+                                 deleteList({"A", "B"}) + MENU_TEXT);
+    EXPECT_EQ(data("projects.cfg"),
+              "{PROJECT_NAME}A\n{PROJECT_SRC}a" + fileLines({"", "{PROJECT_NAME}B", "{PROJECT_SRC}b"}));
 }
 
 TEST_F(ProjectsTest, EndOfInputWhileAddingStoresNothing) {

@@ -105,17 +105,20 @@ TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
 // The data files vanish while the program waits at the menu: the script
 // waits for the prompt before it removes them and answers.
 TEST_F(StartupTest, DataFilesRemovedWhileRunningAreFatalWhenNextNeeded) {
-    auto result = runProgramScripted(work, "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
-                                           "rm data/httpd.cfg\n"
-                                           "printf '4\\n%s\\n' '" + conf + "'\n");
+    auto result = runProgramScripted(work,
+                                     "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                     "rm data/httpd.cfg\n"
+                                     "printf '4\\n%s\\n' '" +
+                                         conf + "'\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_5));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(dataFile("httpd.cfg")));
 
     writeFile(dataFile("httpd.cfg"), conf + "\n");
-    result = runProgramScripted(work, "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
-                                      "rm data/projects.cfg\n"
-                                      "printf '7\\n'\n");
+    result = runProgramScripted(work,
+                                "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                "rm data/projects.cfg\n"
+                                "printf '7\\n'\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + INVALID_TEXT + fatal(ERROR_1));
     EXPECT_EQ(result.status, 1);
 }

@@ -33,9 +33,8 @@ class SwitchTest : public TranscriptTest {
 protected:
     void SetUp() override {
         TranscriptTest::SetUp();
-        writeFile(dataFile("projects.cfg"),
-                  fileLines({"", "{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\", "", "{PROJECT_NAME}Blog",
-                             "{PROJECT_SRC}c:\\wamp\\www\\blog"}));
+        writeFile(dataFile("projects.cfg"), fileLines({"", "{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\",
+                                                       "", "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"}));
     }
 };
 
@@ -58,8 +57,8 @@ TEST_F(SwitchTest, UsesTheLocationGivenEarlierInTheSameRun) {
     fs::create_directories(temp.path / "other");
     writeFile(other, CONF_TEXT);
     const auto result = run("4\n" + other + "\n1\n1\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT + SWITCH_LIST +
-                                 SWITCHED);
+    EXPECT_EQ(result.output,
+              BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT + SWITCH_LIST + SWITCHED);
     EXPECT_EQ(readFile(other), SHOP_CONF);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
@@ -77,11 +76,15 @@ TEST_F(SwitchTest, AskForANewLocationWhenTheStoredOneHasGoneAway) {
     const std::string other = (temp.path / "other" / "httpd.conf").string();
     fs::create_directories(temp.path / "other");
     writeFile(other, CONF_TEXT);
-    const auto result = runProgramScripted(work, "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
-                                                 "rm '" + conf + "'\n"
-                                                 "printf '1\\n1\\n%s\\n' '" + other + "'\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + NOT_FOUND_TEXT + LOCATION_PROMPT +
-                                 LOCATION_CHANGED + SWITCHED);
+    const auto result = runProgramScripted(work,
+                                           "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                           "rm '" +
+                                               conf +
+                                               "'\n"
+                                               "printf '1\\n1\\n%s\\n' '" +
+                                               other + "'\n");
+    EXPECT_EQ(result.output,
+              BANNER_TEXT + MENU_TEXT + SWITCH_LIST + NOT_FOUND_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + SWITCHED);
     EXPECT_EQ(readFile(other), SHOP_CONF);
     EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
 }
@@ -96,7 +99,8 @@ TEST_F(SwitchTest, TheReplacedFileKeepsItsPermissions) {
 // data/ and httpd.conf on different file systems: rename cannot move the
 // file, so it is copied beside the target first.
 TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
-    struct stat shm {}, work_ {};
+    struct stat shm {
+    }, work_{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(work.c_str(), &work_) != 0 || shm.st_dev == work_.st_dev) {
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     }
@@ -125,11 +129,13 @@ TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
         std::string wrapper;
         std::string error;
     } cases[] = {
-        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary, ERROR_8},
+        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary,
+         ERROR_8},
         {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8},
         {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8},
         {"rename fails",
-         "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:error=EACCES",
+         "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e "
+         "inject=rename,renameat,renameat2:error=EACCES",
          ERROR_8},
         // The configuration is opened and read once by the start-up check,
         // once by the check before the switch, then for the rewrite.

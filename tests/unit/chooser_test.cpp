@@ -1,6 +1,7 @@
+#include "app/chooser.h"
+
 #include <gtest/gtest.h>
 
-#include "app/chooser.h"
 #include "support/test_support.h"
 
 namespace docroot {

@@ -1,6 +1,7 @@
+#include "config_location/config_location.h"
+
 #include <gtest/gtest.h>
 
-#include "config_location/config_location.h"
 #include "support/test_support.h"
 
 namespace docroot {

@@ -1,10 +1,11 @@
+#include "text/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
-#include "text/line_reader.h"
 
 namespace docroot {
 namespace {

@@ -31,8 +31,8 @@ TEST(RestartService, StopsThenStartsAStoppedServiceAtOnce) {
     Restart restart;
     restart.run();
     EXPECT_EQ(restart.output, STARTED);
-    EXPECT_EQ(restart.manager.calls, (Calls{"connect", "open-stop wampapache", "stop", "close",
-                                            "open-start wampapache", "close", "disconnect"}));
+    EXPECT_EQ(restart.manager.calls, (Calls{"connect", "open-stop wampapache", "stop", "close", "open-start wampapache",
+                                            "close", "disconnect"}));
     EXPECT_TRUE(restart.clock.sleeps.empty());
 }
 

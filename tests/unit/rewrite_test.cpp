@@ -1,7 +1,8 @@
+#include "switching/rewrite.h"
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "switching/rewrite.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -48,8 +49,8 @@ TEST(RewriteConfig, AppliesTheLineRulesToEachLine) {
 TEST(RewriteConfig, KeepsTheNumberAndOrderOfLines) {
     const std::string in = "A\r\nDocumentRoot x\n\n<Directory \"y\">\nB\rC\nlast without end";
     const std::string expected = "A" + std::string(LINE_END) + "DocumentRoot \"/srv/b\"" + std::string(LINE_END) +
-                                 std::string(LINE_END) + "<Directory \"/srv/b\">" + std::string(LINE_END) +
-                                 "B\rC" + std::string(LINE_END) + "last without end" + std::string(LINE_END);
+                                 std::string(LINE_END) + "<Directory \"/srv/b\">" + std::string(LINE_END) + "B\rC" +
+                                 std::string(LINE_END) + "last without end" + std::string(LINE_END);
     EXPECT_EQ(rewritten(in, "/srv/b"), expected);
     EXPECT_EQ(rewritten("", "/srv/b"), "");
 }

@@ -1,8 +1,8 @@
+#include "text/text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "text/text.h"
 
 namespace docroot {
 namespace {
@@ -11,9 +11,8 @@ TEST(Trim, RemovesOnlySpacesAtBothEnds) {
     const struct {
         std::string_view in, out;
     } cases[] = {
-        {"", ""},           {"   ", ""},           {"  a b  ", "a b"},
-        {"\ta\t", "\ta\t"}, {" a\r", "a\r"},       {"abc", "abc"},
-        {" x", "x"},        {"x ", "x"},
+        {"", ""},        {"   ", ""},    {"  a b  ", "a b"}, {"\ta\t", "\ta\t"},
+        {" a\r", "a\r"}, {"abc", "abc"}, {" x", "x"},        {"x ", "x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim(c.in), c.out) << '"' << c.in << '"';
@@ -25,14 +24,10 @@ TEST(StartsWith, IsAnExactByteForBytePrefixTest) {
         std::string_view line, tag;
         bool expected;
     } cases[] = {
-        {"DocumentRoot \"x\"", "DocumentRoot", true},
-        {"DocumentRootX", "DocumentRoot", true},
-        {"DocumentRoot", "DocumentRoot", true},
-        {"DocumentRoo", "DocumentRoot", false},
-        {" DocumentRoot", "DocumentRoot", false},
-        {"\tDocumentRoot", "DocumentRoot", false},
-        {"documentroot", "DocumentRoot", false},
-        {"", "", true},
+        {"DocumentRoot \"x\"", "DocumentRoot", true}, {"DocumentRootX", "DocumentRoot", true},
+        {"DocumentRoot", "DocumentRoot", true},       {"DocumentRoo", "DocumentRoot", false},
+        {" DocumentRoot", "DocumentRoot", false},     {"\tDocumentRoot", "DocumentRoot", false},
+        {"documentroot", "DocumentRoot", false},      {"", "", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(startsWith(c.line, c.tag), c.expected) << c.line;
