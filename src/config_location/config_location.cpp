@@ -39,7 +39,7 @@ void storeLocation(Console& console, const std::string& location) {
 
 }  // namespace
 
-bool isValidHttpdConf(std::string path) {
+bool isValidHttpdConf(const std::string& path) {
     if (path.size() < MIN_PATH_LENGTH ||
         path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
         return false;

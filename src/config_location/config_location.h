@@ -14,7 +14,7 @@ inline constexpr const char* LOCATION_TEMP_FILE = "data/httpd-out.cfg";
 // True when the path ends in "httpd.conf" (and is at least 12 bytes long) and
 // names a readable file with a line starting "DocumentRoot" and one starting
 // "<Directory". Never prints, never fails.
-bool isValidHttpdConf(std::string path);
+bool isValidHttpdConf(const std::string& path);
 
 // Asks until a usable path is typed, stores it in the location file and
 // returns it. Fatal when the location file cannot be handled; end of input
