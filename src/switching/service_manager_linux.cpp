@@ -2,6 +2,7 @@
 // DBUS_SYSTEM_BUS_ADDRESS can point the tool at another bus.
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,8 +16,10 @@ constexpr const char* DESTINATION = "org.freedesktop.systemd1";
 constexpr const char* MANAGER_PATH = "/org/freedesktop/systemd1";
 constexpr const char* MANAGER_INTERFACE = "org.freedesktop.systemd1.Manager";
 constexpr const char* UNIT_INTERFACE = "org.freedesktop.systemd1.Unit";
-// systemd's refusal of a job that conflicts with one still running.
-constexpr const char* STILL_STOPPING_ERROR = "org.freedesktop.systemd1.TransactionIsDestructive";
+// With mode "replace" systemd refuses a job only when a conflicting job that
+// may not be replaced (an irreversible one) is still queued for a unit of the
+// transaction; the refusal clears once that job has finished.
+constexpr const char* STILL_BUSY_ERROR = "org.freedesktop.systemd1.TransactionIsDestructive";
 
 class SystemdServiceManager final : public ServiceManager {
 public:
@@ -27,6 +30,7 @@ public:
     // The unit counts as open when systemd knows it: LoadUnit also answers
     // for names without a unit file, with the load state "not-found".
     bool openService(const std::string& name, ServiceAccess /*access*/) override {
+        unitPath_.clear();
         if (bus_ == nullptr) {
             return false;
         }
@@ -43,6 +47,9 @@ public:
                                                &loadState) >= 0 &&
                     std::strcmp(loadState, "not-found") != 0;
         }
+        if (known) {
+            unitPath_ = path;
+        }
         std::free(loadState);
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
@@ -51,26 +58,56 @@ public:
 
     void requestStop() override { callJob("StopUnit", nullptr); }
 
+    // systemd never refuses a start because a stop is pending: with mode
+    // "replace" it drops a stop job that has not begun yet, so the service
+    // would simply keep running on its old configuration. The start is
+    // therefore held back here until the unit has no job left.
     StartResult requestStart() override {
-        bool stillStopping = false;
-        if (callJob("StartUnit", &stillStopping)) {
+        bool busy = false;
+        if (!hasPendingJob(busy)) {
+            return StartResult::Refused;
+        }
+        if (busy) {
+            return StartResult::StillStopping;
+        }
+        bool stillBusy = false;
+        if (callJob("StartUnit", &stillBusy)) {
             return StartResult::Accepted;
         }
-        return stillStopping ? StartResult::StillStopping : StartResult::Refused;
+        return stillBusy ? StartResult::StillStopping : StartResult::Refused;
     }
 
-    void closeService() override { unit_.clear(); }
+    void closeService() override {
+        unit_.clear();
+        unitPath_.clear();
+    }
 
     void disconnect() override { bus_ = sd_bus_flush_close_unref(bus_); }
 
 private:
-    bool callJob(const char* method, bool* stillStopping) {
+    // Reads the unit's Job property; false when it cannot be read.
+    bool hasPendingJob(bool& pending) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        std::uint32_t jobId = 0;
+        const char* jobPath = nullptr;
+        const bool read = !unitPath_.empty() &&
+                          sd_bus_get_property(bus_, DESTINATION, unitPath_.c_str(), UNIT_INTERFACE, "Job", &error,
+                                              &reply, "(uo)") >= 0 &&
+                          sd_bus_message_read(reply, "(uo)", &jobId, &jobPath) >= 0;
+        pending = read && jobId != 0;
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return read;
+    }
+
+    bool callJob(const char* method, bool* stillBusy) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const bool ok = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, method, &error,
                                            &reply, "ss", unit_.c_str(), "replace") >= 0;
-        if (!ok && stillStopping != nullptr) {
-            *stillStopping = sd_bus_error_has_name(&error, STILL_STOPPING_ERROR);
+        if (!ok && stillBusy != nullptr) {
+            *stillBusy = sd_bus_error_has_name(&error, STILL_BUSY_ERROR);
         }
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
@@ -79,6 +116,7 @@ private:
 
     sd_bus* bus_ = nullptr;
     std::string unit_;
+    std::string unitPath_;
 };
 
 }  // namespace
