@@ -38,8 +38,8 @@ public:
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const char* path = nullptr;
-        bool known = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
-                                        &reply, "s", unit_.c_str()) >= 0 &&
+        bool known = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error, &reply,
+                                        "s", unit_.c_str()) >= 0 &&
                      sd_bus_message_read(reply, "o", &path) >= 0;
         char* loadState = nullptr;
         if (known) {
@@ -104,8 +104,8 @@ private:
     bool callJob(const char* method, bool* stillBusy) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
-        const bool ok = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, method, &error,
-                                           &reply, "ss", unit_.c_str(), "replace") >= 0;
+        const bool ok = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, method, &error, &reply,
+                                           "ss", unit_.c_str(), "replace") >= 0;
         if (!ok && stillBusy != nullptr) {
             *stillBusy = sd_bus_error_has_name(&error, STILL_BUSY_ERROR);
         }

@@ -1,0 +1,447 @@
+// A stand-in for systemd's manager object on a private bus, serving the one
+// unit the tool restarts, "wampapache.service". It follows systemd's job
+// rules as far as the tool meets them (checked against systemd 252):
+// - StopUnit installs a stop job; the job first waits in the queue, then
+//   runs; the unit has no job again once it is inactive.
+// - StartUnit with mode "replace" drops a stop job that is still waiting,
+//   after which the start finds the unit active and has nothing to do; a
+//   start that arrives while the stop runs is queued behind it.
+// - A start that conflicts with an irreversible job is refused with
+//   TransactionIsDestructive.
+// With --apache-conf the unit is a real Apache HTTP Server: starting runs
+// `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
+// to end. Every call and every change of state is appended to the log file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* UNIT_NAME = "wampapache.service";
+constexpr const char* UNIT_PATH = "/org/freedesktop/systemd1/unit/wampapache_2eservice";
+constexpr const char* APACHE = "/usr/sbin/apache2";
+constexpr std::uint64_t USEC_PER_MSEC = 1000;
+constexpr std::uint64_t POLL_MS = 20;
+constexpr std::chrono::seconds APACHE_LIMIT{10};
+
+struct Options {
+    std::string address;
+    std::string logPath;
+    std::string readyPath;
+    std::string loadState = "loaded";
+    bool loadUnitFails = false;  // LoadUnit answers NoSuchUnit
+    bool startsActive = true;
+    std::string startError;     // every StartUnit is refused with this error
+    std::uint64_t queueMs = 0;  // how long a stop job waits before it runs
+    std::uint64_t stopMs = 0;   // how long a running stop takes (without Apache)
+    std::uint64_t busyMs = 0;   // how long after a stop an irreversible job blocks starts
+    std::uint64_t lifetimeMs = 300000;
+    std::string apacheConf;
+};
+
+enum class Job { None, StopWaiting, StopRunning };
+
+struct Manager;
+using Step = void (*)(Manager&);
+
+struct Manager {
+    Options options;
+    sd_event* event = nullptr;
+    sd_event_source* timer = nullptr;
+    Step pending = nullptr;
+    std::FILE* log = nullptr;
+    bool active = false;
+    Job job = Job::None;
+    bool startQueued = false;
+    std::uint32_t jobId = 0;
+    std::chrono::steady_clock::time_point busyUntil{};
+    std::chrono::steady_clock::time_point stopDeadline{};
+    pid_t apachePid = -1;
+};
+
+void note(Manager& manager, const std::string& line) {
+    std::fprintf(manager.log, "%s\n", line.c_str());
+    std::fflush(manager.log);
+}
+
+std::string jobPath(std::uint32_t id) { return "/org/freedesktop/systemd1/job/" + std::to_string(id); }
+
+// Runs a command with an empty signal mask and its output in the log, and
+// waits for it within APACHE_LIMIT. True when it exited with status 0.
+bool runCommand(Manager& manager, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::fflush(manager.log);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(fileno(manager.log), STDOUT_FILENO);
+        dup2(fileno(manager.log), STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string pidFile(const Manager& manager) { return manager.options.apacheConf + ".pid"; }
+
+pid_t readApachePid(const Manager& manager) {
+    std::ifstream in(pidFile(manager));
+    long pid = -1;
+    return in >> pid && pid > 0 ? static_cast<pid_t>(pid) : -1;
+}
+
+// A process that has ended but not been reaped yet counts as gone.
+bool processGone(pid_t pid) {
+    if (pid <= 0 || kill(pid, 0) != 0) {
+        return true;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int index = 0; index < 3 && stat >> field; ++index) {
+    }
+    return field == "Z";
+}
+
+bool startApache(Manager& manager) {
+    if (!runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "start"})) {
+        return false;
+    }
+    // `-k start` returns before the server has written its pid file.
+    const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        manager.apachePid = readApachePid(manager);
+        if (!processGone(manager.apachePid)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    return false;
+}
+
+void stopApacheNow(Manager& manager) {
+    const pid_t pid = readApachePid(manager);
+    runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "stop"});
+    const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
+    while (!processGone(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    if (!processGone(pid)) {
+        kill(pid, SIGKILL);
+    }
+}
+
+void startUnit(Manager& manager) {
+    manager.active = manager.options.apacheConf.empty() || startApache(manager);
+    note(manager, manager.active ? "started" : "start failed");
+}
+
+int onTimer(sd_event_source* /*source*/, std::uint64_t /*usec*/, void* userdata) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    manager.timer = sd_event_source_disable_unref(manager.timer);
+    const Step step = manager.pending;
+    manager.pending = nullptr;
+    step(manager);
+    return 0;
+}
+
+// One step at a time is ever pending: the stop job's next one.
+void schedule(Manager& manager, std::uint64_t delayMs, Step step) {
+    manager.pending = step;
+    sd_event_add_time_relative(manager.event, &manager.timer, CLOCK_MONOTONIC, delayMs * USEC_PER_MSEC, 0, onTimer,
+                               &manager);
+}
+
+void cancelScheduled(Manager& manager) {
+    manager.timer = sd_event_source_disable_unref(manager.timer);
+    manager.pending = nullptr;
+}
+
+void finishStop(Manager& manager) {
+    manager.active = false;
+    manager.job = Job::None;
+    note(manager, "stopped");
+    if (manager.startQueued) {
+        manager.startQueued = false;
+        startUnit(manager);
+    }
+}
+
+void waitForApacheExit(Manager& manager) {
+    if (processGone(manager.apachePid)) {
+        finishStop(manager);
+        return;
+    }
+    if (std::chrono::steady_clock::now() > manager.stopDeadline) {
+        kill(manager.apachePid, SIGKILL);
+    }
+    schedule(manager, POLL_MS, waitForApacheExit);
+}
+
+void runStop(Manager& manager) {
+    manager.job = Job::StopRunning;
+    if (!manager.active) {
+        finishStop(manager);
+    } else if (manager.options.apacheConf.empty()) {
+        schedule(manager, manager.options.stopMs, finishStop);
+    } else {
+        manager.apachePid = readApachePid(manager);
+        runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "stop"});
+        manager.stopDeadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
+        waitForApacheExit(manager);
+    }
+}
+
+// The one unit served; any other name is unknown, as systemd answers for
+// units it has not loaded.
+int checkUnit(const char* unit, sd_bus_error* error) {
+    if (std::strcmp(unit, UNIT_NAME) != 0) {
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.NoSuchUnit", "Unit %s not loaded.", unit);
+    }
+    return 0;
+}
+
+int onLoadUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    int result = sd_bus_message_read(message, "s", &unit);
+    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+        return result;
+    }
+    if (manager.options.loadUnitFails) {
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.NoSuchUnit", "Unit %s not loaded.", unit);
+    }
+    return sd_bus_reply_method_return(message, "o", UNIT_PATH);
+}
+
+int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    const char* mode = nullptr;
+    int result = sd_bus_message_read(message, "ss", &unit, &mode);
+    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+        return result;
+    }
+    note(manager, "stop");
+    if (manager.job == Job::None) {
+        ++manager.jobId;
+        manager.job = Job::StopWaiting;
+        manager.startQueued = false;
+        manager.busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(manager.options.busyMs);
+        schedule(manager, manager.options.queueMs, runStop);
+    }
+    return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
+}
+
+int onStartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    const char* mode = nullptr;
+    int result = sd_bus_message_read(message, "ss", &unit, &mode);
+    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+        return result;
+    }
+    if (!manager.options.startError.empty()) {
+        note(manager, "start refused: " + manager.options.startError);
+        return sd_bus_error_setf(error, manager.options.startError.c_str(), "Unit %s cannot be started.", unit);
+    }
+    if (std::chrono::steady_clock::now() < manager.busyUntil) {
+        note(manager, "start refused: busy");
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.TransactionIsDestructive",
+                                 "Transaction for %s/start is destructive.", unit);
+    }
+    note(manager, "start");
+    ++manager.jobId;
+    if (manager.job == Job::StopWaiting) {
+        cancelScheduled(manager);
+        manager.job = Job::None;
+        note(manager, "stop dropped");
+    }
+    if (manager.job == Job::StopRunning) {
+        manager.startQueued = true;
+    } else if (manager.active) {
+        note(manager, "already active");
+    } else {
+        startUnit(manager);
+    }
+    return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
+}
+
+int getLoadState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+                 sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    return sd_bus_message_append(reply, "s", manager.options.loadState.c_str());
+}
+
+int getActiveState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+                   sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    const char* state = !manager.active ? "inactive" : manager.job == Job::StopRunning ? "deactivating" : "active";
+    return sd_bus_message_append(reply, "s", state);
+}
+
+int getJob(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+           sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    if (manager.job == Job::None && !manager.startQueued) {
+        return sd_bus_message_append(reply, "(uo)", 0u, "/");
+    }
+    return sd_bus_message_append(reply, "(uo)", manager.jobId, jobPath(manager.jobId).c_str());
+}
+
+const sd_bus_vtable MANAGER_VTABLE[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("LoadUnit", "s", "o", onLoadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("StopUnit", "ss", "o", onStopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("StartUnit", "ss", "o", onStartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable UNIT_VTABLE[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
+    SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, 0),
+    SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string flag = argv[index];
+        if (flag == "--inactive") {
+            options.startsActive = false;
+            continue;
+        }
+        if (flag == "--load-unit-fails") {
+            options.loadUnitFails = true;
+            continue;
+        }
+        if (index + 1 >= argc) {
+            return false;
+        }
+        const std::string value = argv[++index];
+        if (flag == "--address") {
+            options.address = value;
+        } else if (flag == "--log") {
+            options.logPath = value;
+        } else if (flag == "--ready") {
+            options.readyPath = value;
+        } else if (flag == "--load-state") {
+            options.loadState = value;
+        } else if (flag == "--start-error") {
+            options.startError = value;
+        } else if (flag == "--queue-ms") {
+            options.queueMs = std::stoull(value);
+        } else if (flag == "--stop-ms") {
+            options.stopMs = std::stoull(value);
+        } else if (flag == "--busy-ms") {
+            options.busyMs = std::stoull(value);
+        } else if (flag == "--lifetime-ms") {
+            options.lifetimeMs = std::stoull(value);
+        } else if (flag == "--apache-conf") {
+            options.apacheConf = value;
+        } else {
+            return false;
+        }
+    }
+    return !options.address.empty() && !options.logPath.empty() && !options.readyPath.empty();
+}
+
+int fail(const char* what, int error) {
+    std::fprintf(stderr, "manager_stand_in: %s: %s\n", what, std::strerror(-error));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Manager manager;
+    if (!parseOptions(argc, argv, manager.options)) {
+        std::fprintf(stderr,
+                     "usage: manager_stand_in --address BUS --log FILE --ready FILE [--load-state S] "
+                     "[--load-unit-fails] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
+                     "[--busy-ms N] [--lifetime-ms N] [--apache-conf FILE]\n");
+        return 2;
+    }
+    manager.log = std::fopen(manager.options.logPath.c_str(), "a");
+    if (manager.log == nullptr) {
+        return fail("log", -errno);
+    }
+    // The signals end the event loop; they must stay blocked for it.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+
+    sd_bus* bus = nullptr;
+    int result = sd_event_default(&manager.event);
+    if (result < 0) {
+        return fail("event loop", result);
+    }
+    sd_event_add_signal(manager.event, nullptr, SIGTERM, nullptr, nullptr);
+    sd_event_add_signal(manager.event, nullptr, SIGINT, nullptr, nullptr);
+    sd_event_add_time_relative(manager.event, nullptr, CLOCK_MONOTONIC, manager.options.lifetimeMs * USEC_PER_MSEC, 0,
+                               nullptr, nullptr);
+    if ((result = sd_bus_new(&bus)) < 0 || (result = sd_bus_set_address(bus, manager.options.address.c_str())) < 0 ||
+        (result = sd_bus_set_bus_client(bus, 1)) < 0 || (result = sd_bus_start(bus)) < 0) {
+        return fail("bus", result);
+    }
+    if ((result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/systemd1",
+                                           "org.freedesktop.systemd1.Manager", MANAGER_VTABLE, &manager)) < 0 ||
+        (result = sd_bus_add_object_vtable(bus, nullptr, UNIT_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
+                                           &manager)) < 0 ||
+        (result = sd_bus_attach_event(bus, manager.event, SD_EVENT_PRIORITY_NORMAL)) < 0) {
+        return fail("objects", result);
+    }
+    if (manager.options.startsActive) {
+        startUnit(manager);
+    }
+    if ((result = sd_bus_request_name(bus, "org.freedesktop.systemd1", 0)) < 0) {
+        return fail("name", result);
+    }
+    std::ofstream(manager.options.readyPath) << "ready\n";
+
+    result = sd_event_loop(manager.event);
+    cancelScheduled(manager);
+    if (manager.active && !manager.options.apacheConf.empty()) {
+        stopApacheNow(manager);
+    }
+    sd_bus_flush_close_unref(bus);
+    sd_event_unref(manager.event);
+    std::fclose(manager.log);
+    return result < 0 ? fail("event loop", result) : 0;
+}

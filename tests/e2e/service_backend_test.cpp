@@ -1,0 +1,138 @@
+// The systemd backend of the built program, switching through option 1
+// against the stand-in manager in the situations a real systemd presents.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace docroot::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string RESTARTING = "\nRestarting WAMP Service, please wait...\n";
+const std::string MENU_START = "\nPlease choose an option:\n";
+const std::string STARTED = "Service started successfully!\n";
+const std::string NOT_STARTED = "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
+const std::string NOT_OPENED = "Fatal Error: Unable to open service.\n";
+
+struct BackendCase {
+    const char* name;
+    std::vector<std::string> managerOptions;
+    // What follows the restart message: the rest of the output for a fatal
+    // end, else the text before the menu comes back.
+    std::string afterRestart;
+    int status;
+    // The stand-in's log, from its own start of the unit on; an entry ending in '+' stands for one or more
+    // repetitions of that line.
+    std::vector<std::string> events;
+    milliseconds atLeast{0};
+    milliseconds below{30000};
+};
+
+void PrintTo(const BackendCase& c, std::ostream* out) { *out << c.name; }
+
+bool eventsMatch(const std::vector<std::string>& expected, const std::vector<std::string>& seen) {
+    std::size_t at = 0;
+    for (const auto& entry : expected) {
+        const bool repeated = !entry.empty() && entry.back() == '+';
+        const std::string line = repeated ? entry.substr(0, entry.size() - 1) : entry;
+        if (at >= seen.size() || seen[at] != line) {
+            return false;
+        }
+        for (++at; repeated && at < seen.size() && seen[at] == line; ++at) {
+        }
+    }
+    return at == seen.size();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += "  " + line + "\n";
+    }
+    return text;
+}
+
+const BackendCase CASES[] = {
+    {"RunningService", {}, STARTED + MENU_START, 0, {"started", "stop", "stopped", "start", "started"}},
+    {"AlreadyStopped", {"--inactive"}, STARTED + MENU_START, 0, {"stop", "stopped", "start", "started"}},
+    // systemd drops a stop job that is still queued when a start arrives
+    // with mode "replace": the start must wait until the stop has run.
+    {"StopQueuedThenSlow",
+     {"--queue-ms", "300", "--stop-ms", "700"},
+     STARTED + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start", "started"},
+     milliseconds{1000}},
+    // An irreversible job still queued: starts are refused as destructive
+    // until it is done.
+    {"IrreversibleJobPending",
+     {"--busy-ms", "800"},
+     STARTED + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start refused: busy+", "start", "started"},
+     milliseconds{800}},
+    // A masked unit (systemd's disabled service) is refused for good: at
+    // once, not after the minute a pending stop may take.
+    {"MaskedUnit",
+     {"--load-state", "masked", "--start-error", "org.freedesktop.systemd1.UnitMasked"},
+     NOT_STARTED + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start refused: org.freedesktop.systemd1.UnitMasked"}},
+    {"UnitNotFound", {"--load-state", "not-found"}, NOT_OPENED, 1, {"started"}},
+    {"LoadUnitRefused", {"--load-unit-fails"}, NOT_OPENED, 1, {"started"}},
+};
+
+class ServiceBackendTest : public ::testing::TestWithParam<BackendCase> {
+protected:
+    void SetUp() override {
+        work = temp.path / "work";
+        fs::create_directories(work / "data");
+        const fs::path conf = temp.path / "httpd.conf";
+        writeFile(conf, "DocumentRoot \"/srv/old\"\n<Directory \"/srv/old\">\n</Directory>\n");
+        writeFile(work / "data" / "httpd.cfg", conf.string() + "\n");
+        writeFile(work / "data" / "projects.cfg", "{PROJECT_NAME} shop\n{PROJECT_SRC} /srv/shop\n");
+        startPrivateBus(bus, temp.path);
+    }
+
+    ScopedTempDir temp;
+    fs::path work;
+    PrivateBus bus;
+};
+
+TEST_P(ServiceBackendTest, SwitchRestartsThroughTheManager) {
+    const BackendCase& c = GetParam();
+    ManagerStandIn manager;
+    startManagerStandIn(manager, bus, temp.path, c.managerOptions);
+
+    const ToolRun run = runTool(work, "1\n1\n5\n", bus.address);
+
+    EXPECT_EQ(run.status, c.status);
+    const auto restart = run.output.find(RESTARTING);
+    ASSERT_NE(restart, std::string::npos) << run.output;
+    const std::string after = run.output.substr(restart + RESTARTING.size());
+    if (c.status == 0) {
+        EXPECT_EQ(after.substr(0, c.afterRestart.size()), c.afterRestart) << run.output;
+    } else {
+        EXPECT_EQ(after, c.afterRestart) << run.output;
+    }
+    const auto events = managerEvents(manager);
+    EXPECT_TRUE(eventsMatch(c.events, events)) << "expected:\n" << joined(c.events) << "seen:\n" << joined(events);
+    EXPECT_GE(run.elapsed, c.atLeast);
+    EXPECT_LT(run.elapsed, c.below);
+}
+
+TEST_F(ServiceBackendTest, NoManagerOnTheBusCannotOpenTheService) {
+    const ToolRun run = runTool(work, "1\n1\n5\n", bus.address);
+
+    EXPECT_EQ(run.status, 1);
+    const std::string tail = RESTARTING + NOT_OPENED;
+    ASSERT_GE(run.output.size(), tail.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceBackendTest, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<BackendCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace docroot::testing
