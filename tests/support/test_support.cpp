@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/text.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -15,14 +17,56 @@ namespace docroot::testing {
 
 namespace {
 
+#ifdef _WIN32
+// Commands run by cmd.exe.
+constexpr const char* CHANGE_DIRECTORY = "cd /d ";
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+int exitStatusOf(int systemResult) { return systemResult; }
+
+std::string environmentPrefix(const std::vector<std::string>& env) {
+    std::string prefix;
+    for (const auto& setting : env) {
+        prefix += "set \"" + setting + "\" && ";
+    }
+    return prefix;
+}
+
+// The fatal path ends with the prompt of the command interpreter's "pause",
+// worded one way by Windows and another by Wine; after a key it may add a
+// line break.
+constexpr std::string_view PAUSE_PROMPTS[] = {"Press any key to continue . . . ", "Press any key to continue... "};
+
+// The console output as the tests compare it: stdout is in text mode, so
+// each line break arrives as CR LF; and the pause prompt that must follow a
+// fatal message is taken off. Where it is missing, a note in the text makes
+// the comparison fail.
+std::string consoleText(const std::string& raw) {
+    std::string text = replaceAll(raw, "\r\n", "\n");
+    const auto fatal = text.rfind("Fatal Error: ");
+    if (fatal == std::string::npos) {
+        return text;
+    }
+    const auto fatalEnd = text.find('\n', fatal);
+    if (fatalEnd != std::string::npos) {
+        const std::string_view rest = std::string_view(text).substr(fatalEnd + 1);
+        for (const auto prompt : PAUSE_PROMPTS) {
+            if (rest == prompt || rest == std::string(prompt) + "\n") {
+                text.resize(fatalEnd + 1);
+                return text;
+            }
+        }
+    }
+    return text + "[no pause after the fatal message]";
+}
+#else
+constexpr const char* CHANGE_DIRECTORY = "cd ";
+
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 int exitStatusOf(int systemResult) {
-#ifdef _WIN32
-    return systemResult;
-#else
     return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : 128 + WTERMSIG(systemResult);
-#endif
 }
 
 std::string environmentPrefix(const std::vector<std::string>& env) {
@@ -37,6 +81,9 @@ std::string environmentPrefix(const std::vector<std::string>& env) {
     }
     return prefix;
 }
+
+std::string consoleText(const std::string& raw) { return raw; }
+#endif
 
 }  // namespace
 
@@ -99,26 +146,34 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     writeFile(in, input);
-    const std::string command = "cd " + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
+    const std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
                                 " " + quoted(DOCROOT_SWITCH_EXE) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
-    result.output = readFile(out);
+    result.output = consoleText(readFile(out));
     return result;
 }
 
 RunResult runProgramScripted(const fs::path& workDir, std::string_view script) {
+#ifdef _WIN32
+    // Wine's cmd.exe runs the two sides of a pipe one after the other, so a
+    // script could never answer a prompt while the program waits for it.
+    (void)workDir;
+    (void)script;
+    throw std::logic_error("scripted input needs a POSIX shell; guard the test with #ifndef _WIN32");
+#else
     const fs::path scriptFile = workDir.parent_path() / "input.sh";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     writeFile(scriptFile, script);
     writeFile(out, "");
     const std::string command = "cd " + quoted(workDir) + " && OUT=" + quoted(out) + " timeout 60 sh " +
-                                quoted(scriptFile) + " | " + environmentPrefix({}) + " " +
-                                quoted(DOCROOT_SWITCH_EXE) + " > " + quoted(out);
+                                quoted(scriptFile) + " | " + environmentPrefix({}) + " " + quoted(DOCROOT_SWITCH_EXE) +
+                                " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
     result.output = readFile(out);
     return result;
+#endif
 }
 
 }  // namespace docroot::testing
