@@ -34,6 +34,39 @@ std::string pageOnceServed(int port) {
     }
 }
 
+// A self-contained server configuration. Its DocumentRoot and
+// <Directory "..."> lines stand at the first column, where the tool rewrites
+// them; the pid file is where the stand-in manager looks for it.
+std::string apacheConfig(const fs::path& runDir, const fs::path& conf, int port, const fs::path& project) {
+    const std::string modules = MODULES;
+    std::vector<std::string> lines{
+        "ServerRoot \"" + runDir.string() + "\"",
+        "Listen 127.0.0.1:" + std::to_string(port),
+        "ServerName 127.0.0.1",
+        "PidFile \"" + conf.string() + ".pid\"",
+        "ErrorLog \"" + (runDir / "error.log").string() + "\"",
+        "DefaultRuntimeDir \"" + runDir.string() + "\"",
+        "LoadModule mpm_event_module " + modules + "/mod_mpm_event.so",
+        "LoadModule authz_core_module " + modules + "/mod_authz_core.so",
+        "DocumentRoot \"" + project.string() + "\"",
+        "<Directory />",
+        "    Require all denied",
+        "</Directory>",
+        "<Directory \"" + project.string() + "\">",
+        "    Require all granted",
+        "</Directory>",
+    };
+    if (getuid() == 0) {
+        // Apache will not serve as root; its workers take this user.
+        lines.insert(lines.begin() + 3, {"User www-data", "Group www-data"});
+    }
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 class ApacheSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,24 +89,7 @@ protected:
         fs::create_directories(temp.path / "conf");
         conf = temp.path / "conf" / "httpd.conf";
         port = freeLocalPort();
-        const std::string modules = MODULES;
-        // The DocumentRoot and <Directory "..."> lines stand at the first
-        // column, where the tool rewrites them; "<Directory />" it leaves.
-        writeFile(conf, "ServerRoot \"" + runDir.string() + "\"\n" + "Listen 127.0.0.1:" + std::to_string(port) + "\n" +
-                            "ServerName 127.0.0.1\n"
-                            "PidFile \"" +
-                            conf.string() + ".pid\"\n" + "ErrorLog \"" + (runDir / "error.log").string() + "\"\n" +
-                            "DefaultRuntimeDir \"" + runDir.string() + "\"\n" +
-                            (getuid() == 0 ? "User www-data\nGroup www-data\n" : "") + "LoadModule mpm_event_module " +
-                            modules + "/mod_mpm_event.so\n" + "LoadModule authz_core_module " + modules +
-                            "/mod_authz_core.so\n" + "DocumentRoot \"" + projectA.string() + "\"\n" +
-                            "<Directory />\n"
-                            "    Require all denied\n"
-                            "</Directory>\n"
-                            "<Directory \"" +
-                            projectA.string() + "\">\n" +
-                            "    Require all granted\n"
-                            "</Directory>\n");
+        writeFile(conf, apacheConfig(runDir, conf, port, projectA));
 
         work = temp.path / "work";
         fs::create_directories(work / "data");

@@ -11,7 +11,6 @@
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
 // to end. Every call and every change of state is appended to the log file.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
@@ -23,7 +22,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -51,7 +49,7 @@ struct Options {
     std::uint64_t stopMs = 0;   // how long a running stop takes (without Apache)
     std::uint64_t busyMs = 0;   // how long after a stop an irreversible job blocks starts
     std::uint64_t lifetimeMs = 300000;
-    std::string apacheConf;
+    std::string apacheConf;  // the server's pid file is this path with ".pid" added
 };
 
 enum class Job { None, StopWaiting, StopRunning };
@@ -306,13 +304,6 @@ int getLoadState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*
     return sd_bus_message_append(reply, "s", manager.options.loadState.c_str());
 }
 
-int getActiveState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
-                   sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
-    const auto& manager = *static_cast<Manager*>(userdata);
-    const char* state = !manager.active ? "inactive" : manager.job == Job::StopRunning ? "deactivating" : "active";
-    return sd_bus_message_append(reply, "s", state);
-}
-
 int getJob(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
            sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
@@ -333,7 +324,6 @@ const sd_bus_vtable MANAGER_VTABLE[] = {
 const sd_bus_vtable UNIT_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
-    SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, 0),
     SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
     SD_BUS_VTABLE_END,
 };
