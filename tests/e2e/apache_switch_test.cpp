@@ -80,8 +80,11 @@ protected:
         fs::create_directories(projectB);
         writeFile(projectA / "index.html", PAGE_A);
         writeFile(projectB / "index.html", PAGE_B);
-        for (const auto& dir : {temp.path / "projects", projectA, projectB}) {
-            fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        for (const auto& path : {temp.path / "projects", projectA, projectB}) {
+            fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        }
+        for (const auto& page : {projectA / "index.html", projectB / "index.html"}) {
+            fs::permissions(page, fs::perms::others_read, fs::perm_options::add);
         }
 
         const fs::path runDir = temp.path / "apache";
