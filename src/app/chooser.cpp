@@ -6,22 +6,38 @@
 
 namespace docroot {
 
+namespace {
+
+constexpr std::size_t PIECE_SIZE = 64 * 1024;
+
+// Says the numbered list in pieces of about PIECE_SIZE bytes: a list of many
+// thousands of projects then needs no copy of its own in memory.
+void sayListing(Console& console, const ProjectList& projects, std::string_view prompt, std::string& piece) {
+    piece.clear();
+    piece.append("\n").append(prompt).append("\n").append(" 0. << Cancel >>\n");
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        piece.append(i < 10 ? " " : "").append(std::to_string(i + 1)).append(". ");
+        piece.append(projects[i].name).append("\n");
+        if (piece.size() >= PIECE_SIZE) {
+            say(console, piece);
+            piece.clear();
+        }
+    }
+    piece.append("\nChoice: ");
+    say(console, piece);
+}
+
+}  // namespace
+
 int chooseProject(Console& console, const ProjectList& projects, std::string_view prompt) {
     if (projects.empty()) {
         say(console, "\n<< Oops! No projects are in the system. >>");
         return CANCEL;
     }
-    std::string listing;
-    listing.append("\n").append(prompt).append("\n").append(" 0. << Cancel >>\n");
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        listing.append(i < 10 ? " " : "").append(std::to_string(i + 1)).append(". ");
-        listing.append(projects[i].name).append("\n");
-    }
-    listing.append("\nChoice: ");
-
+    std::string piece;
     std::string typed;
     for (;;) {
-        say(console, listing);
+        sayListing(console, projects, prompt, piece);
         if (!askLine(console, typed)) {
             return CANCEL;
         }

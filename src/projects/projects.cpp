@@ -12,10 +12,18 @@ constexpr std::string_view ERROR_LOAD = "Unable to open program resources. Pleas
 constexpr std::string_view ERROR_APPEND = "Unable to open program resources. Please re-install. [Error #2]";
 constexpr std::string_view ERROR_DELETE = "Unable to open program resources. Please re-install. [Error #3]";
 
+// The line without every occurrence of its tag, trimmed. A line holding the
+// tag only at its start, as lines nearly always do, is cut without the
+// intermediate copies.
+std::string fieldOf(const std::string& line, std::string_view tag) {
+    const std::string_view rest = std::string_view(line).substr(tag.size());
+    return rest.find(tag) == std::string_view::npos ? trim(rest) : trim(replaceAll(line, tag, ""));
+}
+
 Project makeProject(const std::string& nameLine, const std::string& srcLine) {
     Project project;
-    project.name = trim(replaceAll(nameLine, PROJECT_NAME_TAG, ""));
-    project.src = trim(replaceAll(srcLine, PROJECT_SRC_TAG, ""));
+    project.name = fieldOf(nameLine, PROJECT_NAME_TAG);
+    project.src = fieldOf(srcLine, PROJECT_SRC_TAG);
     if (project.src.size() >= 3 && (project.src.back() == '\\' || project.src.back() == '/')) {
         project.src.pop_back();
     }
@@ -23,10 +31,7 @@ Project makeProject(const std::string& nameLine, const std::string& srcLine) {
     return project;
 }
 
-}  // namespace
-
-ProjectList parseProjects(LineReader& reader) {
-    ProjectList projects;
+void appendProjects(LineReader& reader, ProjectList& projects) {
     std::string current;
     std::string next;
     std::string heldBack;
@@ -50,6 +55,26 @@ ProjectList parseProjects(LineReader& reader) {
         }
         projects.push_back(makeProject(current, next));
     }
+}
+
+// How many entries the file can hold at most: one per name line.
+std::size_t countNameLines(const char* path) {
+    LineReader reader;
+    std::size_t count = 0;
+    std::string_view line;
+    if (openLineReader(reader, path)) {
+        while (nextLine(reader, line)) {
+            count += startsWith(line, PROJECT_NAME_TAG) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+ProjectList parseProjects(LineReader& reader) {
+    ProjectList projects;
+    appendProjects(reader, projects);
     return projects;
 }
 
@@ -58,7 +83,12 @@ ProjectList loadProjects(Console& console) {
     if (!openLineReader(reader, PROJECT_FILE)) {
         reportFatal(console, ERROR_LOAD);
     }
-    ProjectList projects = parseProjects(reader);
+    // A list grown one entry at a time moves and touches about twice the
+    // memory of its final size; a quick count of the name lines first is
+    // cheaper than that for long lists.
+    ProjectList projects;
+    projects.reserve(countNameLines(PROJECT_FILE));
+    appendProjects(reader, projects);
     if (reader.failed) {
         reportFatal(console, ERROR_LOAD);
     }
