@@ -111,19 +111,22 @@ void rewriteBufferedLines(LineReader& in, OutputFile& out, std::string_view src)
         if (suspect == end) {
             break;
         }
-        std::size_t lineStart = suspect;
-        std::size_t lineEnd = suspect;
         if (data[suspect] == '\n') {
-            while (lineStart > at && data[lineStart - 1] != '\n') {
-                --lineStart;
-            }
-        } else {
-            const auto* newline = static_cast<const char*>(std::memchr(data + suspect, '\n', end - suspect));
-            if (newline == nullptr) {
-                break;  // it runs on past the buffer
-            }
-            lineEnd = static_cast<std::size_t>(newline - data);
+            // A line that no rule changes, ending in another terminator than
+            // LINE_END: only the terminator is replaced, and its LF opens the next run.
+            const std::size_t cr = suspect > at && data[suspect - 1] == '\r' ? 1 : 0;
+            put(out, std::string_view(data + runStart, suspect - cr - runStart));
+            put(out, LINE_END.substr(0, LINE_END.size() - 1));
+            runStart = suspect;
+            at = suspect + 1;
+            continue;
         }
+        const std::size_t lineStart = suspect;
+        const auto* newline = static_cast<const char*>(std::memchr(data + lineStart, '\n', end - lineStart));
+        if (newline == nullptr) {
+            break;  // it runs on past the buffer
+        }
+        const auto lineEnd = static_cast<std::size_t>(newline - data);
         const std::size_t cr = lineEnd > lineStart && data[lineEnd - 1] == '\r' ? 1 : 0;
         const std::string_view line(data + lineStart, lineEnd - lineStart - cr);
         if (ruleApplies(line) || std::string_view(data + lineEnd - cr, cr + 1) != LINE_END) {
