@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include <string>
+#include <utility>
 
 #include "app/chooser.h"
 #include "config_location/config_location.h"
@@ -43,8 +44,9 @@ std::string startUp(Console& console) {
 void runMainMenu(Console& console, ServiceManager& manager) {
     std::string httpdConfPath = startUp(console);
     std::string typed;
+    ProjectList projects;
     for (;;) {
-        const ProjectList projects = loadProjects(console);
+        projects = loadProjects(console, std::move(projects));
         say(console, MENU);
         if (!askLine(console, typed)) {
             endProcess(console, 0);

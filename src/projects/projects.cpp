@@ -1,5 +1,7 @@
 #include "projects/projects.h"
 
+#include <utility>
+
 #include "text/output_file.h"
 #include "text/platform.h"
 #include "text/text.h"
@@ -12,26 +14,30 @@ constexpr std::string_view ERROR_LOAD = "Unable to open program resources. Pleas
 constexpr std::string_view ERROR_APPEND = "Unable to open program resources. Please re-install. [Error #2]";
 constexpr std::string_view ERROR_DELETE = "Unable to open program resources. Please re-install. [Error #3]";
 
-// The line without every occurrence of its tag, trimmed. A line holding the
-// tag only at its start, as lines nearly always do, is cut without the
-// intermediate copies.
-std::string fieldOf(const std::string& line, std::string_view tag) {
-    const std::string_view rest = std::string_view(line).substr(tag.size());
-    return rest.find(tag) == std::string_view::npos ? trim(rest) : trim(replaceAll(line, tag, ""));
+// Sets `field` to the line without every occurrence of its tag, trimmed,
+// reusing the field's storage. A line holding the tag only at its start, as
+// lines nearly always do, is cut without intermediate copies.
+void assignField(std::string& field, std::string_view line, std::string_view tag) {
+    const std::string_view rest = line.substr(tag.size());
+    if (rest.find(tag) == std::string_view::npos) {
+        field.assign(trimView(rest));
+    } else {
+        field.assign(trimView(replaceAll(line, tag, "")));
+    }
 }
 
-Project makeProject(const std::string& nameLine, const std::string& srcLine) {
-    Project project;
-    project.name = fieldOf(nameLine, PROJECT_NAME_TAG);
-    project.src = fieldOf(srcLine, PROJECT_SRC_TAG);
+void assignProject(Project& project, const std::string& nameLine, const std::string& srcLine) {
+    assignField(project.name, nameLine, PROJECT_NAME_TAG);
+    assignField(project.src, srcLine, PROJECT_SRC_TAG);
     if (project.src.size() >= 3 && (project.src.back() == '\\' || project.src.back() == '/')) {
         project.src.pop_back();
     }
-    project.nameLine = nameLine;
-    return project;
+    project.nameLine.assign(nameLine);
 }
 
-void appendProjects(LineReader& reader, ProjectList& projects) {
+// Fills `projects` from the reader, overwriting the entries it already holds.
+void readProjects(LineReader& reader, ProjectList& projects) {
+    std::size_t count = 0;
     std::string current;
     std::string next;
     std::string heldBack;
@@ -53,8 +59,12 @@ void appendProjects(LineReader& reader, ProjectList& projects) {
             heldBack.swap(next);
             continue;
         }
-        projects.push_back(makeProject(current, next));
+        if (count == projects.size()) {
+            projects.emplace_back();
+        }
+        assignProject(projects[count++], current, next);
     }
+    projects.resize(count);
 }
 
 // How many entries the file can hold at most: one per name line.
@@ -72,23 +82,24 @@ std::size_t countNameLines(const char* path) {
 
 }  // namespace
 
-ProjectList parseProjects(LineReader& reader) {
-    ProjectList projects;
-    appendProjects(reader, projects);
-    return projects;
+ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
+    readProjects(reader, recycled);
+    return recycled;
 }
 
-ProjectList loadProjects(Console& console) {
+ProjectList loadProjects(Console& console, ProjectList recycled) {
     LineReader reader;
     if (!openLineReader(reader, PROJECT_FILE)) {
         reportFatal(console, ERROR_LOAD);
     }
     // A list grown one entry at a time moves and touches about twice the
     // memory of its final size; a quick count of the name lines first is
-    // cheaper than that for long lists.
-    ProjectList projects;
-    projects.reserve(countNameLines(PROJECT_FILE));
-    appendProjects(reader, projects);
+    // cheaper than that for long lists. A recycled list has its room already.
+    ProjectList projects = std::move(recycled);
+    if (projects.empty()) {
+        projects.reserve(countNameLines(PROJECT_FILE));
+    }
+    readProjects(reader, projects);
     if (reader.failed) {
         reportFatal(console, ERROR_LOAD);
     }

@@ -24,11 +24,13 @@ struct Project {
 using ProjectList = std::vector<Project>;
 
 // Entries are a name line directly followed by a source line; everything
-// else is skipped.
-ProjectList parseProjects(LineReader& reader);
+// else is skipped. A list of an earlier load may be handed in as `recycled`:
+// its content is replaced, and its storage reused, which spares a long list
+// most of its allocations.
+ProjectList parseProjects(LineReader& reader, ProjectList recycled = {});
 
 // Reads the project file; fatal (Error #1) when it cannot be read.
-ProjectList loadProjects(Console& console);
+ProjectList loadProjects(Console& console, ProjectList recycled = {});
 
 // Asks for a name and a web directory and appends the entry.
 void createProject(Console& console);

@@ -4,14 +4,16 @@
 
 namespace docroot {
 
-std::string trim(std::string_view text) {
+std::string_view trimView(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return {};
     }
     const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
+
+std::string trim(std::string_view text) { return std::string(trimView(text)); }
 
 bool startsWith(std::string_view line, std::string_view tag) {
     return line.size() >= tag.size() && line.compare(0, tag.size(), tag) == 0;

@@ -16,6 +16,7 @@ inline constexpr std::string_view LINE_END = "\n";
 
 // Removes leading and trailing spaces (0x20 only; tabs and CRs stay).
 std::string trim(std::string_view text);
+std::string_view trimView(std::string_view text);
 
 // True when `line` begins with `tag`, byte for byte.
 bool startsWith(std::string_view line, std::string_view tag);

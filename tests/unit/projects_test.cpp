@@ -60,5 +60,30 @@ TEST(ParseProjects, TakesEntriesOfANameLineDirectlyFollowedByASourceLine) {
     }
 }
 
+// The menu hands each load the list of the load before; what it held must
+// not leak into the new list, whether that is longer or shorter.
+TEST(ParseProjects, ReplacesEverythingARecycledListHeld) {
+    LineReader first =
+        readerFromText("{PROJECT_NAME}  Old name  \n{PROJECT_SRC}c:\\old\\\n{PROJECT_NAME}B\n{PROJECT_SRC}b\n");
+    ProjectList projects = parseProjects(first);
+    ASSERT_EQ(projects.size(), 2u);
+
+    LineReader shorter = readerFromText("{PROJECT_NAME}N\n{PROJECT_SRC}/n\n");
+    projects = parseProjects(shorter, std::move(projects));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects[0].name, "N");
+    EXPECT_EQ(projects[0].src, "/n");
+    EXPECT_EQ(projects[0].nameLine, "{PROJECT_NAME}N");
+
+    LineReader longer = readerFromText("{PROJECT_NAME}X\n{PROJECT_SRC}x\n{PROJECT_NAME}Y\n{PROJECT_SRC}y\n");
+    projects = parseProjects(longer, std::move(projects));
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(projects[1].name, "Y");
+    EXPECT_EQ(projects[1].nameLine, "{PROJECT_NAME}Y");
+
+    LineReader empty = readerFromText("");
+    EXPECT_TRUE(parseProjects(empty, std::move(projects)).empty());
+}
+
 }  // namespace
 }  // namespace docroot

@@ -2,21 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/test_support.h"
 #include "text/text.h"
 
 namespace docroot {
 namespace {
 
-std::string rewritten(const std::string& text, std::string_view src) {
+// Rewrites `in` into a file and returns what was written.
+std::string rewrittenFrom(LineReader& in, std::string_view src) {
     testing::ScopedTempDir dir;
     const auto path = (dir.path / "out.cfg").string();
-    LineReader in = readerFromText(text);
     OutputFile out;
     EXPECT_TRUE(createOutput(out, path));
     rewriteConfig(in, out, src);
     EXPECT_TRUE(finishOutput(out));
     return testing::readFile(path);
+}
+
+std::string rewritten(const std::string& text, std::string_view src) {
+    LineReader in = readerFromText(text);
+    return rewrittenFrom(in, src);
 }
 
 TEST(RewriteConfig, AppliesTheLineRulesToEachLine) {
@@ -57,6 +64,66 @@ TEST(RewriteConfig, KeepsTheNumberAndOrderOfLines) {
 
 TEST(RewriteConfig, InsertsTheSourceAsStored) {
     EXPECT_EQ(rewritten("DocumentRoot x\n", "d:\\a \"b\"\\"), "DocumentRoot \"d:\\a \"b\"\\\"" + std::string(LINE_END));
+}
+
+// The rewrite copies the lines no rule touches in runs, straight from the
+// read buffer. Random files much larger than that buffer, with every kind of
+// line and line end, must come out exactly as the rules say line by line.
+TEST(RewriteConfig, MatchesTheLineRulesOnLargeRandomFiles) {
+    const std::string src = "/srv/new";
+    const std::vector<std::string> kinds = {"DocumentRoot \"/srv/old\"",
+                                            "<Directory \"/srv/old\">",
+                                            "<Directory />",
+                                            "<Directory \"cgi-bin\">",
+                                            "<Directory \"cgi-bin\" >",
+                                            "    DocumentRoot x",
+                                            "D",
+                                            "<",
+                                            "Dx",
+                                            "<Directory",
+                                            "",
+                                            "ServerName x",
+                                            "\r",
+                                            "Listen 80\r"};
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r\r\n"};
+    std::mt19937 random(20261215);
+    testing::ScopedTempDir dir;
+    for (int round = 0; round < 4; ++round) {
+        std::string text;
+        std::string expected;
+        while (text.size() < 600 * 1024) {
+            std::string line = kinds[random() % kinds.size()];
+            if (random() % 500 == 0) {
+                line += std::string(random() % (200 * 1024), 'x');  // a line longer than the buffer
+            }
+            const std::string& end = ends[random() % ends.size()];
+            text += line + end;
+            // What the line reads as: the LF and one CR before it are dropped.
+            std::string read = line + end;
+            read.pop_back();
+            if (!read.empty() && read.back() == '\r') {
+                read.pop_back();
+            }
+            if (startsWith(read, "DocumentRoot")) {
+                expected += "DocumentRoot \"" + src + "\"";
+            } else if (read != "<Directory />" && read != "<Directory \"cgi-bin\">" &&
+                       startsWith(read, "<Directory \"")) {
+                expected += "<Directory \"" + src + "\">";
+            } else {
+                expected += read;
+            }
+            expected += LINE_END;
+        }
+        if (round % 2 == 1) {
+            text += "DocumentRoot unterminated";
+            expected += "DocumentRoot \"" + src + "\"" + std::string(LINE_END);
+        }
+        const auto path = dir.path / "httpd.conf";
+        testing::writeFile(path, text);
+        LineReader in;
+        ASSERT_TRUE(openLineReader(in, path.string()));
+        EXPECT_TRUE(rewrittenFrom(in, src) == expected) << "round " << round;
+    }
 }
 
 }  // namespace
