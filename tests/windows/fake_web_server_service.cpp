@@ -1,0 +1,69 @@
+// A stand-in for the web server's Windows service: it runs until asked to
+// stop and then takes a given time to go down, like a server finishing its
+// requests. Each start and each completed stop is appended to a log file.
+//   fake_web_server_service.exe STOP_MILLISECONDS LOG_FILE
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+DWORD stopMilliseconds = 0;
+std::string logPath;
+SERVICE_STATUS_HANDLE statusHandle = nullptr;
+HANDLE stopRequested = nullptr;
+
+void appendToLog(const char* event) {
+    if (std::FILE* log = std::fopen(logPath.c_str(), "ab")) {
+        std::fprintf(log, "%s\n", event);
+        std::fclose(log);
+    }
+}
+
+void reportState(DWORD state, DWORD waitHint) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status.dwWaitHint = waitHint;
+    ::SetServiceStatus(statusHandle, &status);
+}
+
+DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
+    if (control == SERVICE_CONTROL_STOP) {
+        reportState(SERVICE_STOP_PENDING, stopMilliseconds + 1000);
+        ::SetEvent(stopRequested);
+        return NO_ERROR;
+    }
+    return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+void WINAPI serviceMain(DWORD, char**) {
+    statusHandle = ::RegisterServiceCtrlHandlerExA("wampapache", handleControl, nullptr);
+    if (statusHandle == nullptr) {
+        return;
+    }
+    stopRequested = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    appendToLog("start");
+    reportState(SERVICE_RUNNING, 0);
+    ::WaitForSingleObject(stopRequested, INFINITE);
+    ::Sleep(stopMilliseconds);
+    appendToLog("stop");
+    reportState(SERVICE_STOPPED, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s STOP_MILLISECONDS LOG_FILE\n", argv[0]);
+        return 2;
+    }
+    stopMilliseconds = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+    logPath = argv[2];
+    char name[] = "wampapache";
+    const SERVICE_TABLE_ENTRYA table[] = {{name, serviceMain}, {nullptr, nullptr}};
+    return ::StartServiceCtrlDispatcherA(table) ? 0 : 1;
+}
