@@ -136,7 +136,11 @@ void createProject(Console& console) {
     say(console, "\nProject Added!\n");
 }
 
-void deleteProject(Console& console, const Project& project) {
+namespace {
+
+// Writes the project file without the entries named by `nameLine`, and
+// without empty lines, to the temporary file. True when it is complete.
+bool writeRemaining(Console& console, std::string_view nameLine) {
     LineReader reader;
     OutputFile out;
     if (!openLineReader(reader, PROJECT_FILE) || !createOutput(out, PROJECT_TEMP_FILE)) {
@@ -144,7 +148,7 @@ void deleteProject(Console& console, const Project& project) {
     }
     std::string_view line;
     while (nextLine(reader, line)) {
-        if (line == project.nameLine) {
+        if (line == nameLine) {
             nextLine(reader, line);  // the entry's source line goes with it
         } else if (!line.empty()) {
             put(out, line);
@@ -152,8 +156,13 @@ void deleteProject(Console& console, const Project& project) {
         }
     }
     // A read error must not pass for the end of the file: the rest would be lost.
-    const bool written = finishOutput(out) && !reader.failed;
-    if (!written || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
+    return finishOutput(out) && !reader.failed;
+}
+
+}  // namespace
+
+void deleteProject(Console& console, const Project& project) {
+    if (!writeRemaining(console, project.nameLine) || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
         platform::removeFile(PROJECT_TEMP_FILE);
         reportFatal(console, ERROR_DELETE);
     }

@@ -76,8 +76,9 @@ std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end) {
     for (; at + 16 <= end; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
-        const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(previous, lineFeed),
-                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, letterD), _mm_cmpeq_epi8(bytes, lessThan)));
+        const __m128i starts =
+            _mm_and_si128(_mm_cmpeq_epi8(previous, lineFeed),
+                          _mm_or_si128(_mm_cmpeq_epi8(bytes, letterD), _mm_cmpeq_epi8(bytes, lessThan)));
         const __m128i afterCr = _mm_cmpeq_epi8(previous, carriageReturn);
         const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
         const __m128i otherEnds =
@@ -164,20 +165,25 @@ void switchProject(Console& console, std::string& httpdConfPath, const Project& 
         say(console, "\nYour HTTPD File was not found. Please specify a new one:\n");
         httpdConfPath = askHttpdConfLocation(console);
     }
-    LineReader in;
-    if (!openLineReader(in, httpdConfPath)) {
-        reportFatal(console, ERROR_READ);
+    bool readFailed = false;
+    bool written = false;
+    {
+        LineReader in;
+        if (!openLineReader(in, httpdConfPath)) {
+            reportFatal(console, ERROR_READ);
+        }
+        OutputFile out;
+        if (!createOutput(out, CONFIG_TEMP_FILE)) {
+            reportFatal(console, ERROR_TEMP);
+        }
+        rewriteConfig(in, out, project.src);
+        written = finishOutput(out);
+        readFailed = in.failed;
     }
-    OutputFile out;
-    if (!createOutput(out, CONFIG_TEMP_FILE)) {
-        reportFatal(console, ERROR_TEMP);
-    }
-    rewriteConfig(in, out, project.src);
-    const bool written = finishOutput(out);
     // Until the replacement succeeds the configuration file is untouched.
-    if (in.failed || !written || !replaceFile(CONFIG_TEMP_FILE, httpdConfPath)) {
+    if (readFailed || !written || !replaceFile(CONFIG_TEMP_FILE, httpdConfPath)) {
         platform::removeFile(CONFIG_TEMP_FILE);
-        reportFatal(console, in.failed ? ERROR_READ : ERROR_TEMP);
+        reportFatal(console, readFailed ? ERROR_READ : ERROR_TEMP);
     }
     say(console, "\nHTTPD Modified! Project switched.\n");
     say(console, "\nRestarting WAMP Service, please wait...\n");

@@ -49,7 +49,8 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
 
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's
-// output, so that the script can wait for a prompt before it acts.
+// output, so that the script can wait for a prompt before it acts. POSIX
+// only: Wine's command interpreter runs the two sides of a pipe in turn.
 RunResult runProgramScripted(const fs::path& workDir, std::string_view script);
 
 }  // namespace docroot::testing
