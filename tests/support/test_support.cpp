@@ -142,12 +142,12 @@ std::string CapturedConsole::output() {
 }
 
 RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env,
-                     const std::string& wrapper) {
+                     const std::string& wrapper, const fs::path& program) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     writeFile(in, input);
     const std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
-                                " " + quoted(DOCROOT_SWITCH_EXE) + " < " + quoted(in) + " > " + quoted(out);
+                                " " + quoted(program) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
     result.output = consoleText(readFile(out));

@@ -43,9 +43,10 @@ struct RunResult {
 // `env` adds NAME=VALUE settings. Unless one is given, the system bus is
 // pointed at a socket that does not exist, so that no service manager of
 // the machine running the tests is ever touched. `wrapper` is a command line
-// put in front of the program (another user, injected faults).
+// put in front of the program (another user, injected faults); `program`
+// replaces the built one (a copy that another user can reach).
 RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env = {},
-                     const std::string& wrapper = {});
+                     const std::string& wrapper = {}, const fs::path& program = DOCROOT_SWITCH_EXE);
 
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's

@@ -121,19 +121,22 @@ TEST_F(ProjectsTest, AFailedAppendIsReported) {
     EXPECT_EQ(data("projects.cfg"), "");
 }
 
-// As an ordinary user the files may be readable but not writable.
+// As an ordinary user the files may be readable but not writable. The
+// program is copied where that user can reach it, wherever the build is.
 TEST_F(ProjectsTest, FilesTheUserMayNotWriteAreFatal) {
     const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const fs::path program = temp.path / "docroot-switch";
+    fs::copy_file(DOCROOT_SWITCH_EXE, program);
     writeFile(dataFile("projects.cfg"), THREE);
     fs::permissions(temp.path, fs::perms::all);
     fs::permissions(dataFile("projects.cfg"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
-    auto result = runProgram(work, "2\nD\nd\n", {}, nobody);
+    auto result = runProgram(work, "2\nD\nd\n", {}, nobody, program);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
     EXPECT_EQ(result.status, 1);
 
-    result = runProgram(work, "3\n1\n", {}, nobody);
+    result = runProgram(work, "3\n1\n", {}, nobody, program);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
