@@ -245,12 +245,18 @@ int onLoadUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     return sd_bus_reply_method_return(message, "o", UNIT_PATH);
 }
 
+// Reads the unit and mode of a StopUnit or StartUnit call; the mode plays no
+// part here.
+int readJobRequest(sd_bus_message* message, const char*& unit, sd_bus_error* error) {
+    const char* mode = nullptr;
+    const int result = sd_bus_message_read(message, "ss", &unit, &mode);
+    return result < 0 ? result : checkUnit(unit, error);
+}
+
 int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     auto& manager = *static_cast<Manager*>(userdata);
     const char* unit = nullptr;
-    const char* mode = nullptr;
-    int result = sd_bus_message_read(message, "ss", &unit, &mode);
-    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+    if (const int result = readJobRequest(message, unit, error); result < 0) {
         return result;
     }
     note(manager, "stop");
@@ -267,9 +273,7 @@ int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
 int onStartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     auto& manager = *static_cast<Manager*>(userdata);
     const char* unit = nullptr;
-    const char* mode = nullptr;
-    int result = sd_bus_message_read(message, "ss", &unit, &mode);
-    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+    if (const int result = readJobRequest(message, unit, error); result < 0) {
         return result;
     }
     if (!manager.options.startError.empty()) {
