@@ -6,6 +6,39 @@ namespace docroot {
 
 namespace {
 constexpr std::string_view ERROR_OPEN = "Unable to open service.";
+constexpr std::string_view STARTED = "Service started successfully!\n";
+constexpr std::string_view ERROR_START =
+    "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
+constexpr std::string_view ERROR_STOPPED_AGAIN =
+    "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
+
+// An accepted start says nothing yet: the server may still fail while it
+// comes up (a port taken, a module that does not load). Where the state
+// cannot be read, the accepted start has to stand for success.
+void awaitRunning(Console& console, ServiceManager& manager, const std::string& name, const RetryClock& clock) {
+    if (!manager.openService(name, ServiceAccess::Query)) {
+        say(console, STARTED);
+        return;
+    }
+    const auto deadline = clock.now() + START_WAIT_LIMIT;
+    for (;;) {
+        const ServiceState state = manager.queryState();
+        if (state == ServiceState::Running || state == ServiceState::Unknown) {
+            say(console, STARTED);
+            break;
+        }
+        if (state == ServiceState::Stopped) {
+            say(console, ERROR_STOPPED_AGAIN);
+            break;
+        }
+        if (clock.now() >= deadline) {
+            say(console, ERROR_START);
+            break;
+        }
+        clock.sleep(START_RETRY_PAUSE);
+    }
+    manager.closeService();
+}
 }  // namespace
 
 RetryClock systemClock() {
@@ -29,19 +62,17 @@ void startService(Console& console, ServiceManager& manager, const std::string& 
     // The stop does not wait for the service to go down, so the start is
     // refused until it has; a refusal that waiting cannot clear ends at once.
     const auto deadline = clock.now() + START_RETRY_LIMIT;
-    for (;;) {
-        const StartResult result = manager.requestStart();
-        if (result == StartResult::Accepted) {
-            say(console, "Service started successfully!\n");
-            break;
-        }
-        if (result == StartResult::Refused || clock.now() >= deadline) {
-            say(console, "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n");
-            break;
-        }
+    StartResult result = manager.requestStart();
+    while (result == StartResult::StillStopping && clock.now() < deadline) {
         clock.sleep(START_RETRY_PAUSE);
+        result = manager.requestStart();
     }
     manager.closeService();
+    if (result == StartResult::Accepted) {
+        awaitRunning(console, manager, name, clock);
+    } else {
+        say(console, ERROR_START);
+    }
 }
 
 void restartService(Console& console, ServiceManager& manager, const RetryClock& clock) {

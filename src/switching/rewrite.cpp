@@ -8,6 +8,7 @@
 #endif
 
 #include "config_location/config_location.h"
+#include "switching/config_check.h"
 #include "switching/restart.h"
 #include "text/platform.h"
 #include "text/text.h"
@@ -181,9 +182,18 @@ void switchProject(Console& console, std::string& httpdConfPath, const Project& 
         readFailed = in.failed;
     }
     // Until the replacement succeeds the configuration file is untouched.
-    if (readFailed || !written || !replaceFile(CONFIG_TEMP_FILE, httpdConfPath)) {
+    if (readFailed || !written) {
         platform::removeFile(CONFIG_TEMP_FILE);
         reportFatal(console, readFailed ? ERROR_READ : ERROR_TEMP);
+    }
+    // A configuration the server would refuse must not take the server down.
+    if (!serverAcceptsConfig(console, httpdConfPath, CONFIG_TEMP_FILE)) {
+        platform::removeFile(CONFIG_TEMP_FILE);
+        return;
+    }
+    if (!replaceFile(CONFIG_TEMP_FILE, httpdConfPath)) {
+        platform::removeFile(CONFIG_TEMP_FILE);
+        reportFatal(console, ERROR_TEMP);
     }
     say(console, "\nHTTPD Modified! Project switched.\n");
     say(console, "\nRestarting WAMP Service, please wait...\n");

@@ -9,12 +9,19 @@ namespace docroot {
 
 inline constexpr const char* SERVICE_NAME = "wampapache";
 
-enum class ServiceAccess { Stop, Start };
+enum class ServiceAccess { Stop, Start, Query };
 
 enum class StartResult {
     Accepted,
     StillStopping,  // refused only until the pending stop has completed
     Refused,        // refused for a reason that waiting will not clear
+};
+
+enum class ServiceState {
+    Running,
+    Starting,  // not running yet, nor given up
+    Stopped,   // stopped or failed
+    Unknown,   // the state cannot be read
 };
 
 class ServiceManager {
@@ -29,6 +36,8 @@ public:
     // Asks the open service to stop, without waiting for it.
     virtual void requestStop() = 0;
     virtual StartResult requestStart() = 0;
+    // What the service manager reports of the open service right now.
+    virtual ServiceState queryState() = 0;
     virtual void closeService() = 0;
     virtual void disconnect() = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "switching/service_manager.h"
 
@@ -20,6 +21,19 @@ constexpr const char* UNIT_INTERFACE = "org.freedesktop.systemd1.Unit";
 // may not be replaced (an irreversible one) is still queued for a unit of the
 // transaction; the refusal clears once that job has finished.
 constexpr const char* STILL_BUSY_ERROR = "org.freedesktop.systemd1.TransactionIsDestructive";
+
+ServiceState stateOf(std::string_view active) {
+    if (active == "active" || active == "reloading") {
+        return ServiceState::Running;
+    }
+    if (active == "activating") {
+        return ServiceState::Starting;  // also while waiting to be restarted
+    }
+    if (active == "failed" || active == "inactive" || active == "deactivating") {
+        return ServiceState::Stopped;
+    }
+    return ServiceState::Unknown;
+}
 
 class SystemdServiceManager final : public ServiceManager {
 public:
@@ -75,6 +89,28 @@ public:
             return StartResult::Accepted;
         }
         return stillBusy ? StartResult::StillStopping : StartResult::Refused;
+    }
+
+    // A start job that is still queued or running means starting; after it,
+    // ActiveState tells whether the unit came up or failed.
+    ServiceState queryState() override {
+        bool pending = false;
+        if (!hasPendingJob(pending)) {
+            return ServiceState::Unknown;
+        }
+        if (pending) {
+            return ServiceState::Starting;
+        }
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        char* active = nullptr;
+        ServiceState state = ServiceState::Unknown;
+        if (sd_bus_get_property_string(bus_, DESTINATION, unitPath_.c_str(), UNIT_INTERFACE, "ActiveState", &error,
+                                       &active) >= 0) {
+            state = stateOf(active);
+        }
+        std::free(active);
+        sd_bus_error_free(&error);
+        return state;
     }
 
     void closeService() override {

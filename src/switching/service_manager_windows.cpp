@@ -20,7 +20,9 @@ public:
     }
 
     bool openService(const std::string& name, ServiceAccess access) override {
-        const DWORD rights = access == ServiceAccess::Stop ? SERVICE_STOP : SERVICE_START;
+        const DWORD rights = access == ServiceAccess::Stop    ? SERVICE_STOP
+                             : access == ServiceAccess::Start ? SERVICE_START
+                                                              : SERVICE_QUERY_STATUS;
         service_ = ::OpenServiceA(manager_, name.c_str(), rights);
         return service_ != nullptr;
     }
@@ -38,6 +40,24 @@ public:
         return error == ERROR_SERVICE_ALREADY_RUNNING || error == ERROR_SERVICE_DATABASE_LOCKED
                    ? StartResult::StillStopping
                    : StartResult::Refused;
+    }
+
+    ServiceState queryState() override {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        if (!::QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                    sizeof status, &needed)) {
+            return ServiceState::Unknown;
+        }
+        switch (status.dwCurrentState) {
+            case SERVICE_RUNNING:
+                return ServiceState::Running;
+            case SERVICE_STOPPED:
+            case SERVICE_STOP_PENDING:
+                return ServiceState::Stopped;
+            default:  // start pending, or paused on the way
+                return ServiceState::Starting;
+        }
     }
 
     void closeService() override {

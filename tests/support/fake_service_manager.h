@@ -18,8 +18,12 @@ public:
     bool opensForStart = true;
     // Answers to the start requests in turn; the last one repeats.
     std::vector<StartResult> startAnswers{StartResult::Accepted};
+    bool opensForQuery = true;
+    // Answers to the state queries in turn; the last one repeats.
+    std::vector<ServiceState> stateAnswers{ServiceState::Running};
     std::vector<std::string> calls;
     int startRequests = 0;
+    int stateQueries = 0;
 
     bool connect() override {
         calls.push_back("connect");
@@ -27,14 +31,27 @@ public:
         return connects;
     }
     bool openService(const std::string& name, ServiceAccess access) override {
-        const bool stop = access == ServiceAccess::Stop;
-        calls.push_back(std::string(stop ? "open-stop " : "open-start ") + name);
-        return connected_ && (stop ? opensForStop : opensForStart);
+        switch (access) {
+            case ServiceAccess::Stop:
+                calls.push_back("open-stop " + name);
+                return connected_ && opensForStop;
+            case ServiceAccess::Start:
+                calls.push_back("open-start " + name);
+                return connected_ && opensForStart;
+            case ServiceAccess::Query:
+                calls.push_back("open-query " + name);
+                return connected_ && opensForQuery;
+        }
+        return false;
     }
     void requestStop() override { calls.push_back("stop"); }
     StartResult requestStart() override {
         const auto index = static_cast<std::size_t>(startRequests++);
         return startAnswers[index < startAnswers.size() ? index : startAnswers.size() - 1];
+    }
+    ServiceState queryState() override {
+        const auto index = static_cast<std::size_t>(stateQueries++);
+        return stateAnswers[index < stateAnswers.size() ? index : stateAnswers.size() - 1];
     }
     void closeService() override { calls.push_back("close"); }
     void disconnect() override { calls.push_back("disconnect"); }

@@ -1,0 +1,129 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "switching/process.h"
+
+extern char** environ;
+
+namespace docroot {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often a program that has closed its output, or one whose output is
+// held open by a child of its own, is checked for having ended.
+constexpr std::chrono::milliseconds EXIT_POLL{20};
+
+bool spawnWithOutput(pid_t& pid, int output, const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The tool's own input stays with the tool.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0;
+}
+
+bool reaped(pid_t pid, int& status) {
+    pid_t done = -1;
+    do {
+        done = ::waitpid(pid, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    return done == pid;
+}
+
+}  // namespace
+
+ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit, std::size_t maxLines) {
+    ProgramRun run;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return run;
+    }
+    pid_t pid = -1;
+    run.started = spawnWithOutput(pid, pipeEnds[1], program, args);
+    ::close(pipeEnds[1]);
+    if (!run.started) {
+        ::close(pipeEnds[0]);
+        return run;
+    }
+    LineCollector collector;
+    collector.maxLines = maxLines;
+    const auto deadline = Clock::now() + limit;
+    bool outputOpen = true;
+    int status = 0;
+    char buffer[4096];
+    for (;;) {
+        if (reaped(pid, status)) {
+            run.finished = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (!outputOpen) {
+            ::usleep(static_cast<useconds_t>(std::chrono::microseconds(std::min(left, EXIT_POLL)).count()));
+            continue;
+        }
+        pollfd watched{pipeEnds[0], POLLIN, 0};
+        const int wait = static_cast<int>(std::min(left, EXIT_POLL).count());
+        if (::poll(&watched, 1, wait) > 0) {
+            const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (got > 0) {
+                collector.add(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                outputOpen = false;
+            }
+        }
+    }
+    // What the program wrote just before it ended.
+    ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    ssize_t got = 0;
+    while (outputOpen && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        collector.add(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    collector.finish();
+    run.lines = std::move(collector.lines);
+    if (run.finished) {
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return run;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Lexically normal as well, so that the folders of the path are the ones the
+// user sees: "conf/../httpd.conf" lies in the current directory.
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace docroot

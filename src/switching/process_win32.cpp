@@ -1,0 +1,160 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "switching/process.h"
+
+namespace docroot {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD EXIT_POLL_MS = 20;
+
+// One argument as the C runtime of the started program splits it again:
+// backslashes are literal unless they come before a quote.
+void appendQuoted(std::string& line, const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+struct Handle {
+    HANDLE value = nullptr;
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+    void reset() {
+        if (value != nullptr && value != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(value);
+        }
+        value = nullptr;
+    }
+};
+
+void readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
+    char buffer[4096];
+    DWORD available = 0;
+    while (open) {
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+            open = false;  // every writer has gone and nothing is left
+            return;
+        }
+        if (available == 0) {
+            return;
+        }
+        DWORD got = 0;
+        if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
+            open = false;
+            return;
+        }
+        collector.add(buffer, got);
+    }
+}
+
+}  // namespace
+
+ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit, std::size_t maxLines) {
+    ProgramRun run;
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle readEnd;
+    Handle writeEnd;
+    if (!::CreatePipe(&readEnd.value, &writeEnd.value, &inherited, 0) ||
+        !::SetHandleInformation(readEnd.value, HANDLE_FLAG_INHERIT, 0)) {
+        return run;
+    }
+    // The tool's own input stays with the tool.
+    Handle noInput;
+    noInput.value = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (noInput.value == INVALID_HANDLE_VALUE) {
+        return run;
+    }
+    std::string commandLine;
+    appendQuoted(commandLine, program);
+    for (const auto& arg : args) {
+        commandLine += ' ';
+        appendQuoted(commandLine, arg);
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = noInput.value;
+    startup.hStdOutput = writeEnd.value;
+    startup.hStdError = writeEnd.value;
+    PROCESS_INFORMATION process{};
+    run.started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                   nullptr, nullptr, &startup, &process) != 0;
+    writeEnd.reset();
+    noInput.reset();
+    if (!run.started) {
+        return run;
+    }
+    Handle processHandle;
+    processHandle.value = process.hProcess;
+    ::CloseHandle(process.hThread);
+
+    LineCollector collector;
+    collector.maxLines = maxLines;
+    const auto deadline = Clock::now() + limit;
+    bool outputOpen = true;
+    for (;;) {
+        readAvailable(readEnd.value, collector, outputOpen);
+        if (::WaitForSingleObject(processHandle.value, EXIT_POLL_MS) == WAIT_OBJECT_0) {
+            run.finished = true;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            ::TerminateProcess(processHandle.value, 1);
+            ::WaitForSingleObject(processHandle.value, INFINITE);
+            break;
+        }
+    }
+    // What the program wrote just before it ended.
+    readAvailable(readEnd.value, collector, outputOpen);
+    collector.finish();
+    run.lines = std::move(collector.lines);
+    DWORD exitCode = 0;
+    if (run.finished && ::GetExitCodeProcess(processHandle.value, &exitCode)) {
+        run.exitCode = static_cast<int>(exitCode);
+    }
+    return run;
+}
+
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+}  // namespace docroot
