@@ -1,0 +1,111 @@
+// The web server's own check of a rewritten configuration, with a stand-in
+// server program at bin/httpd beside the configuration's conf/ folder.
+#include <sys/stat.h>
+
+#include "transcript/transcript.h"
+
+namespace docroot::testing {
+namespace {
+
+const std::string SWITCH_LIST =
+    "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
+const std::string SWITCHED =
+    "\nHTTPD Modified! Project switched.\n"
+    "\nRestarting WAMP Service, please wait...\n"
+    "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n" +
+    fatal("Unable to open service.");
+const std::string REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
+const std::string SHOP_CONF = fileLines({
+    "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",
+    "DocumentRoot \"/srv/shop\"",
+    "<Directory />",
+    "    Options FollowSymLinks",
+    "</Directory>",
+    "<Directory \"/srv/shop\">",
+    "    Require all granted",
+    "</Directory>",
+});
+
+class ServerCheckTest : public TranscriptTest {
+protected:
+    void SetUp() override {
+        TranscriptTest::SetUp();
+        writeFile(dataFile("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}/srv/shop"}));
+        fs::create_directories(temp.path / "bin");
+        server = temp.path / "bin" / "httpd";
+    }
+
+    // A server program that records its arguments beside itself, passes on
+    // whatever reaches its standard input, then runs `body`.
+    void installServer(const std::string& body, fs::perms mode = fs::perms::owner_all) const {
+        writeFile(server, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\ncat\n" + body);
+        fs::permissions(server, mode);
+    }
+
+    std::string receivedArguments() const { return readFile(server.string() + ".args"); }
+    std::string checkedFile() const { return fs::weakly_canonical(dataFile("httpd-temp.cfg")).string(); }
+
+    fs::path server;
+};
+
+TEST_F(ServerCheckTest, ARejectedConfigurationIsNotAppliedAndTheServerIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string shown;
+    };
+    std::string manyLines;
+    std::string firstTwenty;
+    for (int line = 1; line <= 25; ++line) {
+        manyLines += "echo 'line " + std::to_string(line) + "'\n";
+        firstTwenty += line <= 20 ? "line " + std::to_string(line) + "\n" : "";
+    }
+    const Case cases[] = {
+        {"error on both outputs",
+         "echo \"AH00526: Syntax error on line 2 of $3:\"\n"
+         "echo \"DocumentRoot '/srv/shop' is not a directory, or is not readable\" >&2\nexit 1\n",
+         "AH00526: Syntax error on line 2 of " + checkedFile() +
+             ":\nDocumentRoot '/srv/shop' is not a directory, or is not readable\n"},
+        {"CR LF line ends and no end on the last line", "printf 'first\\r\\nsecond'\nexit 3\n", "first\nsecond\n"},
+        {"only the first twenty lines", manyLines + "exit 1\n", firstTwenty},
+        {"ended by a signal, silent", "kill -KILL $$\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        installServer(c.body);
+        const auto result = run("1\n1\n5\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + REJECTED + c.shown + MENU_TEXT);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(readFile(conf), CONF_TEXT);
+        EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+        EXPECT_EQ(receivedArguments(), "-t\n-f\n" + checkedFile() + "\n");
+    }
+}
+
+TEST_F(ServerCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrCannotBeAsked) {
+    struct Case {
+        const char* name;
+        std::string body;  // empty: no server program at all
+        fs::perms mode;
+    };
+    const Case cases[] = {
+        {"accepted", "echo 'Syntax OK'\nexit 0\n", fs::perms::owner_all},
+        {"no program", "", fs::perms::owner_all},
+        {"a program that cannot be run", "exit 1\n", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(conf, CONF_TEXT);
+        fs::remove(server);
+        if (!c.body.empty()) {
+            installServer(c.body, c.mode);
+        }
+        const auto result = run("1\n1\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHED);
+        EXPECT_EQ(readFile(conf), SHOP_CONF);
+        EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+    }
+}
+
+}  // namespace
+}  // namespace docroot::testing
