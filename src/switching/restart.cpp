@@ -7,8 +7,7 @@ namespace docroot {
 namespace {
 constexpr std::string_view ERROR_OPEN = "Unable to open service.";
 constexpr std::string_view STARTED = "Service started successfully!\n";
-constexpr std::string_view ERROR_START =
-    "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
+constexpr std::string_view ERROR_START = "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
 constexpr std::string_view ERROR_STOPPED_AGAIN =
     "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
 

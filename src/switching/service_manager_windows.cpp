@@ -45,8 +45,8 @@ public:
     ServiceState queryState() override {
         SERVICE_STATUS_PROCESS status{};
         DWORD needed = 0;
-        if (!::QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                                    sizeof status, &needed)) {
+        if (!::QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                    &needed)) {
             return ServiceState::Unknown;
         }
         switch (status.dwCurrentState) {

@@ -8,6 +8,8 @@
 //   start that arrives while the stop runs is queued behind it.
 // - A start that conflicts with an irreversible job is refused with
 //   TransactionIsDestructive.
+// - A start job runs while the unit is "activating"; the unit is "active"
+//   after it, or "failed" when the start failed.
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
 // to end. Every call and every change of state is appended to the log file.
@@ -48,11 +50,14 @@ struct Options {
     std::uint64_t queueMs = 0;  // how long a stop job waits before it runs
     std::uint64_t stopMs = 0;   // how long a running stop takes (without Apache)
     std::uint64_t busyMs = 0;   // how long after a stop an irreversible job blocks starts
+    std::uint64_t startMs = 0;  // how long a requested start takes
+    bool startFails = false;    // every requested start fails
+    bool hidesActiveState = false;
     std::uint64_t lifetimeMs = 300000;
     std::string apacheConf;  // the server's pid file is this path with ".pid" added
 };
 
-enum class Job { None, StopWaiting, StopRunning };
+enum class Job { None, StopWaiting, StopRunning, StartRunning };
 
 struct Manager;
 using Step = void (*)(Manager&);
@@ -64,6 +69,7 @@ struct Manager {
     Step pending = nullptr;
     std::FILE* log = nullptr;
     bool active = false;
+    bool failed = false;
     Job job = Job::None;
     bool startQueued = false;
     std::uint32_t jobId = 0;
@@ -164,6 +170,7 @@ void stopApacheNow(Manager& manager) {
 
 void startUnit(Manager& manager) {
     manager.active = manager.options.apacheConf.empty() || startApache(manager);
+    manager.failed = !manager.active;
     note(manager, manager.active ? "started" : "start failed");
 }
 
@@ -188,13 +195,35 @@ void cancelScheduled(Manager& manager) {
     manager.pending = nullptr;
 }
 
+void finishStartJob(Manager& manager) {
+    manager.job = Job::None;
+    if (manager.options.startFails) {
+        manager.active = false;
+        manager.failed = true;
+        note(manager, "start failed");
+    } else {
+        startUnit(manager);
+    }
+}
+
+// A start asked for over the bus, as opposed to the unit's first start.
+void runStartJob(Manager& manager) {
+    if (manager.options.startMs == 0) {
+        finishStartJob(manager);
+        return;
+    }
+    manager.job = Job::StartRunning;
+    note(manager, "starting");
+    schedule(manager, manager.options.startMs, finishStartJob);
+}
+
 void finishStop(Manager& manager) {
     manager.active = false;
     manager.job = Job::None;
     note(manager, "stopped");
     if (manager.startQueued) {
         manager.startQueued = false;
-        startUnit(manager);
+        runStartJob(manager);
     }
 }
 
@@ -297,7 +326,7 @@ int onStartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     } else if (manager.active) {
         note(manager, "already active");
     } else {
-        startUnit(manager);
+        runStartJob(manager);
     }
     return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
 }
@@ -317,6 +346,20 @@ int getJob(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, con
     return sd_bus_message_append(reply, "(uo)", manager.jobId, jobPath(manager.jobId).c_str());
 }
 
+int getActiveState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+                   sd_bus_message* reply, void* userdata, sd_bus_error* error) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    if (manager.options.hidesActiveState) {
+        return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
+    }
+    const char* state = manager.job == Job::StartRunning  ? "activating"
+                        : manager.job == Job::StopRunning ? "deactivating"
+                        : manager.active                  ? "active"
+                        : manager.failed                  ? "failed"
+                                                          : "inactive";
+    return sd_bus_message_append(reply, "s", state);
+}
+
 const sd_bus_vtable MANAGER_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("LoadUnit", "s", "o", onLoadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -329,6 +372,7 @@ const sd_bus_vtable UNIT_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
     SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
+    SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -341,6 +385,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
         if (flag == "--load-unit-fails") {
             options.loadUnitFails = true;
+            continue;
+        }
+        if (flag == "--start-fails") {
+            options.startFails = true;
+            continue;
+        }
+        if (flag == "--hide-active-state") {
+            options.hidesActiveState = true;
             continue;
         }
         if (index + 1 >= argc) {
@@ -361,6 +413,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.queueMs = std::stoull(value);
         } else if (flag == "--stop-ms") {
             options.stopMs = std::stoull(value);
+        } else if (flag == "--start-ms") {
+            options.startMs = std::stoull(value);
         } else if (flag == "--busy-ms") {
             options.busyMs = std::stoull(value);
         } else if (flag == "--lifetime-ms") {
@@ -387,7 +441,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: manager_stand_in --address BUS --log FILE --ready FILE [--load-state S] "
                      "[--load-unit-fails] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
-                     "[--busy-ms N] [--lifetime-ms N] [--apache-conf FILE]\n");
+                     "[--busy-ms N] [--start-ms N] [--start-fails] [--hide-active-state] [--lifetime-ms N] "
+                     "[--apache-conf FILE]\n");
         return 2;
     }
     manager.log = std::fopen(manager.options.logPath.c_str(), "a");

@@ -14,6 +14,8 @@ const std::string MENU_START = "\nPlease choose an option:\n";
 const std::string STARTED = "Service started successfully!\n";
 const std::string NOT_STARTED = "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
 const std::string NOT_OPENED = "Fatal Error: Unable to open service.\n";
+const std::string STOPPED_AGAIN =
+    "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
 
 struct BackendCase {
     const char* name;
@@ -79,6 +81,31 @@ const BackendCase CASES[] = {
      NOT_STARTED + MENU_START,
      0,
      {"started", "stop", "stopped", "start refused: org.freedesktop.systemd1.UnitMasked"}},
+    // Success is reported once the unit is active, not when the start job
+    // is accepted; a unit that fails while coming up is reported as such.
+    {"SlowStart",
+     {"--start-ms", "600"},
+     STARTED + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start", "starting", "started"},
+     milliseconds{600}},
+    {"FailsWhileComingUp",
+     {"--start-ms", "300", "--start-fails"},
+     STOPPED_AGAIN + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start", "starting", "start failed"},
+     milliseconds{300}},
+    {"FailsAtOnce",
+     {"--start-fails"},
+     STOPPED_AGAIN + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start", "start failed"}},
+    // Without a readable state the accepted start has to stand for success.
+    {"StateUnreadable",
+     {"--start-fails", "--hide-active-state"},
+     STARTED + MENU_START,
+     0,
+     {"started", "stop", "stopped", "start", "start failed"}},
     {"UnitNotFound", {"--load-state", "not-found"}, NOT_OPENED, 1, {"started"}},
     {"LoadUnitRefused", {"--load-unit-fails"}, NOT_OPENED, 1, {"started"}},
 };

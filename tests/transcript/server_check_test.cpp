@@ -7,8 +7,7 @@
 namespace docroot::testing {
 namespace {
 
-const std::string SWITCH_LIST =
-    "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
+const std::string SWITCH_LIST = "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
 const std::string SWITCHED =
     "\nHTTPD Modified! Project switched.\n"
     "\nRestarting WAMP Service, please wait...\n"
