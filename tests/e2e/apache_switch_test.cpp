@@ -1,7 +1,10 @@
 // Switching end to end: the built program rewrites the configuration of a
 // real Apache HTTP Server on 127.0.0.1 and restarts it through the systemd
 // backend, with the stand-in manager running that server as the service.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -99,7 +102,11 @@ protected:
         writeFile(work / "data" / "httpd.cfg", conf.string() + "\n");
         writeFile(work / "data" / "projects.cfg", "{PROJECT_NAME} Project A\n{PROJECT_SRC} " + projectA.string() +
                                                       "\n{PROJECT_NAME} Project B\n{PROJECT_SRC} " + projectB.string() +
-                                                      "\n");
+                                                      "\n{PROJECT_NAME} Gone\n{PROJECT_SRC} " +
+                                                      (temp.path / "projects" / "gone").string() + "\n");
+        // The standard layout: the server program in bin/ beside conf/.
+        fs::create_directories(temp.path / "bin");
+        fs::create_symlink(APACHE, temp.path / "bin" / "httpd");
 
         startPrivateBus(bus, temp.path);
         startManagerStandIn(manager, bus, temp.path, {"--apache-conf", conf.string()});
@@ -150,6 +157,61 @@ TEST_F(ApacheSwitchTest, SwitchingServesTheChosenProjectAndBack) {
     EXPECT_EQ(toA.status, 0) << toA.output;
     EXPECT_NE(toA.output.find("Service started successfully!\n"), std::string::npos) << toA.output;
     EXPECT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
+}
+
+// A project whose folder has gone would leave Apache unable to start: its
+// own check refuses the rewritten file, and nothing is touched.
+TEST_F(ApacheSwitchTest, AConfigurationApacheRefusesIsNotApplied) {
+    ASSERT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
+    const std::string before = readFile(conf);
+    const auto eventsBefore = managerEvents(manager);
+
+    const ToolRun run = runTool(work, "1\n3\n5\n", bus.address);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string rejected =
+        "\nThe web server rejected the new configuration, so it was not applied:\n"
+        "AH00526: Syntax error on line ";
+    const auto shown = run.output.find(rejected);
+    ASSERT_NE(shown, std::string::npos) << run.output;
+    const auto menu = run.output.find("\nPlease choose an option:\n", shown);
+    ASSERT_NE(menu, std::string::npos) << run.output;
+    EXPECT_NE(run.output.substr(shown, menu - shown).find("is not a directory"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Restarting WAMP Service"), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(conf), before);
+    EXPECT_FALSE(fs::exists(work / "data" / "httpd-temp.cfg"));
+    EXPECT_EQ(managerEvents(manager), eventsBefore);
+    EXPECT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
+}
+
+// Another program has taken the server's port: the start is accepted, and
+// Apache gives up while it comes up.
+TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
+    ASSERT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    writeFile(conf, apacheConfig(temp.path / "apache", conf, ntohs(address.sin_port), projectA));
+
+    const ToolRun run = runTool(work, "1\n2\n5\n", bus.address);
+    close(taken);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nRestarting WAMP Service, please wait...\n"
+                              "\nThe service stopped again right after it started. Check the web server's error log. "
+                              "[Error #SCP-3]\n\nPlease choose an option:\n"),
+              std::string::npos)
+        << run.output << failureContext();
+    EXPECT_EQ(run.output.find("Service started successfully!"), std::string::npos) << run.output;
+    const auto events = managerEvents(manager);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "start failed") << failureContext();
 }
 
 }  // namespace
