@@ -125,12 +125,16 @@ void createProject(Console& console) {
     entry.append(LINE_END).append(PROJECT_NAME_TAG).append(name).append(LINE_END);
     entry.append(PROJECT_SRC_TAG).append(src).append(LINE_END);
 
+    // Appended in place, a full disk or a crash could leave half an entry
+    // behind; so the file is rewritten with the entry and replaced.
     OutputFile out;
-    if (!appendOutput(out, PROJECT_FILE)) {
+    if (!createOutput(out, PROJECT_TEMP_FILE)) {
         reportFatal(console, ERROR_APPEND);
     }
+    out.failed = !putFile(out, PROJECT_FILE) || out.failed;
     put(out, entry);
-    if (!finishOutput(out)) {
+    if (!finishOutput(out) || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
+        platform::removeFile(PROJECT_TEMP_FILE);
         reportFatal(console, ERROR_APPEND);
     }
     say(console, "\nProject Added!\n");

@@ -32,7 +32,8 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled = {});
 // Reads the project file; fatal (Error #1) when it cannot be read.
 ProjectList loadProjects(Console& console, ProjectList recycled = {});
 
-// Asks for a name and a web directory and appends the entry.
+// Asks for a name and a web directory and adds the entry at the end of the
+// file, which is replaced as a whole (through the temporary file).
 void createProject(Console& console);
 
 // Rewrites the project file without every entry whose name line equals

@@ -21,23 +21,9 @@ void writePending(OutputFile& file) {
 
 // A copy of `from` made beside `target`, so that it can be renamed over it.
 bool copyBeside(const std::string& from, const std::string& sibling) {
-    const int in = platform::openForReading(from);
-    if (in < 0) {
-        return false;
-    }
     OutputFile out;
-    bool ok = createOutput(out, sibling);
-    std::vector<char> chunk(FLUSH_SIZE);
-    while (ok) {
-        const long got = platform::readSome(in, chunk.data(), chunk.size());
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = platform::writeAll(out.fd, chunk.data(), static_cast<std::size_t>(got));
-    }
-    platform::closeFile(in);
-    out.failed = out.failed || !ok;
+    const bool copied = createOutput(out, sibling) && putFile(out, from);
+    out.failed = out.failed || !copied;
     return finishOutput(out);
 }
 
@@ -57,19 +43,27 @@ bool createOutput(OutputFile& file, const std::string& path) {
     return file.fd >= 0;
 }
 
-bool appendOutput(OutputFile& file, const std::string& path) {
-    file.path = path;
-    file.failed = false;
-    file.pending.clear();
-    file.fd = platform::openForAppending(path);
-    return file.fd >= 0;
-}
-
 void put(OutputFile& file, std::string_view text) {
     file.pending.append(text);
     if (file.pending.size() >= FLUSH_SIZE) {
         writePending(file);
     }
+}
+
+bool putFile(OutputFile& file, const std::string& path) {
+    const int in = platform::openForReading(path);
+    if (in < 0) {
+        return false;
+    }
+    // Straight from the chunk to the file: the content may be large.
+    writePending(file);
+    std::vector<char> chunk(FLUSH_SIZE);
+    long got = 0;
+    while (!file.failed && (got = platform::readSome(in, chunk.data(), chunk.size())) > 0) {
+        file.failed = !platform::writeAll(file.fd, chunk.data(), static_cast<std::size_t>(got));
+    }
+    platform::closeFile(in);
+    return got >= 0;
 }
 
 bool finishOutput(OutputFile& file) {

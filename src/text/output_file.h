@@ -22,11 +22,12 @@ struct OutputFile {
 // Creates or truncates `path`. False when it cannot be created.
 bool createOutput(OutputFile& file, const std::string& path);
 
-// Opens `path` for writing at its end, creating it when missing.
-bool appendOutput(OutputFile& file, const std::string& path);
-
 // Buffered; a failure is remembered in `failed`.
 void put(OutputFile& file, std::string_view text);
+
+// Puts the whole content of the file at `path`. False when it cannot be read
+// to its end; a failed write is remembered in `failed`, as with put.
+bool putFile(OutputFile& file, const std::string& path);
 
 // Writes what is pending, flushes the file to disk and closes it. True only
 // when every step of the file's life succeeded.

@@ -18,15 +18,14 @@ int openForReading(const std::string& path);
 // Creates or truncates a file for binary writing. -1 on failure.
 int createForWriting(const std::string& path);
 
-// Opens or creates a file for binary writing at its end. -1 on failure.
-int openForAppending(const std::string& path);
-
 // Like read(2): bytes read, 0 at end, -1 on error (interruptions retried).
 long readSome(int fd, char* buffer, std::size_t size);
 
 bool writeAll(int fd, const char* data, std::size_t size);
 bool flushToDisk(int fd);
 bool closeFile(int fd);
+// Removes a file or a link, never a directory: a name the tool meant for its
+// temporary file may be taken by a folder of the user's.
 bool removeFile(const std::string& path);
 
 enum class MoveResult { Done, OtherDevice, Failed };

@@ -35,8 +35,6 @@ int openForWriting(const std::string& path, int flags) {
 
 int createForWriting(const std::string& path) { return openForWriting(path, O_TRUNC); }
 
-int openForAppending(const std::string& path) { return openForWriting(path, O_APPEND); }
-
 long readSome(int fd, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
@@ -65,7 +63,7 @@ bool flushToDisk(int fd) { return ::fsync(fd) == 0; }
 
 bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
-bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 MoveResult moveOver(const std::string& from, const std::string& to) {
     struct stat info {};

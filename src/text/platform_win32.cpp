@@ -38,8 +38,6 @@ int openForWriting(const std::string& path, int flags) {
 
 int createForWriting(const std::string& path) { return openForWriting(path, _O_TRUNC); }
 
-int openForAppending(const std::string& path) { return openForWriting(path, _O_APPEND); }
-
 long readSome(int fd, char* buffer, std::size_t size) {
     const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
     return ::_read(fd, buffer, chunk);

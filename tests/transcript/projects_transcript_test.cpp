@@ -114,11 +114,12 @@ TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
 
 TEST_F(ProjectsTest, AFailedAppendIsReported) {
     const std::string strace = "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " +
-                               dataFile("projects.cfg").string();
+                               dataFile("temp.cfg").string();
     const auto result = runProgram(work, "2\nA\na\n", {}, strace);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), "");
+    EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
 }
 
 // As an ordinary user the files may be readable but not writable. The
