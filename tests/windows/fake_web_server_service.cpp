@@ -1,16 +1,23 @@
-// A stand-in for the web server's Windows service: it runs until asked to
-// stop and then takes a given time to go down, like a server finishing its
-// requests. Each start and each completed stop is appended to a log file.
-//   fake_web_server_service.exe STOP_MILLISECONDS LOG_FILE
+// A stand-in for the web server's Windows service: it comes up in a given
+// time and runs until asked to stop, then takes a given time to go down,
+// like a server finishing its requests. Told to fail, it goes from its
+// pending start straight to stopped, as the web server's service reports a
+// start that fails while it comes up (a port taken, a module that does not
+// load). Each start, failed start and completed stop is appended to a log
+// file.
+//   fake_web_server_service.exe STOP_MILLISECONDS LOG_FILE [START_MILLISECONDS [fail]]
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 DWORD stopMilliseconds = 0;
+DWORD startMilliseconds = 0;
+bool startFails = false;
 std::string logPath;
 SERVICE_STATUS_HANDLE statusHandle = nullptr;
 HANDLE stopRequested = nullptr;
@@ -22,11 +29,13 @@ void appendToLog(const char* event) {
     }
 }
 
-void reportState(DWORD state, DWORD waitHint) {
+void reportState(DWORD state, DWORD waitHint, DWORD serviceExitCode = 0) {
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
     status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status.dwWin32ExitCode = serviceExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+    status.dwServiceSpecificExitCode = serviceExitCode;
     status.dwWaitHint = waitHint;
     ::SetServiceStatus(statusHandle, &status);
 }
@@ -47,6 +56,13 @@ void WINAPI serviceMain(DWORD, char**) {
     }
     stopRequested = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     appendToLog("start");
+    reportState(SERVICE_START_PENDING, startMilliseconds + 1000);
+    ::Sleep(startMilliseconds);
+    if (startFails) {
+        appendToLog("failed");
+        reportState(SERVICE_STOPPED, 0, 1);
+        return;
+    }
     reportState(SERVICE_RUNNING, 0);
     ::WaitForSingleObject(stopRequested, INFINITE);
     ::Sleep(stopMilliseconds);
@@ -57,12 +73,15 @@ void WINAPI serviceMain(DWORD, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s STOP_MILLISECONDS LOG_FILE\n", argv[0]);
+    const bool failGiven = argc == 5 && std::strcmp(argv[4], "fail") == 0;
+    if (argc < 3 || argc > 5 || (argc == 5 && !failGiven)) {
+        std::fprintf(stderr, "usage: %s STOP_MILLISECONDS LOG_FILE [START_MILLISECONDS [fail]]\n", argv[0]);
         return 2;
     }
     stopMilliseconds = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
     logPath = argv[2];
+    startMilliseconds = argc >= 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
+    startFails = failGiven;
     char name[] = "wampapache";
     const SERVICE_TABLE_ENTRYA table[] = {{name, serviceMain}, {nullptr, nullptr}};
     return ::StartServiceCtrlDispatcherA(table) ? 0 : 1;
