@@ -1,0 +1,368 @@
+// The built program killed (SIGKILL) at random moments while it replaces a
+// file: afterwards the file must hold exactly its old or its new content.
+//
+// The moments are aimed at the window in which the program writes, flushes
+// and renames: uninterrupted runs are timed first (and again every few
+// kills), watching when the temporary file appears, when the target is
+// replaced (its inode changes) and when the program ends. Every kill is
+// logged with its delay and outcome; DOCROOT_CRASH_SEED=<seed> replays the
+// same spread over the measured window.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "faults/faults.h"
+
+extern char** environ;
+
+namespace docroot::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::duration<double, std::milli>;
+
+constexpr int CALIBRATION_RUNS = 3;
+constexpr int KILLS_PER_CALIBRATION = 25;
+// Short enough to see a temporary file that lives a few milliseconds, long
+// enough not to take the processor from the program being timed.
+constexpr auto POLL_PAUSE = std::chrono::microseconds(100);
+// The share of the time between the replacement and the end that kills are
+// spread over: near the end they would mostly find the program gone.
+constexpr double LATE_SHARE = 0.5;
+
+std::uint64_t crashSeed() {
+    if (const char* given = std::getenv("DOCROOT_CRASH_SEED")) {
+        return std::strtoull(given, nullptr, 10);
+    }
+    return std::random_device{}();
+}
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The program in `workDir`, reading `input`, writing to `output`, with no
+// service manager to reach.
+class Child {
+public:
+    Child(const fs::path& workDir, const fs::path& input, const fs::path& output) {
+        std::vector<std::string> settings;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::string_view(*entry).rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) != 0) {
+                settings.emplace_back(*entry);
+            }
+        }
+        settings.emplace_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/docroot-switch-test-bus");
+        std::vector<char*> envp;
+        for (auto& setting : settings) {
+            envp.push_back(setting.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = DOCROOT_SWITCH_EXE;
+        char* argv[] = {program.data(), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started = Clock::now();
+        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            throw std::runtime_error("cannot start the program");
+        }
+    }
+
+    // The raw wait status, once the program has ended; nothing while it runs.
+    std::optional<int> poll() {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        return std::nullopt;
+    }
+
+    int wait() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+
+    pid_t pid = -1;
+    Clock::time_point started;
+};
+
+// One way of replacing a file, between two contents: inputs[i] makes the
+// program turn contents[i] into contents[1 - i]. A scenario that cannot be
+// driven back (a deleted entry) has the test write contents[0] again.
+struct Scenario {
+    const char* name;
+    fs::path target;
+    fs::path temporary;
+    std::string contents[2];
+    std::string inputs[2];
+    bool writtenBack = false;
+    int normalStatus = 0;
+    int kills = 200;
+    // Old and new contents both occur often enough to be asserted.
+    bool assertBothOutcomes = true;
+};
+
+struct Window {
+    double from = 0;  // the temporary file appears, ms after the start
+    double replaced = 0;
+    double to = 0;  // the program has ended
+};
+
+class CrashTest : public TranscriptTest {
+protected:
+    void SetUp() override {
+        TranscriptTest::SetUp();
+        seed = crashSeed();
+        std::cout << "seed " << seed << " (DOCROOT_CRASH_SEED=" << seed << " replays it)\n";
+    }
+
+    // Which of the scenario's contents the target holds; -1 when it is
+    // missing or holds anything else. Compared piece by piece: the files are
+    // large and read after every kill.
+    static int stateOf(const Scenario& s) {
+        const int fd = ::open(s.target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        bool same[2] = {true, true};
+        std::vector<char> chunk(1 << 20);
+        std::size_t at = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
+            const auto size = static_cast<std::size_t>(got);
+            for (int i = 0; i < 2; ++i) {
+                same[i] = same[i] && at + size <= s.contents[i].size() &&
+                          std::memcmp(s.contents[i].data() + at, chunk.data(), size) == 0;
+            }
+            at += size;
+        }
+        ::close(fd);
+        for (int i = 0; i < 2; ++i) {
+            if (got == 0 && same[i] && at == s.contents[i].size()) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Brings the target into a state that the next run starts from.
+    int settle(const Scenario& s, int state) {
+        if (state == 1 && s.writtenBack) {
+            writeFile(s.target, s.contents[0]);
+            return 0;
+        }
+        return state;
+    }
+
+    Child start(const Scenario& s, int state) {
+        writeFile(temp.path / "crash-input.txt", s.inputs[state]);
+        return Child(work, temp.path / "crash-input.txt", temp.path / "crash-output.txt");
+    }
+
+    // Uninterrupted runs (from a clean data folder), timed. Each must
+    // replace the file as asked and end as it normally does.
+    Window calibrate(const Scenario& s, int& state) {
+        std::vector<Window> runs;
+        for (int run = 0; run < CALIBRATION_RUNS; ++run) {
+            fs::remove(s.temporary);
+            const ino_t before = inodeOf(s.target);
+            Child child = start(s, state);
+            Window w;
+            std::optional<int> status;
+            while (!(status = child.poll())) {
+                std::this_thread::sleep_for(POLL_PAUSE);
+                const double now = Millis(Clock::now() - child.started).count();
+                if (w.from == 0 && fs::exists(s.temporary)) {
+                    w.from = now;
+                }
+                if (w.replaced == 0 && inodeOf(s.target) != before) {
+                    w.replaced = now;
+                }
+            }
+            w.to = Millis(Clock::now() - child.started).count();
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == s.normalStatus) << s.name;
+            EXPECT_EQ(stateOf(s), 1 - state) << s.name << ": an uninterrupted run";
+            state = settle(s, 1 - state);
+            // A temporary file that lives too briefly to be seen: the window
+            // starts at the replacement.
+            if (w.from == 0 || w.from > w.replaced) {
+                w.from = w.replaced;
+            }
+            runs.push_back(w);
+        }
+        const auto median = [&runs](double Window::*field) {
+            std::vector<double> values;
+            for (const auto& w : runs) {
+                values.push_back(w.*field);
+            }
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const Window w{median(&Window::from), median(&Window::replaced), median(&Window::to)};
+        std::cout << s.name << ": temporary file after " << w.from << " ms, replaced after " << w.replaced
+                  << " ms, ended after " << w.to << " ms\n";
+        return w;
+    }
+
+    void killRepeatedly(const Scenario& s) {
+        int state = stateOf(s);
+        ASSERT_EQ(state, 0) << s.name << ": the fixture";
+        std::mt19937_64 random(seed);
+        std::uniform_real_distribution<double> spread(0.0, 1.0);
+        int oldKept = 0;
+        int newKept = 0;
+        int finished = 0;
+        Window w;
+        for (int kill = 0; kill < s.kills; ++kill) {
+            if (kill % KILLS_PER_CALIBRATION == 0) {
+                w = calibrate(s, state);
+            }
+            // Half of the kills aim at the write, flush and rename, half at
+            // what follows, so that both outcomes are seen whatever the two
+            // spans' lengths.
+            const double delay = kill % 2 == 0 ? w.from + spread(random) * (w.replaced - w.from)
+                                                : w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced);
+            Child child = start(s, state);
+            std::this_thread::sleep_until(child.started + std::chrono::duration_cast<Clock::duration>(Millis(delay)));
+            ::kill(child.pid, SIGKILL);
+            const int status = child.wait();
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            const int after = stateOf(s);
+            const char* outcome = after == state ? "old" : after == 1 - state ? "new" : "BROKEN";
+            std::cout << s.name << ": kill " << kill << " after " << delay << " ms: " << outcome
+                      << (killed ? "" : " (the program had ended)") << "\n";
+            ASSERT_NE(after, -1) << s.name << ": kill " << kill << " after " << delay << " ms (seed " << seed
+                                 << ") left the file " << (fs::exists(s.target) ? "with other content" : "missing");
+            if (!killed) {
+                ++finished;
+                EXPECT_EQ(after, 1 - state) << s.name << ": a run that ended replaced nothing";
+            } else if (after == state) {
+                ++oldKept;
+            } else {
+                ++newKept;
+            }
+            state = settle(s, after);
+        }
+        std::cout << s.name << ": " << s.kills << " kills (seed " << seed << "): " << oldKept
+                  << " before the replacement (old content), " << newKept
+                  << " after it (new content), " << finished << " after the program had ended\n";
+        RecordProperty("old", oldKept);
+        RecordProperty("new", newKept);
+        RecordProperty("ended", finished);
+        if (s.assertBothOutcomes) {
+            EXPECT_GE(oldKept, 3) << s.name << ": too few kills landed before the replacement";
+            EXPECT_GE(newKept, 3) << s.name << ": too few kills landed after the replacement";
+        }
+    }
+
+    std::uint64_t seed = 0;
+};
+
+// A configuration of about 8 MiB whose DocumentRoot lines and quoted
+// <Directory> heads point at `src`, exactly as the program writes them.
+std::string largeConfig(const std::string& src) {
+    std::string text = fileLines({"ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"", "<Directory />",
+                                  "    Options FollowSymLinks", "</Directory>", "<Directory \"cgi-bin\">"});
+    for (int line = 0; text.size() < (8u << 20); ++line) {
+        if (line % 1000 == 0) {
+            text.append("DocumentRoot \"" + src + "\"").append(LINE_END);
+            text.append("<Directory \"" + src + "\">").append(LINE_END);
+        }
+        text.append("    # line ")
+            .append(std::to_string(line))
+            .append(" of a large configuration, long enough to weigh")
+            .append(LINE_END);
+    }
+    return text;
+}
+
+const std::string TWO_PROJECTS = fileLines({"{PROJECT_NAME}One", "{PROJECT_SRC}c:/www/one", "{PROJECT_NAME}Two",
+                                            "{PROJECT_SRC}c:/www/two"});
+
+TEST_F(CrashTest, AKilledSwitchLeavesTheOldOrTheNewConfiguration) {
+    writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
+    Scenario s{"switch", conf, dataFile("httpd-temp.cfg"), {largeConfig("c:/www/one"), largeConfig("c:/www/two")},
+               {"1\n2\n", "1\n1\n"}};
+    s.normalStatus = 1;  // no service manager answers
+    writeFile(conf, s.contents[0]);
+    killRepeatedly(s);
+}
+
+// The configuration on tmpfs: the new content is first copied beside it.
+TEST_F(CrashTest, AKilledSwitchToAnotherFileSystemLeavesTheOldOrTheNewConfiguration) {
+    struct stat shm {
+    }, work_{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(work.c_str(), &work_) != 0 || shm.st_dev == work_.st_dev) {
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    }
+    const fs::path dir = fs::path("/dev/shm") / temp.path.filename();
+    fs::create_directories(dir);
+    writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
+    Scenario s{"switch to tmpfs",
+               dir / "httpd.conf",
+               dataFile("httpd-temp.cfg"),
+               {largeConfig("c:/www/one"), largeConfig("c:/www/two")},
+               {"1\n2\n", "1\n1\n"}};
+    s.normalStatus = 1;
+    s.kills = 100;
+    writeFile(s.target, s.contents[0]);
+    writeFile(dataFile("httpd.cfg"), fileLines({s.target.string()}));
+    killRepeatedly(s);
+    fs::remove_all(dir);
+}
+
+TEST_F(CrashTest, AKilledDeleteLeavesTheOldOrTheNewProjectFile) {
+    // Few entries with long paths: a large file, but a short list to load and show.
+    constexpr int ENTRIES = 1000;
+    constexpr int DELETED_ENTRY = ENTRIES / 2;
+    const std::string deep(800, 'd');
+    std::string all;
+    std::string remaining;
+    for (int entry = 1; entry <= ENTRIES; ++entry) {
+        const std::string lines = fileLines({"{PROJECT_NAME}Project " + std::to_string(entry),
+                                             "{PROJECT_SRC}c:/www/" + deep + "/project-" + std::to_string(entry)});
+        all += lines;
+        if (entry != DELETED_ENTRY) {
+            remaining += lines;
+        }
+    }
+    Scenario s{"delete", dataFile("projects.cfg"), dataFile("temp.cfg"), {all, remaining},
+               {"3\n" + std::to_string(DELETED_ENTRY) + "\n5\n", ""}};
+    s.writtenBack = true;
+    writeFile(s.target, all);
+    killRepeatedly(s);
+}
+
+// The location file is tiny: its write and flush take a moment only, so
+// kills before the replacement are counted, not required.
+TEST_F(CrashTest, AKilledLocationChangeLeavesTheOldOrTheNewLocation) {
+    const std::string other = (temp.path / "other" / "httpd.conf").string();
+    fs::create_directories(temp.path / "other");
+    writeFile(other, CONF_TEXT);
+    Scenario s{"location", dataFile("httpd.cfg"), dataFile("httpd-out.cfg"), {fileLines({conf}), fileLines({other})},
+               {"4\n" + other + "\n5\n", "4\n" + conf + "\n5\n"}};
+    s.assertBothOutcomes = false;
+    killRepeatedly(s);
+}
+
+}  // namespace
+}  // namespace docroot::testing
