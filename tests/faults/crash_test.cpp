@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "faults/faults.h"
@@ -229,6 +230,7 @@ protected:
         std::mt19937_64 random(seed);
         std::uniform_real_distribution<double> spread(0.0, 1.0);
         int oldKept = 0;
+        int duringWrite = 0;  // of oldKept: the temporary file had been begun
         int newKept = 0;
         int finished = 0;
         Window w;
@@ -241,13 +243,22 @@ protected:
             // spans' lengths.
             const double delay = kill % 2 == 0 ? w.from + spread(random) * (w.replaced - w.from)
                                                 : w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced);
+            // An early kill starts clean, so that a temporary file found after
+            // it shows that the kill came during the write; a late one starts
+            // from what the kill before it left behind.
+            if (kill % 2 == 0) {
+                fs::remove(s.temporary);
+            }
             Child child = start(s, state);
             std::this_thread::sleep_until(child.started + std::chrono::duration_cast<Clock::duration>(Millis(delay)));
             ::kill(child.pid, SIGKILL);
             const int status = child.wait();
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             const int after = stateOf(s);
-            const char* outcome = after == state ? "old" : after == 1 - state ? "new" : "BROKEN";
+            const bool begun = kill % 2 == 0 && after == state && fs::exists(s.temporary);
+            const char* outcome = after == state ? (begun ? "old, temporary file begun" : "old")
+                                  : after == 1 - state ? "new"
+                                                       : "BROKEN";
             std::cout << s.name << ": kill " << kill << " after " << delay << " ms: " << outcome
                       << (killed ? "" : " (the program had ended)") << "\n";
             ASSERT_NE(after, -1) << s.name << ": kill " << kill << " after " << delay << " ms (seed " << seed
@@ -257,19 +268,21 @@ protected:
                 EXPECT_EQ(after, 1 - state) << s.name << ": a run that ended replaced nothing";
             } else if (after == state) {
                 ++oldKept;
+                duringWrite += begun ? 1 : 0;
             } else {
                 ++newKept;
             }
             state = settle(s, after);
         }
         std::cout << s.name << ": " << s.kills << " kills (seed " << seed << "): " << oldKept
-                  << " before the replacement (old content), " << newKept
-                  << " after it (new content), " << finished << " after the program had ended\n";
+                  << " before the replacement (old content; " << duringWrite << " of them with the temporary file begun), "
+                  << newKept << " after it (new content), " << finished << " after the program had ended\n";
         RecordProperty("old", oldKept);
+        RecordProperty("old_during_write", duringWrite);
         RecordProperty("new", newKept);
         RecordProperty("ended", finished);
         if (s.assertBothOutcomes) {
-            EXPECT_GE(oldKept, 3) << s.name << ": too few kills landed before the replacement";
+            EXPECT_GE(duringWrite, 3) << s.name << ": too few kills landed between the temporary file and the replacement";
             EXPECT_GE(newKept, 3) << s.name << ": too few kills landed after the replacement";
         }
     }

@@ -15,7 +15,7 @@
 namespace docroot::testing {
 namespace {
 
-enum class Writer { Location, Delete, Append, Switch };
+enum class Writer { Location, Delete, Add, Switch };
 
 const std::string RENAMES = "rename,renameat,renameat2";
 
@@ -69,7 +69,7 @@ protected:
                 return "4\n" + other + "\n5\n";
             case Writer::Delete:
                 return "3\n2\n5\n";
-            case Writer::Append:
+            case Writer::Add:
                 return "2\nD\nd\n5\n";
             case Writer::Switch:
                 return "1\n2\n";
@@ -83,7 +83,7 @@ protected:
                 return BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_6);
             case Writer::Delete:
                 return BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3);
-            case Writer::Append:
+            case Writer::Add:
                 return BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2);
             case Writer::Switch:
                 return BANNER_TEXT + MENU_TEXT + chooserList("switch to", {"A", "B", "C"}) + fatal(ERROR_8);
@@ -139,7 +139,6 @@ protected:
 TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
     const fs::path locationTemp = dataFile("httpd-out.cfg");
     const fs::path projectTemp = dataFile("temp.cfg");
-    const fs::path configTemp = dataFile("httpd-temp.cfg");
     const std::vector<Case> cases = {
         {"location: disk full", Writer::Location, inject("write", "ENOSPC", locationTemp)},
         {"location: disk fills mid-write", Writer::Location, cutShortAfter(8)},
@@ -149,8 +148,10 @@ TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
         {"delete: disk fills mid-write", Writer::Delete, cutShortAfter(8)},
         {"delete: flush fails", Writer::Delete, inject("fsync", "EIO", projectTemp)},
         {"delete: rename fails", Writer::Delete, inject(RENAMES, "EACCES")},
-        {"append: disk fills mid-write", Writer::Append, cutShortAfter(THREE.size() + 8)},
-        {"append: flush fails", Writer::Append, inject("fsync", "EIO", projectTemp)},
+        {"add: disk fills mid-write", Writer::Add, cutShortAfter(THREE.size() + 8)},
+        {"add: flush fails", Writer::Add, inject("fsync", "EIO", projectTemp)},
+        {"add: rename fails", Writer::Add, inject(RENAMES, "EACCES")},
+        {"add: temporary name taken by a directory", Writer::Add, "", projectTemp},
         {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8)},
     };
     runCases(cases, conf, {work / "data", fs::path(conf).parent_path(), fs::path(other).parent_path()});
