@@ -33,8 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
-constexpr int CALIBRATION_RUNS = 3;
-constexpr int KILLS_PER_CALIBRATION = 25;
+constexpr std::size_t CALIBRATION_RUNS = 3;
+constexpr int KILLS_PER_CALIBRATION = 10;
 // Short enough to see a temporary file that lives a few milliseconds, long
 // enough not to take the processor from the program being timed.
 constexpr auto POLL_PAUSE = std::chrono::microseconds(100);
@@ -179,40 +179,46 @@ protected:
         return Child(work, temp.path / "crash-input.txt", temp.path / "crash-output.txt");
     }
 
-    // Uninterrupted runs (from a clean data folder), timed. Each must
-    // replace the file as asked and end as it normally does.
-    Window calibrate(const Scenario& s, int& state) {
-        std::vector<Window> runs;
-        for (int run = 0; run < CALIBRATION_RUNS; ++run) {
-            fs::remove(s.temporary);
-            const ino_t before = inodeOf(s.target);
-            Child child = start(s, state);
-            Window w;
-            std::optional<int> status;
-            while (!(status = child.poll())) {
-                std::this_thread::sleep_for(POLL_PAUSE);
-                const double now = Millis(Clock::now() - child.started).count();
-                if (w.from == 0 && fs::exists(s.temporary)) {
-                    w.from = now;
-                }
-                if (w.replaced == 0 && inodeOf(s.target) != before) {
-                    w.replaced = now;
-                }
+    // An uninterrupted run from a clean data folder, timed. It must replace
+    // the file as asked and end as it normally does.
+    Window timedRun(const Scenario& s, int& state) {
+        fs::remove(s.temporary);
+        const ino_t before = inodeOf(s.target);
+        Child child = start(s, state);
+        Window w;
+        std::optional<int> status;
+        while (!(status = child.poll())) {
+            std::this_thread::sleep_for(POLL_PAUSE);
+            const double now = Millis(Clock::now() - child.started).count();
+            if (w.from == 0 && fs::exists(s.temporary)) {
+                w.from = now;
             }
-            w.to = Millis(Clock::now() - child.started).count();
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == s.normalStatus) << s.name;
-            EXPECT_EQ(stateOf(s), 1 - state) << s.name << ": an uninterrupted run";
-            state = settle(s, 1 - state);
-            // A temporary file that lives too briefly to be seen: the window
-            // starts at the replacement.
-            if (w.from == 0 || w.from > w.replaced) {
-                w.from = w.replaced;
+            if (w.replaced == 0 && inodeOf(s.target) != before) {
+                w.replaced = now;
             }
-            runs.push_back(w);
         }
-        const auto median = [&runs](double Window::*field) {
+        w.to = Millis(Clock::now() - child.started).count();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == s.normalStatus) << s.name;
+        EXPECT_EQ(stateOf(s), 1 - state) << s.name << ": an uninterrupted run";
+        state = settle(s, 1 - state);
+        // A temporary file that lives too briefly to be seen: the window
+        // starts at the replacement.
+        if (w.from == 0 || w.from > w.replaced) {
+            w.from = w.replaced;
+        }
+        return w;
+    }
+
+    // The median of the last few timed runs: the machine's pace drifts.
+    Window calibrate(const Scenario& s, int& state, std::vector<Window>& recent) {
+        while (recent.size() < CALIBRATION_RUNS) {
+            recent.push_back(timedRun(s, state));
+        }
+        recent.erase(recent.begin());
+        recent.push_back(timedRun(s, state));
+        const auto median = [&recent](double Window::*field) {
             std::vector<double> values;
-            for (const auto& w : runs) {
+            for (const auto& w : recent) {
                 values.push_back(w.*field);
             }
             std::sort(values.begin(), values.end());
@@ -234,9 +240,10 @@ protected:
         int newKept = 0;
         int finished = 0;
         Window w;
+        std::vector<Window> recent;
         for (int kill = 0; kill < s.kills; ++kill) {
             if (kill % KILLS_PER_CALIBRATION == 0) {
-                w = calibrate(s, state);
+                w = calibrate(s, state, recent);
             }
             // Half of the kills aim at the write, flush and rename, half at
             // what follows, so that both outcomes are seen whatever the two
@@ -343,24 +350,43 @@ TEST_F(CrashTest, AKilledSwitchToAnotherFileSystemLeavesTheOldOrTheNewConfigurat
     fs::remove_all(dir);
 }
 
+// Few entries with long paths: a large file, but a short list to load and show.
+constexpr int ENTRIES = 1000;
+
+std::string projectEntry(int entry, std::size_t depth = 800) {
+    return fileLines({"{PROJECT_NAME}Project " + std::to_string(entry),
+                      "{PROJECT_SRC}c:/www/" + std::string(depth, 'd') + "/project-" + std::to_string(entry)});
+}
+
 TEST_F(CrashTest, AKilledDeleteLeavesTheOldOrTheNewProjectFile) {
-    // Few entries with long paths: a large file, but a short list to load and show.
-    constexpr int ENTRIES = 1000;
     constexpr int DELETED_ENTRY = ENTRIES / 2;
-    const std::string deep(800, 'd');
     std::string all;
     std::string remaining;
     for (int entry = 1; entry <= ENTRIES; ++entry) {
-        const std::string lines = fileLines({"{PROJECT_NAME}Project " + std::to_string(entry),
-                                             "{PROJECT_SRC}c:/www/" + deep + "/project-" + std::to_string(entry)});
-        all += lines;
+        all += projectEntry(entry);
         if (entry != DELETED_ENTRY) {
-            remaining += lines;
+            remaining += projectEntry(entry);
         }
     }
     Scenario s{"delete", dataFile("projects.cfg"), dataFile("temp.cfg"), {all, remaining},
                {"3\n" + std::to_string(DELETED_ENTRY) + "\n5\n", ""}};
     s.writtenBack = true;
+    writeFile(s.target, all);
+    killRepeatedly(s);
+}
+
+// Adding copies the file in large pieces, much faster than deleting rewrites
+// it line by line: a larger file keeps the window as wide.
+TEST_F(CrashTest, AKilledAddLeavesTheOldOrTheNewProjectFile) {
+    std::string all;
+    for (int entry = 1; entry <= ENTRIES; ++entry) {
+        all += projectEntry(entry, 8000);
+    }
+    Scenario s{"add", dataFile("projects.cfg"), dataFile("temp.cfg"),
+               {all, all + fileLines({"", "{PROJECT_NAME}Added", "{PROJECT_SRC}c:/www/added"})},
+               {"2\nAdded\nc:/www/added\n5\n", ""}};
+    s.writtenBack = true;
+    s.kills = 100;
     writeFile(s.target, all);
     killRepeatedly(s);
 }
