@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "switching/process.h"
 
@@ -47,24 +48,28 @@ struct Handle {
     }
 };
 
-void readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
+// Reads what the pipe holds now, without waiting. True when it read anything.
+bool readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
     char buffer[4096];
     DWORD available = 0;
+    bool read = false;
     while (open) {
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
             open = false;  // every writer has gone and nothing is left
-            return;
+            break;
         }
         if (available == 0) {
-            return;
+            break;
         }
         DWORD got = 0;
         if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
             open = false;
-            return;
+            break;
         }
         collector.add(buffer, got);
+        read = true;
     }
+    return read;
 }
 
 }  // namespace
@@ -92,15 +97,30 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
         commandLine += ' ';
         appendQuoted(commandLine, arg);
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = noInput.value;
-    startup.hStdOutput = writeEnd.value;
-    startup.hStdError = writeEnd.value;
+    // Only the two handles meant for it pass to the program, not every
+    // inheritable handle the tool holds (its own console files among them).
+    HANDLE passed[] = {noInput.value, writeEnd.value};
+    SIZE_T listSize = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listBuffer(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+        return run;
+    }
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = noInput.value;
+    startup.StartupInfo.hStdOutput = writeEnd.value;
+    startup.StartupInfo.hStdError = writeEnd.value;
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
-    run.started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                   nullptr, nullptr, &startup, &process) != 0;
+    run.started = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed, sizeof passed,
+                                              nullptr, nullptr) &&
+                  ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                   &startup.StartupInfo, &process);
+    ::DeleteProcThreadAttributeList(list);
     writeEnd.reset();
     noInput.reset();
     if (!run.started) {
@@ -115,8 +135,9 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     const auto deadline = Clock::now() + limit;
     bool outputOpen = true;
     for (;;) {
-        readAvailable(readEnd.value, collector, outputOpen);
-        if (::WaitForSingleObject(processHandle.value, EXIT_POLL_MS) == WAIT_OBJECT_0) {
+        // A program that is writing is read again at once.
+        const DWORD pause = readAvailable(readEnd.value, collector, outputOpen) ? 0 : EXIT_POLL_MS;
+        if (::WaitForSingleObject(processHandle.value, pause) == WAIT_OBJECT_0) {
             run.finished = true;
             break;
         }
