@@ -249,7 +249,7 @@ protected:
             // what follows, so that both outcomes are seen whatever the two
             // spans' lengths.
             const double delay = kill % 2 == 0 ? w.from + spread(random) * (w.replaced - w.from)
-                                                : w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced);
+                                               : w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced);
             // An early kill starts clean, so that a temporary file found after
             // it shows that the kill came during the write; a late one starts
             // from what the kill before it left behind.
@@ -263,7 +263,7 @@ protected:
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             const int after = stateOf(s);
             const bool begun = kill % 2 == 0 && after == state && fs::exists(s.temporary);
-            const char* outcome = after == state ? (begun ? "old, temporary file begun" : "old")
+            const char* outcome = after == state       ? (begun ? "old, temporary file begun" : "old")
                                   : after == 1 - state ? "new"
                                                        : "BROKEN";
             std::cout << s.name << ": kill " << kill << " after " << delay << " ms: " << outcome
@@ -282,14 +282,16 @@ protected:
             state = settle(s, after);
         }
         std::cout << s.name << ": " << s.kills << " kills (seed " << seed << "): " << oldKept
-                  << " before the replacement (old content; " << duringWrite << " of them with the temporary file begun), "
-                  << newKept << " after it (new content), " << finished << " after the program had ended\n";
+                  << " before the replacement (old content; " << duringWrite
+                  << " of them with the temporary file begun), " << newKept << " after it (new content), " << finished
+                  << " after the program had ended\n";
         RecordProperty("old", oldKept);
         RecordProperty("old_during_write", duringWrite);
         RecordProperty("new", newKept);
         RecordProperty("ended", finished);
         if (s.assertBothOutcomes) {
-            EXPECT_GE(duringWrite, 3) << s.name << ": too few kills landed between the temporary file and the replacement";
+            EXPECT_GE(duringWrite, 3) << s.name
+                                      << ": too few kills landed between the temporary file and the replacement";
             EXPECT_GE(newKept, 3) << s.name << ": too few kills landed after the replacement";
         }
     }
@@ -315,12 +317,15 @@ std::string largeConfig(const std::string& src) {
     return text;
 }
 
-const std::string TWO_PROJECTS = fileLines({"{PROJECT_NAME}One", "{PROJECT_SRC}c:/www/one", "{PROJECT_NAME}Two",
-                                            "{PROJECT_SRC}c:/www/two"});
+const std::string TWO_PROJECTS =
+    fileLines({"{PROJECT_NAME}One", "{PROJECT_SRC}c:/www/one", "{PROJECT_NAME}Two", "{PROJECT_SRC}c:/www/two"});
 
 TEST_F(CrashTest, AKilledSwitchLeavesTheOldOrTheNewConfiguration) {
     writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
-    Scenario s{"switch", conf, dataFile("httpd-temp.cfg"), {largeConfig("c:/www/one"), largeConfig("c:/www/two")},
+    Scenario s{"switch",
+               conf,
+               dataFile("httpd-temp.cfg"),
+               {largeConfig("c:/www/one"), largeConfig("c:/www/two")},
                {"1\n2\n", "1\n1\n"}};
     s.normalStatus = 1;  // no service manager answers
     writeFile(conf, s.contents[0]);
@@ -329,13 +334,11 @@ TEST_F(CrashTest, AKilledSwitchLeavesTheOldOrTheNewConfiguration) {
 
 // The configuration on tmpfs: the new content is first copied beside it.
 TEST_F(CrashTest, AKilledSwitchToAnotherFileSystemLeavesTheOldOrTheNewConfiguration) {
-    struct stat shm {
-    }, work_{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(work.c_str(), &work_) != 0 || shm.st_dev == work_.st_dev) {
+    const OtherFileSystemDir other(work);
+    if (!other.available) {
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     }
-    const fs::path dir = fs::path("/dev/shm") / temp.path.filename();
-    fs::create_directories(dir);
+    const fs::path& dir = other.path;
     writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
     Scenario s{"switch to tmpfs",
                dir / "httpd.conf",
@@ -347,7 +350,6 @@ TEST_F(CrashTest, AKilledSwitchToAnotherFileSystemLeavesTheOldOrTheNewConfigurat
     writeFile(s.target, s.contents[0]);
     writeFile(dataFile("httpd.cfg"), fileLines({s.target.string()}));
     killRepeatedly(s);
-    fs::remove_all(dir);
 }
 
 // Few entries with long paths: a large file, but a short list to load and show.
@@ -368,7 +370,10 @@ TEST_F(CrashTest, AKilledDeleteLeavesTheOldOrTheNewProjectFile) {
             remaining += projectEntry(entry);
         }
     }
-    Scenario s{"delete", dataFile("projects.cfg"), dataFile("temp.cfg"), {all, remaining},
+    Scenario s{"delete",
+               dataFile("projects.cfg"),
+               dataFile("temp.cfg"),
+               {all, remaining},
                {"3\n" + std::to_string(DELETED_ENTRY) + "\n5\n", ""}};
     s.writtenBack = true;
     writeFile(s.target, all);
@@ -382,7 +387,9 @@ TEST_F(CrashTest, AKilledAddLeavesTheOldOrTheNewProjectFile) {
     for (int entry = 1; entry <= ENTRIES; ++entry) {
         all += projectEntry(entry, 8000);
     }
-    Scenario s{"add", dataFile("projects.cfg"), dataFile("temp.cfg"),
+    Scenario s{"add",
+               dataFile("projects.cfg"),
+               dataFile("temp.cfg"),
                {all, all + fileLines({"", "{PROJECT_NAME}Added", "{PROJECT_SRC}c:/www/added"})},
                {"2\nAdded\nc:/www/added\n5\n", ""}};
     s.writtenBack = true;
@@ -397,7 +404,10 @@ TEST_F(CrashTest, AKilledLocationChangeLeavesTheOldOrTheNewLocation) {
     const std::string other = (temp.path / "other" / "httpd.conf").string();
     fs::create_directories(temp.path / "other");
     writeFile(other, CONF_TEXT);
-    Scenario s{"location", dataFile("httpd.cfg"), dataFile("httpd-out.cfg"), {fileLines({conf}), fileLines({other})},
+    Scenario s{"location",
+               dataFile("httpd.cfg"),
+               dataFile("httpd-out.cfg"),
+               {fileLines({conf}), fileLines({other})},
                {"4\n" + other + "\n5\n", "4\n" + conf + "\n5\n"}};
     s.assertBothOutcomes = false;
     killRepeatedly(s);

@@ -5,7 +5,6 @@
 // file is left as it was, the right message ends the run and no temporary
 // file stays behind. The cases the transcript tests already cover are not
 // repeated here.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -31,8 +30,7 @@ std::string inject(const std::string& calls, const std::string& error, const fs:
 // that crosses the limit comes back short, the next one fails (EFBIG, as
 // SIGXFSZ is ignored). Standard output goes through a pipe to stay unlimited.
 std::string cutShortAfter(std::uintmax_t bytes) {
-    return "bash -c 'trap \"\" XFSZ; set -o pipefail; prlimit --fsize=" + std::to_string(bytes) +
-           " -- \"$0\" | cat'";
+    return "bash -c 'trap \"\" XFSZ; set -o pipefail; prlimit --fsize=" + std::to_string(bytes) + " -- \"$0\" | cat'";
 }
 
 std::set<std::string> namesIn(const fs::path& dir) {
@@ -43,8 +41,8 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-const std::string THREE = fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}a", "{PROJECT_NAME}B", "{PROJECT_SRC}b",
-                                     "{PROJECT_NAME}C", "{PROJECT_SRC}c"});
+const std::string THREE = fileLines(
+    {"{PROJECT_NAME}A", "{PROJECT_SRC}a", "{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME}C", "{PROJECT_SRC}c"});
 
 class InjectedFaultTest : public TranscriptTest {
 protected:
@@ -94,8 +92,7 @@ protected:
     // Runs every case from the same files, `httpdConf` being the stored
     // location, and checks that each left the folders in `watched` exactly
     // as they were.
-    void runCases(const std::vector<Case>& cases, const std::string& httpdConf,
-                  const std::vector<fs::path>& watched) {
+    void runCases(const std::vector<Case>& cases, const std::string& httpdConf, const std::vector<fs::path>& watched) {
         for (const auto& c : cases) {
             writeFile(dataFile("httpd.cfg"), fileLines({httpdConf}));
             writeFile(dataFile("projects.cfg"), THREE);
@@ -177,13 +174,11 @@ TEST_F(InjectedFaultTest, AReadOnlyDataFolderIsFatalForEveryTemporaryFile) {
 // The configuration on tmpfs: rename cannot cross to it, so the new content
 // is copied beside it first. Each step of that copy may fail too.
 TEST_F(InjectedFaultTest, AFailedCopyToAnotherFileSystemLeavesEveryFileAsItWas) {
-    struct stat shm {
-    }, work_{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(work.c_str(), &work_) != 0 || shm.st_dev == work_.st_dev) {
+    const OtherFileSystemDir other(work);
+    if (!other.available) {
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     }
-    const fs::path dir = fs::path("/dev/shm") / temp.path.filename();
-    fs::create_directories(dir);
+    const fs::path& dir = other.path;
     const std::string shmConf = (dir / "httpd.conf").string();
     const fs::path beside = shmConf + ".docroot-switch.tmp";
     const std::vector<Case> cases = {
@@ -193,7 +188,6 @@ TEST_F(InjectedFaultTest, AFailedCopyToAnotherFileSystemLeavesEveryFileAsItWas) 
         {"other file system: name taken by a directory", Writer::Switch, "", beside},
     };
     runCases(cases, shmConf, {work / "data", dir});
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "text/text.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -102,6 +103,30 @@ ScopedTempDir::ScopedTempDir() {
 ScopedTempDir::~ScopedTempDir() {
     std::error_code ignored;
     fs::remove_all(path, ignored);
+}
+
+OtherFileSystemDir::OtherFileSystemDir(const fs::path& near) {
+#ifndef _WIN32
+    struct stat shm {};
+    struct stat nearInfo {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(near.c_str(), &nearInfo) != 0 || shm.st_dev == nearInfo.st_dev) {
+        return;
+    }
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && !available; ++attempt) {
+        path = fs::path("/dev/shm") / ("docroot-test-" + std::to_string(seed()));
+        available = fs::create_directory(path);
+    }
+#else
+    (void)near;
+#endif
+}
+
+OtherFileSystemDir::~OtherFileSystemDir() {
+    if (available) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
 }
 
 void writeFile(const fs::path& path, std::string_view content) {

@@ -23,6 +23,18 @@ struct ScopedTempDir {
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 };
 
+// A folder on tmpfs (/dev/shm) when that is another file system than the
+// one `near` lies on, so that a rename between the two fails; removed with
+// the value. `available` is false where there is no such file system.
+struct OtherFileSystemDir {
+    fs::path path;
+    bool available = false;
+    explicit OtherFileSystemDir(const fs::path& near);
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+};
+
 void writeFile(const fs::path& path, std::string_view content);
 std::string readFile(const fs::path& path);
 

@@ -1,7 +1,6 @@
 // Switching through option 1 with the built program. No service manager
 // answers here, so every switch ends on the restart's failure path after
 // the configuration has been replaced.
-#include <sys/stat.h>
 
 #include "transcript/transcript.h"
 
@@ -104,13 +103,11 @@ TEST_F(SwitchTest, TheReplacedFileKeepsItsPermissions) {
 // data/ and httpd.conf on different file systems: rename cannot move the
 // file, so it is copied beside the target first.
 TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
-    struct stat shm {
-    }, work_{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(work.c_str(), &work_) != 0 || shm.st_dev == work_.st_dev) {
+    const OtherFileSystemDir other(work);
+    if (!other.available) {
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     }
-    const fs::path dir = fs::path("/dev/shm") / temp.path.filename();
-    fs::create_directories(dir);
+    const fs::path& dir = other.path;
     const std::string shmConf = (dir / "httpd.conf").string();
     writeFile(shmConf, CONF_TEXT);
     fs::permissions(shmConf, fs::perms::owner_read | fs::perms::owner_write);
@@ -122,7 +119,6 @@ TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
     EXPECT_EQ(fs::status(shmConf).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
-    fs::remove_all(dir);
 }
 
 // Every way the new file can fail to be complete leaves the old one as it
