@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "switching/service_manager.h"
@@ -52,22 +51,16 @@ public:
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const char* path = nullptr;
-        bool known = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error, &reply,
-                                        "s", unit_.c_str()) >= 0 &&
-                     sd_bus_message_read(reply, "o", &path) >= 0;
-        char* loadState = nullptr;
-        if (known) {
-            known = sd_bus_get_property_string(bus_, DESTINATION, path, UNIT_INTERFACE, "LoadState", &error,
-                                               &loadState) >= 0 &&
-                    std::strcmp(loadState, "not-found") != 0;
-        }
-        if (known) {
+        const bool loaded = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
+                                               &reply, "s", unit_.c_str()) >= 0 &&
+                            sd_bus_message_read(reply, "o", &path) >= 0;
+        std::string loadState;
+        if (loaded && readUnitProperty(path, "LoadState", loadState) && loadState != "not-found") {
             unitPath_ = path;
         }
-        std::free(loadState);
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
-        return known;
+        return !unitPath_.empty();
     }
 
     void requestStop() override { callJob("StopUnit", nullptr); }
@@ -101,16 +94,8 @@ public:
         if (pending) {
             return ServiceState::Starting;
         }
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        char* active = nullptr;
-        ServiceState state = ServiceState::Unknown;
-        if (sd_bus_get_property_string(bus_, DESTINATION, unitPath_.c_str(), UNIT_INTERFACE, "ActiveState", &error,
-                                       &active) >= 0) {
-            state = stateOf(active);
-        }
-        std::free(active);
-        sd_bus_error_free(&error);
-        return state;
+        std::string active;
+        return readUnitProperty(unitPath_.c_str(), "ActiveState", active) ? stateOf(active) : ServiceState::Unknown;
     }
 
     void closeService() override {
@@ -121,6 +106,20 @@ public:
     void disconnect() override { bus_ = sd_bus_flush_close_unref(bus_); }
 
 private:
+    // Reads a string property of the unit at `path`; false when it cannot.
+    bool readUnitProperty(const char* path, const char* property, std::string& value) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        char* text = nullptr;
+        const bool read =
+            sd_bus_get_property_string(bus_, DESTINATION, path, UNIT_INTERFACE, property, &error, &text) >= 0;
+        if (read) {
+            value = text;
+        }
+        std::free(text);
+        sd_bus_error_free(&error);
+        return read;
+    }
+
     // Reads the unit's Job property; false when it cannot be read.
     bool hasPendingJob(bool& pending) {
         sd_bus_error error = SD_BUS_ERROR_NULL;

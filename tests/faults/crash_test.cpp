@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "faults/faults.h"
+#include "transcript/transcript.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "faults/faults.h"
+#include "transcript/transcript.h"
 
 namespace docroot::testing {
 namespace {

@@ -3,7 +3,7 @@
 // deleting, changing the location, a fatal end.
 #include <iostream>
 
-#include "faults/faults.h"
+#include "transcript/transcript.h"
 
 namespace docroot::testing {
 namespace {

@@ -4,22 +4,6 @@
 namespace docroot::testing {
 namespace {
 
-const std::string NAME_PROMPT = "\nPlease enter the project's name: ";
-const std::string DIR_PROMPT = "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n";
-const std::string ADDED = "\nProject Added!\n";
-const std::string DELETED = "Project deleted!\n";
-const std::string ERROR_2 = "Unable to open program resources. Please re-install. [Error #2]";
-const std::string ERROR_3 = "Unable to open program resources. Please re-install. [Error #3]";
-
-std::string deleteList(std::initializer_list<const char*> names) {
-    std::string text = "\nPlease choose a project to delete:\n 0. << Cancel >>\n";
-    int number = 0;
-    for (const char* name : names) {
-        text += " " + std::to_string(++number) + ". " + name + "\n";
-    }
-    return text + "\nChoice: ";
-}
-
 // Three entries as the tool writes them, each after an empty line.
 const std::string THREE = fileLines({"", "{PROJECT_NAME}A", "{PROJECT_SRC}a", "", "{PROJECT_NAME}B", "{PROJECT_SRC}b",
                                      "", "{PROJECT_NAME}C", "{PROJECT_SRC}c"});
@@ -29,7 +13,7 @@ using ProjectsTest = TranscriptTest;
 TEST_F(ProjectsTest, AddingStoresTheTrimmedAnswersAsANewEntry) {
     const auto result = run("2\n  My Shop  \n  c:\\wamp\\www\\shop\\  \n3\n0\n5\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT +
-                                 deleteList({"My Shop"}) + MENU_TEXT);
+                                 chooserList("delete", {"My Shop"}) + MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(data("projects.cfg"), fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\"}));
 }
@@ -38,7 +22,7 @@ TEST_F(ProjectsTest, AnEntryAddedAfterAnUnterminatedLastLineStartsOnItsOwnLine) 
     writeFile(dataFile("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a");
     const auto result = run("2\nB\nb\n3\n0\n5\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT +
-                                 deleteList({"A", "B"}) + MENU_TEXT);
+                                 chooserList("delete", {"A", "B"}) + MENU_TEXT);
     EXPECT_EQ(data("projects.cfg"),
               "{PROJECT_NAME}A\n{PROJECT_SRC}a" + fileLines({"", "{PROJECT_NAME}B", "{PROJECT_SRC}b"}));
 }
@@ -63,7 +47,8 @@ TEST_F(ProjectsTest, DeletingRewritesTheFileWithoutTheEntryAndWithoutEmptyLines)
     for (const auto& c : cases) {
         writeFile(dataFile("projects.cfg"), THREE);
         const auto result = run(std::string("3\n") + c.choice + "\n5\n");
-        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + DELETED + MENU_TEXT);
+        EXPECT_EQ(result.output,
+                  BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + DELETED + MENU_TEXT);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(data("projects.cfg"), c.left) << c.choice;
         EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
@@ -75,7 +60,8 @@ TEST_F(ProjectsTest, DeletingRemovesEveryEntryWithTheSameNameLine) {
               fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}1", "{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME}A",
                          "{PROJECT_SRC}2", "{PROJECT_NAME} B", "{PROJECT_SRC}spaced"}));
     const auto result = run("3\n3\n5\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "A", "B"}) + DELETED + MENU_TEXT);
+    EXPECT_EQ(result.output,
+              BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "A", "B"}) + DELETED + MENU_TEXT);
     EXPECT_EQ(data("projects.cfg"),
               fileLines({"{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME} B", "{PROJECT_SRC}spaced"}));
 }
@@ -83,7 +69,7 @@ TEST_F(ProjectsTest, DeletingRemovesEveryEntryWithTheSameNameLine) {
 TEST_F(ProjectsTest, CancellingOrAnEmptyListChangesNothing) {
     writeFile(dataFile("projects.cfg"), THREE);
     auto result = run("3\n0\n5\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + MENU_TEXT);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + MENU_TEXT);
     EXPECT_EQ(data("projects.cfg"), THREE);
 
     writeFile(dataFile("projects.cfg"), "\n\n");
@@ -97,7 +83,7 @@ TEST_F(ProjectsTest, DeletingFailsSafelyWhenTheTemporaryFileCannotBeCreated) {
     writeFile(dataFile("projects.cfg"), THREE);
     fs::create_directory(dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
@@ -107,14 +93,14 @@ TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
     writeFile(dataFile("projects.cfg"), THREE);
     fs::create_symlink("/dev/full", dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
 
 TEST_F(ProjectsTest, AFailedAppendIsReported) {
-    const std::string strace = "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " +
-                               dataFile("temp.cfg").string();
+    const std::string strace =
+        "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + dataFile("temp.cfg").string();
     const auto result = runProgram(work, "2\nA\na\n", {}, strace);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
     EXPECT_EQ(result.status, 1);
@@ -138,7 +124,7 @@ TEST_F(ProjectsTest, FilesTheUserMayNotWriteAreFatal) {
     EXPECT_EQ(result.status, 1);
 
     result = runProgram(work, "3\n1\n", {}, nobody, program);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + deleteList({"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }

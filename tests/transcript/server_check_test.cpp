@@ -8,11 +8,6 @@ namespace docroot::testing {
 namespace {
 
 const std::string SWITCH_LIST = "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
-const std::string SWITCHED =
-    "\nHTTPD Modified! Project switched.\n"
-    "\nRestarting WAMP Service, please wait...\n"
-    "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n" +
-    fatal("Unable to open service.");
 const std::string REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
 const std::string SHOP_CONF = fileLines({
     "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",

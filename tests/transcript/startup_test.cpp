@@ -61,12 +61,6 @@ TEST_F(StartupTest, EndOfInputInTheDialogueEndsWithStatusOneAndKeepsTheFile) {
     EXPECT_EQ(data("httpd.cfg"), "old\n");
 }
 
-const std::string ERROR_1 = "Unable to open program resources. Please re-install. [Error #1]";
-const std::string ERROR_4 = "Unable to open program resources. Please re-install. [Error #4]";
-const std::string ERROR_5 = "Unable to open your HTTPD Configuration file. Please close it, or re-install. [Error #5]";
-const std::string ERROR_6 =
-    "Unable to open your temporary HTTPD Configuration file. Please close it, or re-install. [Error #6]";
-
 TEST_F(StartupTest, MissingDataFilesAreFatal) {
     fs::remove(dataFile("projects.cfg"));
     auto result = run("5\n");

@@ -9,18 +9,6 @@ namespace {
 
 const std::string SWITCH_LIST =
     "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n 2. Blog\n\nChoice: ";
-#ifdef _WIN32
-// Under Wine the service manager answers, but knows no such service.
-const std::string NO_MANAGER;
-#else
-const std::string NO_MANAGER = "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n";
-#endif
-const std::string SWITCHED =
-    "\nHTTPD Modified! Project switched.\n"
-    "\nRestarting WAMP Service, please wait...\n" +
-    NO_MANAGER + fatal("Unable to open service.");
-const std::string ERROR_7 = "Unable to open your HTTPD file. Please close it, or re-install. [Error #7]";
-const std::string ERROR_8 = "Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]";
 
 const std::string SHOP_CONF = fileLines({
     "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "support/test_support.h"
@@ -31,6 +32,45 @@ inline const std::string NOT_VALID_TEXT = "\nThe file specified is not a valid h
 inline const std::string LOCATION_CHANGED = "\nHTTPD File Location Changed!\n";
 
 inline std::string fatal(const std::string& message) { return "Fatal Error: " + message + "\n"; }
+
+inline const std::string ERROR_1 = "Unable to open program resources. Please re-install. [Error #1]";
+inline const std::string ERROR_2 = "Unable to open program resources. Please re-install. [Error #2]";
+inline const std::string ERROR_3 = "Unable to open program resources. Please re-install. [Error #3]";
+inline const std::string ERROR_4 = "Unable to open program resources. Please re-install. [Error #4]";
+inline const std::string ERROR_5 =
+    "Unable to open your HTTPD Configuration file. Please close it, or re-install. [Error #5]";
+inline const std::string ERROR_6 =
+    "Unable to open your temporary HTTPD Configuration file. Please close it, or re-install. [Error #6]";
+inline const std::string ERROR_7 = "Unable to open your HTTPD file. Please close it, or re-install. [Error #7]";
+inline const std::string ERROR_8 =
+    "Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]";
+
+inline const std::string NAME_PROMPT = "\nPlease enter the project's name: ";
+inline const std::string DIR_PROMPT = "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n";
+inline const std::string ADDED = "\nProject Added!\n";
+inline const std::string DELETED = "Project deleted!\n";
+
+#ifdef _WIN32
+// Under Wine the service manager answers, but knows no such service.
+inline const std::string NO_MANAGER;
+#else
+inline const std::string NO_MANAGER = "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n";
+#endif
+// A switch that replaced the configuration, then could not restart.
+inline const std::string SWITCHED =
+    "\nHTTPD Modified! Project switched.\n"
+    "\nRestarting WAMP Service, please wait...\n" +
+    NO_MANAGER + fatal("Unable to open service.");
+
+// The chooser's list, e.g. chooserList("switch to", {"A", "B"}).
+inline std::string chooserList(const std::string& action, std::initializer_list<std::string> names) {
+    std::string text = "\nPlease choose a project to " + action + ":\n 0. << Cancel >>\n";
+    int number = 0;
+    for (const auto& name : names) {
+        text += " " + std::to_string(++number) + ". " + name + "\n";
+    }
+    return text + "\nChoice: ";
+}
 
 // Lines joined the way the tool writes them to its files.
 inline std::string fileLines(std::initializer_list<std::string_view> lines) {
