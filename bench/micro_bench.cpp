@@ -13,7 +13,6 @@
 #include "projects/projects.h"
 #include "switching/rewrite.h"
 #include "text/line_reader.h"
-#include "text/output_file.h"
 
 namespace {
 
@@ -80,18 +79,18 @@ void lineReaderNextLine(benchmark::State& state) {
 }
 BENCHMARK(lineReaderNextLine)->Unit(benchmark::kMillisecond);
 
-void rewriteConfigToNull(benchmark::State& state) {
+void rewriteConfigCounted(benchmark::State& state) {
     for (auto _ : state) {
         docroot::LineReader in;
         docroot::openLineReader(in, conf().path);
-        docroot::OutputFile out;
-        docroot::createOutput(out, "/dev/null");
-        docroot::rewriteConfig(in, out, "c:\\wamp\\www\\project1");
-        benchmark::DoNotOptimize(docroot::finishOutput(out));
+        std::size_t written = 0;
+        docroot::rewriteConfig(
+            in, [&written](std::string_view text) { written += text.size(); }, "c:\\wamp\\www\\project1");
+        benchmark::DoNotOptimize(written);
     }
     setBytes(state, conf().size);
 }
-BENCHMARK(rewriteConfigToNull)->Unit(benchmark::kMillisecond);
+BENCHMARK(rewriteConfigCounted)->Unit(benchmark::kMillisecond);
 
 void parseHundredThousandProjects(benchmark::State& state) {
     for (auto _ : state) {
@@ -107,7 +106,7 @@ void listHundredThousandProjects(benchmark::State& state) {
     const docroot::ProjectList projects = docroot::parseProjects(reader);
     std::FILE* null = std::fopen("/dev/null", "w");
     for (auto _ : state) {
-        docroot::Console console{docroot::readerFromText("0\n"), null};
+        docroot::Console console{docroot::readerFromText("0\n"), null, -1};
         benchmark::DoNotOptimize(docroot::chooseProject(console, projects, "Please choose a project to switch to:"));
     }
     std::fclose(null);

@@ -22,7 +22,7 @@ void checkLines(LineReader& reader, const std::vector<std::string_view>& expecte
         ++count;
     }
     fuzz::check(count == expected.size(), "every line read");
-    fuzz::check(!reader.failed, "no read error");
+    fuzz::check(!reader.failed(), "no read error");
 }
 
 // The loader's rule over the lines: a name line directly followed by a source

@@ -2,9 +2,6 @@
 // project's source, the rest the configuration; the rewrite must write
 // exactly what the line rules give line by line, whether the configuration
 // is read whole or in small pieces.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,27 +30,11 @@ std::string expectedOutput(std::string_view config, std::string_view src) {
     return out;
 }
 
-// What rewriteConfig writes through an OutputFile, caught in memory: the
-// output owns (and closes) a duplicate of a memory file's descriptor.
 std::string rewritten(LineReader& in, std::string_view src) {
-    const int memory = memfd_create("rewritten", 0);
-    fuzz::check(memory >= 0, "memory file");
-    OutputFile out;
-    out.fd = dup(memory);
-    fuzz::check(out.fd >= 0, "duplicate descriptor");
-    rewriteConfig(in, out, src);
-    fuzz::check(finishOutput(out), "output written");
-    fuzz::check(!in.failed, "no read error");
-
-    std::string content(static_cast<std::size_t>(lseek(memory, 0, SEEK_END)), '\0');
-    std::size_t at = 0;
-    while (at < content.size()) {
-        const auto got = pread(memory, content.data() + at, content.size() - at, static_cast<off_t>(at));
-        fuzz::check(got > 0, "output read back");
-        at += static_cast<std::size_t>(got);
-    }
-    close(memory);
-    return content;
+    std::string out;
+    rewriteConfig(in, [&out](std::string_view text) { out.append(text); }, src);
+    fuzz::check(!in.failed(), "no read error");
+    return out;
 }
 
 }  // namespace

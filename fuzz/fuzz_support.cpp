@@ -84,12 +84,10 @@ PiecewiseReader::PiecewiseReader(std::string_view text) {
         at += size;
     }
     close(ends[1]);
-    reader = readerFromFd(ends[0]);
-    reader.ownsFd = true;
-    reader.buffer = std::move(spareBuffer());
+    reader = readerFromFd(ends[0], true, std::move(spareBuffer()));
 }
 
-PiecewiseReader::~PiecewiseReader() { spareBuffer() = std::move(reader.buffer); }
+PiecewiseReader::~PiecewiseReader() { spareBuffer() = reader.takeBuffer(); }
 
 const std::string& privateDir() {
     static const std::string dir = [] {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/messages.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -14,7 +15,7 @@ constexpr std::size_t PIECE_SIZE = 64 * 1024;
 // thousands of projects then needs no copy of its own in memory.
 void sayListing(Console& console, const ProjectList& projects, std::string_view prompt, std::string& piece) {
     piece.clear();
-    piece.append("\n").append(prompt).append("\n").append(" 0. << Cancel >>\n");
+    piece.append("\n").append(prompt).append("\n").append(messages::CANCEL_ENTRY);
     for (std::size_t i = 0; i < projects.size(); ++i) {
         piece.append(i < 10 ? " " : "").append(std::to_string(i + 1)).append(". ");
         piece.append(projects[i].name).append("\n");
@@ -23,7 +24,7 @@ void sayListing(Console& console, const ProjectList& projects, std::string_view 
             piece.clear();
         }
     }
-    piece.append("\nChoice: ");
+    piece.append(messages::CHOICE_PROMPT);
     say(console, piece);
 }
 
@@ -31,7 +32,7 @@ void sayListing(Console& console, const ProjectList& projects, std::string_view 
 
 int chooseProject(Console& console, const ProjectList& projects, std::string_view prompt) {
     if (projects.empty()) {
-        say(console, "\n<< Oops! No projects are in the system. >>");
+        say(console, messages::NO_PROJECTS);
         return CANCEL;
     }
     std::string piece;
@@ -48,7 +49,7 @@ int chooseProject(Console& console, const ProjectList& projects, std::string_vie
         if (choice && *choice >= 1 && static_cast<std::size_t>(*choice) <= projects.size()) {
             return *choice - 1;
         }
-        say(console, INVALID_CHOICE);
+        say(console, messages::INVALID_CHOICE);
     }
 }
 

@@ -3,14 +3,12 @@
 
 #include <string_view>
 
+#include "app/console.h"
 #include "projects/projects.h"
-#include "text/console.h"
 
 namespace docroot {
 
 inline constexpr int CANCEL = -1;
-
-inline constexpr std::string_view INVALID_CHOICE = "\nPlease enter a valid choice.\n";
 
 // Lists the projects under `prompt` and returns the zero-based index of the
 // one chosen, or CANCEL (on 0, on end of input, or when the list is empty).

@@ -4,58 +4,50 @@
 #include <utility>
 
 #include "app/chooser.h"
+#include "app/dialogues.h"
+#include "app/messages.h"
 #include "config_location/config_location.h"
 #include "projects/projects.h"
-#include "switching/rewrite.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
 
-constexpr std::string_view MENU =
-    "\nPlease choose an option:\n"
-    " 1. Switch to new project\n"
-    " 2. Create Project Switch\n"
-    " 3. Delete Project Switch\n"
-    " 4. Specify new httpd.conf file location\n"
-    " 5. Exit\n"
-    "\nChoice: ";
-
 std::string startUp(Console& console) {
-    say(console, BANNER);
-    std::string httpdConfPath;
-    {
-        LineReader reader;
-        if (!openLineReader(reader, LOCATION_FILE)) {
-            reportFatal(console, "Unable to open program resources. Please re-install. [Error #4]");
-        }
-        readLine(reader, httpdConfPath);
+    say(console, messages::BANNER);
+    StoredLocation stored = loadLocation();
+    if (!stored.read) {
+        reportFatal(console, messages::ERROR_LOCATION_FILE);
     }
-    if (!isValidHttpdConf(httpdConfPath)) {
-        say(console, "\nYour HTTPD File was not found. Please specify a new one:\n");
-        httpdConfPath = askHttpdConfLocation(console);
+    if (!isValidHttpdConf(stored.path)) {
+        say(console, messages::NOT_FOUND);
+        return askHttpdConfLocation(console);
     }
-    return httpdConfPath;
+    return std::move(stored.path);
 }
 
 }  // namespace
 
-void runMainMenu(Console& console, ServiceManager& manager) {
+void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock& clock) {
     std::string httpdConfPath = startUp(console);
     std::string typed;
     ProjectList projects;
     for (;;) {
-        projects = loadProjects(console, std::move(projects));
-        say(console, MENU);
+        LoadedProjects loaded = loadProjects(std::move(projects));
+        if (!loaded.read) {
+            reportFatal(console, messages::ERROR_LOAD_PROJECTS);
+        }
+        projects = std::move(loaded.projects);
+        say(console, messages::MENU);
         if (!askLine(console, typed)) {
-            endProcess(console, 0);
+            endProcess(console, EXIT_DONE);
         }
         switch (parseChoice(typed).value_or(0)) {
             case 1: {
-                const int chosen = chooseProject(console, projects, "Please choose a project to switch to:");
+                const int chosen = chooseProject(console, projects, messages::SWITCH_PROMPT);
                 if (chosen != CANCEL) {
-                    switchProject(console, httpdConfPath, projects[static_cast<std::size_t>(chosen)], manager);
+                    runSwitch(console, httpdConfPath, projects[static_cast<std::size_t>(chosen)], manager, clock);
                 }
                 break;
             }
@@ -63,10 +55,9 @@ void runMainMenu(Console& console, ServiceManager& manager) {
                 createProject(console);
                 break;
             case 3: {
-                const int chosen = chooseProject(console, projects, "Please choose a project to delete:");
+                const int chosen = chooseProject(console, projects, messages::DELETE_PROMPT);
                 if (chosen != CANCEL) {
-                    deleteProject(console, projects[static_cast<std::size_t>(chosen)]);
-                    say(console, "Project deleted!\n");
+                    removeProject(console, projects[static_cast<std::size_t>(chosen)]);
                 }
                 break;
             }
@@ -74,9 +65,9 @@ void runMainMenu(Console& console, ServiceManager& manager) {
                 httpdConfPath = askHttpdConfLocation(console);
                 break;
             case 5:
-                endProcess(console, 0);
+                endProcess(console, EXIT_DONE);
             default:
-                say(console, INVALID_CHOICE);
+                say(console, messages::INVALID_CHOICE);
                 break;
         }
     }

@@ -1,14 +1,13 @@
 // The program's start-up and its main menu loop.
 #pragma once
 
-#include "switching/service_manager.h"
-#include "text/console.h"
+#include "app/console.h"
+#include "os/service_manager.h"
+#include "switching/restart.h"
 
 namespace docroot {
 
-inline constexpr const char* BANNER = "<< Tamberly :: Korvalin || https://tamberly-korvalin.example >>\n";
-
 // Start-up, then the menu until Exit, end of input or a fatal error.
-[[noreturn]] void runMainMenu(Console& console, ServiceManager& manager);
+[[noreturn]] void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock& clock);
 
 }  // namespace docroot

@@ -1,52 +1,25 @@
 #include "config_location/config_location.h"
 
+#include "text/atomic_file.h"
 #include "text/line_reader.h"
-#include "text/output_file.h"
-#include "text/platform.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
-
 constexpr std::string_view CONF_NAME = "httpd.conf";
 constexpr std::size_t MIN_PATH_LENGTH = 12;
-
-void storeLocation(Console& console, const std::string& location) {
-    const int existing = platform::openForReading(LOCATION_FILE);
-    if (existing < 0) {
-        reportFatal(console,
-                    "Unable to open your HTTPD Configuration file. Please close it, or re-install. [Error #5]");
-    }
-    platform::closeFile(existing);
-
-    const auto tempFailed = [&console] {
-        reportFatal(console,
-                    "Unable to open your temporary HTTPD Configuration file. Please close it, or re-install. "
-                    "[Error #6]");
-    };
-    OutputFile out;
-    if (!createOutput(out, LOCATION_TEMP_FILE)) {
-        tempFailed();
-    }
-    put(out, location);
-    put(out, LINE_END);
-    if (!finishOutput(out) || !replaceFile(LOCATION_TEMP_FILE, LOCATION_FILE)) {
-        platform::removeFile(LOCATION_TEMP_FILE);
-        tempFailed();
-    }
-}
-
 }  // namespace
 
-bool isValidHttpdConf(const std::string& path) {
+ConfCheckOutcome checkHttpdConf(const std::string& path) {
     if (path.size() < MIN_PATH_LENGTH ||
         path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
-        return false;
+        return {ConfCheck::BadName, {}};
     }
     LineReader reader;
-    if (!openLineReader(reader, path)) {
-        return false;
+    os::ErrorCode error = 0;
+    if (!openLineReader(reader, path, &error)) {
+        return {ConfCheck::Unreadable, {path, error}};
     }
     bool documentRoot = false;
     bool directory = false;
@@ -55,32 +28,45 @@ bool isValidHttpdConf(const std::string& path) {
         documentRoot = documentRoot || startsWith(line, "DocumentRoot");
         directory = directory || startsWith(line, "<Directory");
         if (documentRoot && directory) {
-            return true;
+            return {ConfCheck::Valid, {}};
         }
     }
-    return false;
+    if (reader.failed()) {
+        return {ConfCheck::Unreadable, {path, reader.error()}};
+    }
+    return {ConfCheck::MissingLines, {}};
 }
 
-std::string askHttpdConfLocation(Console& console) {
-    std::string typed;
-    std::string location;
-    for (;;) {
-        say(console,
-            "\nPlease enter the new HTTPD.CONF file location\n"
-            "(i.e c:\\wamp\\bin\\apache\\Apache2.2.11\\conf\\httpd.conf):\n");
-        say(console, "Location: ");
-        if (!askLine(console, typed)) {
-            endProcess(console, 1);
-        }
-        location = trim(typed);
-        if (isValidHttpdConf(location)) {
-            break;
-        }
-        say(console, "\nThe file specified is not a valid httpd.conf. Please try again.\n");
+StoredLocation loadLocation() {
+    StoredLocation stored;
+    LineReader reader;
+    os::ErrorCode error = 0;
+    if (!openLineReader(reader, LOCATION_FILE, &error)) {
+        stored.error = {LOCATION_FILE, error};
+        return stored;
     }
-    storeLocation(console, location);
-    say(console, "\nHTTPD File Location Changed!\n");
-    return location;
+    readLine(reader, stored.path);
+    stored.read = true;
+    return stored;
+}
+
+StoreOutcome storeLocation(const std::string& location) {
+    const int existing = os::openForReading(LOCATION_FILE);
+    if (existing < 0) {
+        return {StoreResult::NoLocationFile, {LOCATION_FILE, os::lastError()}};
+    }
+    os::closeFile(existing);
+
+    AtomicFile out(LOCATION_FILE, LOCATION_TEMP_FILE);
+    if (!out.create()) {
+        return {StoreResult::WriteFailed, out.error()};
+    }
+    out.write(location);
+    out.write(LINE_END);
+    if (!out.commit()) {
+        return {StoreResult::WriteFailed, out.error()};
+    }
+    return {};
 }
 
 }  // namespace docroot

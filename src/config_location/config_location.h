@@ -1,24 +1,53 @@
 // Where the web server's configuration file lives: the check that a path
-// names a usable one, and the dialogue that asks for and stores a new path.
+// names a usable one, and the location file that remembers it.
 #pragma once
 
 #include <string>
 
-#include "text/console.h"
+#include "os/file.h"
 
 namespace docroot {
 
 inline constexpr const char* LOCATION_FILE = "data/httpd.cfg";
 inline constexpr const char* LOCATION_TEMP_FILE = "data/httpd-out.cfg";
 
-// True when the path ends in "httpd.conf" (and is at least 12 bytes long) and
-// names a readable file with a line starting "DocumentRoot" and one starting
-// "<Directory". Never prints, never fails.
-bool isValidHttpdConf(const std::string& path);
+enum class ConfCheck {
+    Valid,
+    BadName,       // shorter than 12 bytes, or not ending in "httpd.conf"
+    Unreadable,    // cannot be opened or read: `error` says why
+    MissingLines,  // no line starting "DocumentRoot", or none starting "<Directory"
+};
 
-// Asks until a usable path is typed, stores it in the location file and
-// returns it. Fatal when the location file cannot be handled; end of input
-// ends the process with status 1 and leaves the location file as it was.
-std::string askHttpdConfLocation(Console& console);
+struct ConfCheckOutcome {
+    ConfCheck result = ConfCheck::Valid;
+    os::FileError error;
+};
+
+// Looks at the path's name and the file's content; changes nothing.
+ConfCheckOutcome checkHttpdConf(const std::string& path);
+
+inline bool isValidHttpdConf(const std::string& path) { return checkHttpdConf(path).result == ConfCheck::Valid; }
+
+struct StoredLocation {
+    bool read = false;  // false: the location file cannot be opened
+    std::string path;   // its first line, as stored
+    os::FileError error;
+};
+
+StoredLocation loadLocation();
+
+enum class StoreResult {
+    Stored,
+    NoLocationFile,  // the location file is not there to be replaced
+    WriteFailed,     // the new location file could not be written or put in place
+};
+
+struct StoreOutcome {
+    StoreResult result = StoreResult::Stored;
+    os::FileError error;
+};
+
+// Replaces the location file with one holding `location`.
+StoreOutcome storeLocation(const std::string& location);
 
 }  // namespace docroot

@@ -2,17 +2,12 @@
 
 #include <utility>
 
-#include "text/output_file.h"
-#include "text/platform.h"
+#include "text/atomic_file.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
-
-constexpr std::string_view ERROR_LOAD = "Unable to open program resources. Please re-install. [Error #1]";
-constexpr std::string_view ERROR_APPEND = "Unable to open program resources. Please re-install. [Error #2]";
-constexpr std::string_view ERROR_DELETE = "Unable to open program resources. Please re-install. [Error #3]";
 
 // Sets `field` to the line without every occurrence of its tag, trimmed,
 // reusing the field's storage. A line holding the tag only at its start, as
@@ -87,38 +82,31 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
     return recycled;
 }
 
-ProjectList loadProjects(Console& console, ProjectList recycled) {
+LoadedProjects loadProjects(ProjectList recycled) {
+    LoadedProjects loaded;
     LineReader reader;
-    if (!openLineReader(reader, PROJECT_FILE)) {
-        reportFatal(console, ERROR_LOAD);
+    os::ErrorCode error = 0;
+    if (!openLineReader(reader, PROJECT_FILE, &error)) {
+        loaded.error = {PROJECT_FILE, error};
+        return loaded;
     }
     // A list grown one entry at a time moves and touches about twice the
     // memory of its final size; a quick count of the name lines first is
     // cheaper than that for long lists. A recycled list has its room already.
-    ProjectList projects = std::move(recycled);
-    if (projects.empty()) {
-        projects.reserve(countNameLines(PROJECT_FILE));
+    loaded.projects = std::move(recycled);
+    if (loaded.projects.empty()) {
+        loaded.projects.reserve(countNameLines(PROJECT_FILE));
     }
-    readProjects(reader, projects);
-    if (reader.failed) {
-        reportFatal(console, ERROR_LOAD);
+    readProjects(reader, loaded.projects);
+    if (reader.failed()) {
+        loaded.error = {PROJECT_FILE, reader.error()};
+        return loaded;
     }
-    return projects;
+    loaded.read = true;
+    return loaded;
 }
 
-void createProject(Console& console) {
-    std::string typed;
-    say(console, "\nPlease enter the project's name: ");
-    if (!askLine(console, typed)) {
-        endProcess(console, 0);
-    }
-    const std::string name = trim(typed);
-    say(console, "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n");
-    if (!askLine(console, typed)) {
-        endProcess(console, 0);
-    }
-    const std::string src = trim(typed);
-
+ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
     // The entry starts with a line break, so it stands on its own line even
     // after a file whose last line has no terminator.
     std::string entry;
@@ -127,49 +115,45 @@ void createProject(Console& console) {
 
     // Appended in place, a full disk or a crash could leave half an entry
     // behind; so the file is rewritten with the entry and replaced.
-    OutputFile out;
-    if (!createOutput(out, PROJECT_TEMP_FILE)) {
-        reportFatal(console, ERROR_APPEND);
+    AtomicFile out(PROJECT_FILE, PROJECT_TEMP_FILE);
+    if (!out.create()) {
+        return {false, out.error()};
     }
-    out.failed = !putFile(out, PROJECT_FILE) || out.failed;
-    put(out, entry);
-    if (!finishOutput(out) || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
-        platform::removeFile(PROJECT_TEMP_FILE);
-        reportFatal(console, ERROR_APPEND);
+    out.writeContentOf(PROJECT_FILE);
+    out.write(entry);
+    if (!out.commit()) {
+        return {false, out.error()};
     }
-    say(console, "\nProject Added!\n");
+    return {};
 }
 
-namespace {
-
-// Writes the project file without the entries named by `nameLine`, and
-// without empty lines, to the temporary file. True when it is complete.
-bool writeRemaining(Console& console, std::string_view nameLine) {
+ProjectFileOutcome deleteProject(const Project& project) {
     LineReader reader;
-    OutputFile out;
-    if (!openLineReader(reader, PROJECT_FILE) || !createOutput(out, PROJECT_TEMP_FILE)) {
-        reportFatal(console, ERROR_DELETE);
+    os::ErrorCode error = 0;
+    if (!openLineReader(reader, PROJECT_FILE, &error)) {
+        return {false, {PROJECT_FILE, error}};
+    }
+    AtomicFile out(PROJECT_FILE, PROJECT_TEMP_FILE);
+    if (!out.create()) {
+        return {false, out.error()};
     }
     std::string_view line;
     while (nextLine(reader, line)) {
-        if (line == nameLine) {
+        if (line == project.nameLine) {
             nextLine(reader, line);  // the entry's source line goes with it
         } else if (!line.empty()) {
-            put(out, line);
-            put(out, LINE_END);
+            out.write(line);
+            out.write(LINE_END);
         }
     }
     // A read error must not pass for the end of the file: the rest would be lost.
-    return finishOutput(out) && !reader.failed;
-}
-
-}  // namespace
-
-void deleteProject(Console& console, const Project& project) {
-    if (!writeRemaining(console, project.nameLine) || !replaceFile(PROJECT_TEMP_FILE, PROJECT_FILE)) {
-        platform::removeFile(PROJECT_TEMP_FILE);
-        reportFatal(console, ERROR_DELETE);
+    if (reader.failed()) {
+        return {false, {PROJECT_FILE, reader.error()}};
     }
+    if (!out.commit()) {
+        return {false, out.error()};
+    }
+    return {};
 }
 
 }  // namespace docroot

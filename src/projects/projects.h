@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text/console.h"
+#include "os/file.h"
 #include "text/line_reader.h"
 
 namespace docroot {
@@ -29,15 +29,26 @@ using ProjectList = std::vector<Project>;
 // most of its allocations.
 ProjectList parseProjects(LineReader& reader, ProjectList recycled = {});
 
-// Reads the project file; fatal (Error #1) when it cannot be read.
-ProjectList loadProjects(Console& console, ProjectList recycled = {});
+struct LoadedProjects {
+    bool read = false;  // false: the project file cannot be read
+    ProjectList projects;
+    os::FileError error;
+};
 
-// Asks for a name and a web directory and adds the entry at the end of the
-// file, which is replaced as a whole (through the temporary file).
-void createProject(Console& console);
+// Reads the project file.
+LoadedProjects loadProjects(ProjectList recycled = {});
+
+// What adding or deleting did: `done`, or the file that failed and why.
+struct ProjectFileOutcome {
+    bool done = true;
+    os::FileError error;
+};
+
+// Adds the entry at the end of the file, which is replaced as a whole.
+ProjectFileOutcome addProject(const std::string& name, const std::string& src);
 
 // Rewrites the project file without every entry whose name line equals
 // `project.nameLine`, dropping empty lines.
-void deleteProject(Console& console, const Project& project);
+ProjectFileOutcome deleteProject(const Project& project);
 
 }  // namespace docroot

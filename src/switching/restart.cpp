@@ -5,39 +5,33 @@
 namespace docroot {
 
 namespace {
-constexpr std::string_view ERROR_OPEN = "Unable to open service.";
-constexpr std::string_view STARTED = "Service started successfully!\n";
-constexpr std::string_view ERROR_START = "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
-constexpr std::string_view ERROR_STOPPED_AGAIN =
-    "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
+
+using os::ServiceState;
+using os::StartResult;
 
 // An accepted start says nothing yet: the server may still fail while it
 // comes up (a port taken, a module that does not load). Where the state
 // cannot be read, the accepted start has to stand for success.
-void awaitRunning(Console& console, ServiceManager& manager, const std::string& name, const RetryClock& clock) {
-    if (!manager.openService(name, ServiceAccess::Query)) {
-        say(console, STARTED);
-        return;
-    }
+RestartResult awaitRunning(os::ServiceManager& manager, const std::string& name, const RetryClock& clock) {
     const auto deadline = clock.now() + START_WAIT_LIMIT;
     for (;;) {
-        const ServiceState state = manager.queryState();
-        if (state == ServiceState::Running || state == ServiceState::Unknown) {
-            say(console, STARTED);
-            break;
-        }
-        if (state == ServiceState::Stopped) {
-            say(console, ERROR_STOPPED_AGAIN);
-            break;
+        switch (manager.state(name)) {
+            case ServiceState::Running:
+            case ServiceState::Unknown:
+            case ServiceState::CannotOpen:
+                return RestartResult::Started;
+            case ServiceState::Stopped:
+                return RestartResult::StoppedAgain;
+            case ServiceState::Starting:
+                break;
         }
         if (clock.now() >= deadline) {
-            say(console, ERROR_START);
-            break;
+            return RestartResult::NotStarted;
         }
         clock.sleep(START_RETRY_PAUSE);
     }
-    manager.closeService();
 }
+
 }  // namespace
 
 RetryClock systemClock() {
@@ -45,42 +39,41 @@ RetryClock systemClock() {
                       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
 }
 
-void stopService(Console& console, ServiceManager& manager, const std::string& name) {
-    if (!manager.openService(name, ServiceAccess::Stop)) {
-        reportFatal(console, ERROR_OPEN);
-    }
+bool stopService(os::ServiceManager& manager, const std::string& name) {
     // A service that is not running refuses the stop; the start goes on anyway.
-    manager.requestStop();
-    manager.closeService();
+    return manager.stop(name) == os::StopResult::Requested;
 }
 
-void startService(Console& console, ServiceManager& manager, const std::string& name, const RetryClock& clock) {
-    if (!manager.openService(name, ServiceAccess::Start)) {
-        reportFatal(console, ERROR_OPEN);
-    }
+RestartResult startService(os::ServiceManager& manager, const std::string& name, const RetryClock& clock) {
     // The stop does not wait for the service to go down, so the start is
     // refused until it has; a refusal that waiting cannot clear ends at once.
     const auto deadline = clock.now() + START_RETRY_LIMIT;
-    StartResult result = manager.requestStart();
+    StartResult result = manager.start(name);
     while (result == StartResult::StillStopping && clock.now() < deadline) {
         clock.sleep(START_RETRY_PAUSE);
-        result = manager.requestStart();
+        result = manager.start(name);
     }
-    manager.closeService();
-    if (result == StartResult::Accepted) {
-        awaitRunning(console, manager, name, clock);
-    } else {
-        say(console, ERROR_START);
+    switch (result) {
+        case StartResult::Accepted:
+            return awaitRunning(manager, name, clock);
+        case StartResult::CannotOpen:
+            return RestartResult::CannotOpen;
+        case StartResult::StillStopping:
+        case StartResult::Refused:
+            break;
     }
+    return RestartResult::NotStarted;
 }
 
-void restartService(Console& console, ServiceManager& manager, const RetryClock& clock) {
-    if (!manager.connect()) {
-        say(console, "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n");
+RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock) {
+    RestartOutcome outcome;
+    outcome.connected = manager.connect();
+    if (!stopService(manager, SERVICE_NAME)) {
+        outcome.result = RestartResult::CannotOpen;
+        return outcome;
     }
-    stopService(console, manager, SERVICE_NAME);
-    startService(console, manager, SERVICE_NAME, clock);
-    manager.disconnect();
+    outcome.result = startService(manager, SERVICE_NAME, clock);
+    return outcome;
 }
 
 }  // namespace docroot

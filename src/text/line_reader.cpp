@@ -3,93 +3,68 @@
 #include <cstring>
 #include <utility>
 
-#include "text/platform.h"
-
 namespace docroot {
 
 namespace {
-
 constexpr std::size_t CHUNK_SIZE = 128 * 1024;
+}  // namespace
 
-bool refill(LineReader& reader) {
-    if (reader.fd < 0 || reader.failed) {
+bool LineReader::refill() {
+    if (fd_ < 0 || failed_) {
         return false;
     }
-    reader.buffer.resize(CHUNK_SIZE);
-    const long got = platform::readSome(reader.fd, reader.buffer.data(), reader.buffer.size());
+    buffer_.resize(CHUNK_SIZE);
+    const long got = os::readSome(fd_, buffer_.data(), buffer_.size());
     if (got < 0) {
-        reader.failed = true;
+        failed_ = true;
+        error_ = os::lastError();
     }
-    reader.begin = 0;
-    reader.end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    begin_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return got > 0;
 }
 
-void release(LineReader& reader) {
-    if (reader.ownsFd && reader.fd >= 0) {
-        platform::closeFile(reader.fd);
+void LineReader::release() {
+    if (ownsFd_ && fd_ >= 0) {
+        os::closeFile(fd_);
     }
-    reader.fd = -1;
-    reader.ownsFd = false;
+    fd_ = -1;
+    ownsFd_ = false;
 }
-
-}  // namespace
 
 LineReader::LineReader(LineReader&& other) noexcept { *this = std::move(other); }
 
 LineReader& LineReader::operator=(LineReader&& other) noexcept {
     if (this != &other) {
-        release(*this);
-        fd = std::exchange(other.fd, -1);
-        ownsFd = std::exchange(other.ownsFd, false);
-        failed = other.failed;
-        buffer = std::move(other.buffer);
-        begin = std::exchange(other.begin, 0);
-        end = std::exchange(other.end, 0);
-        spill = std::move(other.spill);
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+        ownsFd_ = std::exchange(other.ownsFd_, false);
+        failed_ = other.failed_;
+        error_ = other.error_;
+        buffer_ = std::move(other.buffer_);
+        begin_ = std::exchange(other.begin_, 0);
+        end_ = std::exchange(other.end_, 0);
+        spill_ = std::move(other.spill_);
     }
     return *this;
 }
 
-LineReader::~LineReader() { release(*this); }
+LineReader::~LineReader() { release(); }
 
-LineReader readerFromFd(int fd) {
-    LineReader reader;
-    reader.fd = fd;
-    return reader;
-}
-
-LineReader readerFromText(std::string text) {
-    LineReader reader;
-    reader.end = text.size();
-    reader.buffer = std::move(text);
-    return reader;
-}
-
-bool openLineReader(LineReader& reader, const std::string& path) {
-    const int fd = platform::openForReading(path);
-    if (fd < 0) {
-        return false;
-    }
-    reader = readerFromFd(fd);
-    reader.ownsFd = true;
-    return true;
-}
-
-bool nextLine(LineReader& reader, std::string_view& line) {
-    reader.spill.clear();
+bool LineReader::next(std::string_view& line) {
+    spill_.clear();
     bool spilled = false;
     for (;;) {
-        if (reader.begin < reader.end) {
-            const char* start = reader.buffer.data() + reader.begin;
-            const std::size_t available = reader.end - reader.begin;
+        if (begin_ < end_) {
+            const char* start = buffer_.data() + begin_;
+            const std::size_t available = end_ - begin_;
             const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
             if (newline != nullptr) {
                 const auto length = static_cast<std::size_t>(newline - start);
-                reader.begin += length + 1;
+                begin_ += length + 1;
                 if (spilled) {
-                    reader.spill.append(start, length);
-                    line = reader.spill;
+                    spill_.append(start, length);
+                    line = spill_;
                 } else {
                     line = std::string_view(start, length);
                 }
@@ -98,20 +73,55 @@ bool nextLine(LineReader& reader, std::string_view& line) {
                 }
                 return true;
             }
-            reader.spill.append(start, available);
+            spill_.append(start, available);
             spilled = true;
-            reader.begin = reader.end;
+            begin_ = end_;
         }
-        if (!refill(reader)) {
-            line = reader.spill;
+        if (!refill()) {
+            line = spill_;
             return spilled;
         }
     }
 }
 
+std::string_view LineReader::bufferedLines() const {
+    const std::string_view ahead(buffer_.data() + begin_, end_ - begin_);
+    const auto lastLineFeed = ahead.rfind('\n');
+    return lastLineFeed == std::string_view::npos ? std::string_view() : ahead.substr(0, lastLineFeed + 1);
+}
+
+void LineReader::consume(std::size_t bytes) { begin_ += bytes; }
+
+LineReader readerFromFd(int fd, bool owned, std::string room) {
+    LineReader reader;
+    reader.fd_ = fd;
+    reader.ownsFd_ = owned;
+    reader.buffer_ = std::move(room);
+    return reader;
+}
+
+LineReader readerFromText(std::string text) {
+    LineReader reader;
+    reader.end_ = text.size();
+    reader.buffer_ = std::move(text);
+    return reader;
+}
+
+bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error) {
+    const int fd = os::openForReading(path);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = os::lastError();
+        }
+        return false;
+    }
+    reader = readerFromFd(fd, true);
+    return true;
+}
+
 bool readLine(LineReader& reader, std::string& line) {
     std::string_view view;
-    const bool got = nextLine(reader, view);
+    const bool got = reader.next(view);
     line.assign(view);
     return got;
 }

@@ -5,38 +5,67 @@
 #include <string>
 #include <string_view>
 
+#include "os/file.h"
+
 namespace docroot {
 
-// Reads from a file descriptor, or only from `buffer` when `fd` is -1.
-struct LineReader {
-    int fd = -1;
-    bool ownsFd = false;
-    bool failed = false;  // a read error, as opposed to the end of the input
-    std::string buffer;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::string spill;  // a line that straddles two buffer fills
-
+// Reads from a file descriptor, or only from the text it was given.
+class LineReader {
+public:
     LineReader() = default;
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     LineReader(LineReader&& other) noexcept;
     LineReader& operator=(LineReader&& other) noexcept;
     ~LineReader();
+
+    // Next line without its LF; a CR right before the LF is dropped, any
+    // other CR stays. `line` stays valid until the next call. False when no
+    // characters were left (or a read failed: see `failed`).
+    bool next(std::string_view& line);
+
+    // The complete lines read ahead and not consumed yet, each with its LF:
+    // what the buffer holds up to its last LF. Empty when it holds none.
+    std::string_view bufferedLines() const;
+    // Marks the first `bytes` of bufferedLines() as read.
+    void consume(std::size_t bytes);
+
+    // A read error, as opposed to the end of the input.
+    bool failed() const { return failed_; }
+    os::ErrorCode error() const { return error_; }
+
+    // The buffer, for a reader made later to reuse its room.
+    std::string takeBuffer() { return std::move(buffer_); }
+
+    friend LineReader readerFromFd(int fd, bool owned, std::string room);
+    friend LineReader readerFromText(std::string text);
+
+private:
+    bool refill();
+    void release();
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    bool failed_ = false;
+    os::ErrorCode error_ = 0;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::string spill_;  // a line that straddles two buffer fills
 };
 
-LineReader readerFromFd(int fd);
+// A reader of `fd`, closed with the reader when `owned`. `room` is a buffer
+// to reuse.
+LineReader readerFromFd(int fd, bool owned = false, std::string room = {});
 LineReader readerFromText(std::string text);
 
-// Opens a file for reading; false when it cannot be opened (or is a directory).
-bool openLineReader(LineReader& reader, const std::string& path);
+// Opens a file for reading; false when it cannot be opened (or is a
+// folder), with the system's reason in `error`.
+bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error = nullptr);
 
-// Next line without its LF; a CR right before the LF is dropped, any other CR
-// stays. `line` stays valid until the next call. False when no characters
-// were left (or a read failed: see `failed`).
-bool nextLine(LineReader& reader, std::string_view& line);
+inline bool nextLine(LineReader& reader, std::string_view& line) { return reader.next(line); }
 
-// The same, copied into `line`.
+// The next line, copied into `line`.
 bool readLine(LineReader& reader, std::string& line);
 
 }  // namespace docroot

@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace docroot {
@@ -65,6 +66,22 @@ std::optional<int> parseChoice(std::string_view line) {
         return std::nullopt;
     }
     return static_cast<int>(value);
+}
+
+std::vector<std::string> firstLines(std::string_view output, std::size_t maxLines) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < output.size() && lines.size() < maxLines) {
+        auto end = output.find('\n', from);
+        const std::size_t next = end == std::string_view::npos ? output.size() : end + 1;
+        end = end == std::string_view::npos ? output.size() : end;
+        if (end > from && output[end - 1] == '\r') {
+            --end;
+        }
+        lines.emplace_back(output.substr(from, std::min(end - from, MAX_OUTPUT_LINE)));
+        from = next;
+    }
+    return lines;
 }
 
 }  // namespace docroot

@@ -1,18 +1,22 @@
 // Small text helpers shared by every part of the tool.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "os/file.h"
 
 namespace docroot {
 
 // Lines are stored the way the platform's own tools expect them.
-#ifdef _WIN32
-inline constexpr std::string_view LINE_END = "\r\n";
-#else
-inline constexpr std::string_view LINE_END = "\n";
-#endif
+using os::LINE_END;
+
+// Where a transform puts its output, piece by piece.
+using TextSink = std::function<void(std::string_view)>;
 
 // Removes leading and trailing spaces (0x20 only; tabs and CRs stay).
 std::string trim(std::string_view text);
@@ -28,5 +32,11 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 // Reads a signed 32-bit integer the way `stream >> int` does: leading white
 // space skipped, optional sign, digits, rest ignored. Empty on failure.
 std::optional<int> parseChoice(std::string_view line);
+
+// The first `maxLines` lines of a program's output: LF or CR LF ends a line,
+// and a last line without an end counts too. Each line is cut at
+// MAX_OUTPUT_LINE bytes.
+inline constexpr std::size_t MAX_OUTPUT_LINE = 4096;
+std::vector<std::string> firstLines(std::string_view output, std::size_t maxLines);
 
 }  // namespace docroot

@@ -6,21 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "os/service_manager.h"
 #include "switching/restart.h"
-#include "switching/service_manager.h"
 
 namespace docroot::testing {
 
-class FakeServiceManager final : public ServiceManager {
+class FakeServiceManager final : public os::ServiceManager {
 public:
     bool connects = true;
     bool opensForStop = true;
-    bool opensForStart = true;
     // Answers to the start requests in turn; the last one repeats.
-    std::vector<StartResult> startAnswers{StartResult::Accepted};
-    bool opensForQuery = true;
+    std::vector<os::StartResult> startAnswers{os::StartResult::Accepted};
     // Answers to the state queries in turn; the last one repeats.
-    std::vector<ServiceState> stateAnswers{ServiceState::Running};
+    std::vector<os::ServiceState> stateAnswers{os::ServiceState::Running};
     std::vector<std::string> calls;
     int startRequests = 0;
     int stateQueries = 0;
@@ -30,33 +28,30 @@ public:
         connected_ = connects;
         return connects;
     }
-    bool openService(const std::string& name, ServiceAccess access) override {
-        switch (access) {
-            case ServiceAccess::Stop:
-                calls.push_back("open-stop " + name);
-                return connected_ && opensForStop;
-            case ServiceAccess::Start:
-                calls.push_back("open-start " + name);
-                return connected_ && opensForStart;
-            case ServiceAccess::Query:
-                calls.push_back("open-query " + name);
-                return connected_ && opensForQuery;
+    os::StopResult stop(const std::string& name) override {
+        calls.push_back("stop " + name);
+        return connected_ && opensForStop ? os::StopResult::Requested : os::StopResult::CannotOpen;
+    }
+    os::StartResult start(const std::string& name) override {
+        if (startRequests++ == 0) {
+            calls.push_back("start " + name);
         }
-        return false;
+        return connected_ ? answer(startAnswers, startRequests) : os::StartResult::CannotOpen;
     }
-    void requestStop() override { calls.push_back("stop"); }
-    StartResult requestStart() override {
-        const auto index = static_cast<std::size_t>(startRequests++);
-        return startAnswers[index < startAnswers.size() ? index : startAnswers.size() - 1];
+    os::ServiceState state(const std::string& name) override {
+        if (stateQueries++ == 0) {
+            calls.push_back("state " + name);
+        }
+        return connected_ ? answer(stateAnswers, stateQueries) : os::ServiceState::CannotOpen;
     }
-    ServiceState queryState() override {
-        const auto index = static_cast<std::size_t>(stateQueries++);
-        return stateAnswers[index < stateAnswers.size() ? index : stateAnswers.size() - 1];
-    }
-    void closeService() override { calls.push_back("close"); }
-    void disconnect() override { calls.push_back("disconnect"); }
 
 private:
+    template <typename T>
+    static T answer(const std::vector<T>& answers, int count) {
+        const auto index = static_cast<std::size_t>(count - 1);
+        return answers[index < answers.size() ? index : answers.size() - 1];
+    }
+
     bool connected_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/console.h"
+#include "app/console.h"
 
 namespace docroot::testing {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "switching/config_check.h"
-#include "switching/process.h"
+#include "text/text.h"
 
 namespace docroot {
 namespace {
@@ -29,27 +29,22 @@ TEST(ServerProgramFor, LooksInBinBesideTheConfigurationsFolder) {
 }
 #endif
 
-TEST(LineCollector, SplitsOutputAsItArrivesAndKeepsOnlyTheFirstLines) {
+TEST(FirstLines, SplitsAProgramsOutputAndKeepsOnlyTheFirstLines) {
     const struct {
-        std::vector<std::string> pieces;
+        std::string output;
         std::size_t maxLines;
         std::vector<std::string> lines;
     } cases[] = {
-        {{"one\ntwo\n"}, 20, {"one", "two"}},
-        {{"one\r", "\ntw", "o"}, 20, {"one", "two"}},
-        {{"a\rb\n", "\n"}, 20, {"a\rb", ""}},
-        {{"1\n2\n3\n4"}, 2, {"1", "2"}},
-        {{}, 20, {}},
-        {{std::string(5000, 'x') + "\r\n"}, 20, {std::string(LineCollector::MAX_LINE_LENGTH, 'x')}},
+        {"one\ntwo\n", 20, {"one", "two"}},
+        {"one\r\ntwo", 20, {"one", "two"}},
+        {"a\rb\n\n", 20, {"a\rb", ""}},
+        {"last\r", 20, {"last"}},
+        {"1\n2\n3\n4", 2, {"1", "2"}},
+        {"", 20, {}},
+        {std::string(5000, 'x') + "\r\n", 20, {std::string(MAX_OUTPUT_LINE, 'x')}},
     };
     for (const auto& c : cases) {
-        LineCollector collector;
-        collector.maxLines = c.maxLines;
-        for (const auto& piece : c.pieces) {
-            collector.add(piece.data(), piece.size());
-        }
-        collector.finish();
-        EXPECT_EQ(collector.lines, c.lines);
+        EXPECT_EQ(firstLines(c.output, c.maxLines), c.lines) << c.output;
     }
 }
 

@@ -65,7 +65,7 @@ TEST(LineReader, ReadsFilesWithLinesLongerThanItsBuffer) {
     LineReader reader;
     ASSERT_TRUE(openLineReader(reader, path.string()));
     EXPECT_EQ(allLines(reader), expected);
-    EXPECT_FALSE(reader.failed);
+    EXPECT_FALSE(reader.failed());
 }
 
 TEST(LineReader, RefusesMissingFilesAndDirectories) {

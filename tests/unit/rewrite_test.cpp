@@ -10,15 +10,12 @@
 namespace docroot {
 namespace {
 
-// Rewrites `in` into a file and returns what was written.
+// What the rewrite of `in` writes.
 std::string rewrittenFrom(LineReader& in, std::string_view src) {
-    testing::ScopedTempDir dir;
-    const auto path = (dir.path / "out.cfg").string();
-    OutputFile out;
-    EXPECT_TRUE(createOutput(out, path));
-    rewriteConfig(in, out, src);
-    EXPECT_TRUE(finishOutput(out));
-    return testing::readFile(path);
+    std::string out;
+    rewriteConfig(in, [&out](std::string_view text) { out.append(text); }, src);
+    EXPECT_FALSE(in.failed());
+    return out;
 }
 
 std::string rewritten(const std::string& text, std::string_view src) {

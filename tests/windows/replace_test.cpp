@@ -5,23 +5,32 @@
 #include <windows.h>
 
 #include "support/test_support.h"
+#include "text/atomic_file.h"
 #include "text/line_reader.h"
-#include "text/output_file.h"
 #include "windows/wine_paths.h"
 
 namespace docroot::testing {
 namespace {
+
+// Writes `content` through an atomic file that replaces `target`.
+bool replaceWith(const fs::path& target, const fs::path& temp, std::string_view content) {
+    AtomicFile out(target.string(), temp.string());
+    if (!out.create()) {
+        return false;
+    }
+    out.write(content);
+    return out.commit();
+}
 
 TEST(WindowsReplace, ReplacesAFileThatIsStillOpenForReading) {
     ScopedTempDir dir;
     const auto target = dir.path / "httpd.conf";
     const auto temp = dir.path / "httpd-temp.cfg";
     writeFile(target, "old\r\n");
-    writeFile(temp, "new\r\n");
     LineReader reader;
     ASSERT_TRUE(openLineReader(reader, target.string()));
 
-    EXPECT_TRUE(replaceFile(temp.string(), target.string()));
+    EXPECT_TRUE(replaceWith(target, temp, "new\r\n"));
     EXPECT_EQ(readFile(target), "new\r\n");
     EXPECT_FALSE(fs::exists(temp));
     std::string line;
@@ -42,8 +51,7 @@ TEST(WindowsReplace, CopiesAcrossVolumesAndLeavesNothingBehind) {
         if (targetExists) {
             writeFile(target, "old\r\n");
         }
-        writeFile(temp, "new\r\n");
-        EXPECT_TRUE(replaceFile(temp.string(), target.string())) << targetExists;
+        EXPECT_TRUE(replaceWith(target, temp, "new\r\n")) << targetExists;
         EXPECT_EQ(readFile(target), "new\r\n") << targetExists;
         EXPECT_FALSE(fs::exists(temp)) << targetExists;
         EXPECT_EQ(std::distance(fs::directory_iterator(onZ), fs::directory_iterator()), 1) << targetExists;
@@ -52,20 +60,20 @@ TEST(WindowsReplace, CopiesAcrossVolumesAndLeavesNothingBehind) {
 }
 
 // Another program holds the target open without sharing deletion, as an
-// editor may: the replacement is refused and nothing changes.
+// editor may: the replacement is refused, nothing changes, and the
+// temporary file goes with the refused commit.
 TEST(WindowsReplace, AFileLockedByAnotherProgramStaysAsItWas) {
     ScopedTempDir dir;
     const auto target = dir.path / "httpd.conf";
     const auto temp = dir.path / "httpd-temp.cfg";
     writeFile(target, "old\r\n");
-    writeFile(temp, "new\r\n");
     const HANDLE locked = ::CreateFileA(target.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(replaceFile(temp.string(), target.string()));
+    EXPECT_FALSE(replaceWith(target, temp, "new\r\n"));
     ::CloseHandle(locked);
     EXPECT_EQ(readFile(target), "old\r\n");
-    EXPECT_EQ(readFile(temp), "new\r\n");
+    EXPECT_FALSE(fs::exists(temp));
 }
 
 }  // namespace

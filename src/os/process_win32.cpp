@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "switching/process.h"
+#include "os/process.h"
 
-namespace docroot {
+namespace docroot::os {
+
+const std::string_view SERVER_PROGRAM = "bin\\httpd.exe";
 
 namespace {
 
@@ -48,8 +50,9 @@ struct Handle {
     }
 };
 
-// Reads what the pipe holds now, without waiting. True when it read anything.
-bool readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
+// Reads what the pipe holds now, without waiting, keeping what fits in
+// `maxOutput`. True when it read anything.
+bool readAvailable(HANDLE pipe, std::string& output, std::size_t maxOutput, bool& open) {
     char buffer[4096];
     DWORD available = 0;
     bool read = false;
@@ -66,7 +69,7 @@ bool readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
             open = false;
             break;
         }
-        collector.add(buffer, got);
+        output.append(buffer, std::min<std::size_t>(got, maxOutput - output.size()));
         read = true;
     }
     return read;
@@ -75,7 +78,7 @@ bool readAvailable(HANDLE pipe, LineCollector& collector, bool& open) {
 }  // namespace
 
 ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
-                        std::chrono::milliseconds limit, std::size_t maxLines) {
+                        std::chrono::milliseconds limit, std::size_t maxOutput) {
     ProgramRun run;
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle readEnd;
@@ -130,13 +133,11 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     processHandle.value = process.hProcess;
     ::CloseHandle(process.hThread);
 
-    LineCollector collector;
-    collector.maxLines = maxLines;
     const auto deadline = Clock::now() + limit;
     bool outputOpen = true;
     for (;;) {
         // A program that is writing is read again at once.
-        const DWORD pause = readAvailable(readEnd.value, collector, outputOpen) ? 0 : EXIT_POLL_MS;
+        const DWORD pause = readAvailable(readEnd.value, run.output, maxOutput, outputOpen) ? 0 : EXIT_POLL_MS;
         if (::WaitForSingleObject(processHandle.value, pause) == WAIT_OBJECT_0) {
             run.finished = true;
             break;
@@ -148,9 +149,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
         }
     }
     // What the program wrote just before it ended.
-    readAvailable(readEnd.value, collector, outputOpen);
-    collector.finish();
-    run.lines = std::move(collector.lines);
+    readAvailable(readEnd.value, run.output, maxOutput, outputOpen);
     DWORD exitCode = 0;
     if (run.finished && ::GetExitCodeProcess(processHandle.value, &exitCode)) {
         run.exitCode = static_cast<int>(exitCode);
@@ -158,24 +157,4 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     return run;
 }
 
-bool isRegularFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::string absolutePath(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return path;
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
-
-}  // namespace docroot
+}  // namespace docroot::os

@@ -1,5 +1,5 @@
 // Every byte the tool shows goes out through `say`, and every typed line
-// comes in through `askLine`.
+// comes in through `askLine`; the process ends only here.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,11 @@ namespace docroot {
 struct Console {
     LineReader input;
     std::FILE* output = nullptr;
+    int inputFd = -1;  // the descriptor behind `input`, -1 for text
 };
+
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_FATAL = 1;
 
 void say(Console& console, std::string_view text);
 

@@ -7,10 +7,58 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/console.h"
-#include "text/platform.h"
+#include "os/file.h"
 
-namespace docroot::platform {
+namespace docroot::os {
+
+const std::string_view LINE_END = "\r\n";
+const std::string_view PATH_SEPARATORS = "\\/";
+
+namespace {
+
+thread_local ErrorCode lastFailure = 0;
+
+// Records the Windows error of the failed call; returns `result`.
+template <typename T>
+T failedWith(DWORD code, T result) {
+    lastFailure = static_cast<ErrorCode>(code);
+    return result;
+}
+
+template <typename T>
+T failed(T result) {
+    return failedWith(::GetLastError(), result);
+}
+
+// The C runtime keeps the system's own code of its last failure apart.
+template <typename T>
+T runtimeFailed(T result) {
+    return failedWith(_doserrno != 0 ? static_cast<DWORD>(_doserrno) : ERROR_GEN_FAILURE, result);
+}
+
+// Windows takes either slash, but Wine's ReplaceFile refuses forward ones.
+std::string nativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+}  // namespace
+
+ErrorCode lastError() { return lastFailure; }
+
+std::string describeError(ErrorCode code) {
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string description = length > 0 ? std::string(text, length) : "Windows error " + std::to_string(code);
+    ::LocalFree(text);
+    while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
+                                    description.back() == ' ' || description.back() == '.')) {
+        description.pop_back();
+    }
+    return description;
+}
 
 int openForReading(const std::string& path) {
     // The tool replaces files that it may still be reading (the location
@@ -21,26 +69,26 @@ int openForReading(const std::string& path) {
         ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return -1;
+        return failed(-1);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(handle);
+        return failedWith(ERROR_TOO_MANY_OPEN_FILES, -1);
     }
     return fd;
 }
 
-namespace {
-int openForWriting(const std::string& path, int flags) {
-    return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | flags, _S_IREAD | _S_IWRITE);
+int createForWriting(const std::string& path) {
+    const int fd =
+        ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return fd < 0 ? runtimeFailed(-1) : fd;
 }
-}  // namespace
-
-int createForWriting(const std::string& path) { return openForWriting(path, _O_TRUNC); }
 
 long readSome(int fd, char* buffer, std::size_t size) {
     const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
-    return ::_read(fd, buffer, chunk);
+    const int got = ::_read(fd, buffer, chunk);
+    return got < 0 ? runtimeFailed(-1L) : got;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -48,7 +96,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
         const int done = ::_write(fd, data, chunk);
         if (done <= 0) {
-            return false;
+            return done < 0 ? runtimeFailed(false) : failedWith(ERROR_WRITE_FAULT, false);
         }
         data += done;
         size -= static_cast<std::size_t>(done);
@@ -56,19 +104,13 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-bool flushToDisk(int fd) { return ::_commit(fd) == 0; }
+bool flushToDisk(int fd) { return ::_commit(fd) == 0 || runtimeFailed(false); }
 
-bool closeFile(int fd) { return ::_close(fd) == 0; }
+bool closeFile(int fd) { return ::_close(fd) == 0 || runtimeFailed(false); }
 
-bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool removeFile(const std::string& path) { return ::DeleteFileA(nativePath(path).c_str()) != 0 || failed(false); }
 
 namespace {
-
-// Windows takes either slash, but Wine's ReplaceFile refuses forward ones.
-std::string nativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 // False also when either volume cannot be told: the caller then copies.
 bool onSameVolume(const std::string& first, const std::string& second) {
@@ -96,7 +138,7 @@ MoveResult moveFile(const std::string& from, const std::string& to) {
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return MoveResult::Done;
     }
-    return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? MoveResult::OtherDevice : MoveResult::Failed;
+    return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
 }
 
 }  // namespace
@@ -111,7 +153,7 @@ MoveResult moveOver(const std::string& fromPath, const std::string& toPath) {
     // Across volumes it could fail after removing the replaced file, so it is
     // only asked on one volume.
     if (!onSameVolume(from, to)) {
-        return MoveResult::OtherDevice;
+        return failedWith(ERROR_NOT_SAME_DEVICE, MoveResult::OtherDevice);
     }
     if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         return MoveResult::Done;
@@ -121,14 +163,27 @@ MoveResult moveOver(const std::string& fromPath, const std::string& toPath) {
     if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
         return moveFile(from, to);
     }
-    return MoveResult::Failed;
+    return failed(MoveResult::Failed);
 }
 
-bool isTerminal(int fd) { return ::_isatty(fd) != 0; }
-
-void pauseAfterFatal(Console& console) {
-    std::fflush(console.output);
-    std::system("pause");
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-}  // namespace docroot::platform
+std::string absolutePath(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+}  // namespace docroot::os

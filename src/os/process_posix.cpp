@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-
-#include "switching/process.h"
+#include "os/process.h"
 
 extern char** environ;
 
-namespace docroot {
+namespace docroot::os {
+
+const std::string_view SERVER_PROGRAM = "bin/httpd";
 
 namespace {
 
@@ -31,14 +31,18 @@ bool spawnWithOutput(pid_t& pid, int output, const std::string& program, const s
     }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The tool's own input stays with the tool.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return false;
+    }
+    // The tool's own input stays with the tool. A program whose handles
+    // could not be set up is not run at all.
+    const bool prepared = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+                          posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+                          posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO) == 0;
+    const bool spawned =
+        prepared && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    return error == 0;
+    return spawned;
 }
 
 bool reaped(pid_t pid, int& status) {
@@ -52,7 +56,7 @@ bool reaped(pid_t pid, int& status) {
 }  // namespace
 
 ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
-                        std::chrono::milliseconds limit, std::size_t maxLines) {
+                        std::chrono::milliseconds limit, std::size_t maxOutput) {
     ProgramRun run;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -65,8 +69,9 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
         ::close(pipeEnds[0]);
         return run;
     }
-    LineCollector collector;
-    collector.maxLines = maxLines;
+    const auto keep = [&run, maxOutput](const char* data, ssize_t size) {
+        run.output.append(data, std::min(static_cast<std::size_t>(size), maxOutput - run.output.size()));
+    };
     const auto deadline = Clock::now() + limit;
     bool outputOpen = true;
     int status = 0;
@@ -92,7 +97,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
         if (::poll(&watched, 1, wait) > 0) {
             const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
             if (got > 0) {
-                collector.add(buffer, static_cast<std::size_t>(got));
+                keep(buffer, got);
             } else if (got == 0 || errno != EINTR) {
                 outputOpen = false;
             }
@@ -102,28 +107,13 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     ssize_t got = 0;
     while (outputOpen && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        collector.add(buffer, static_cast<std::size_t>(got));
+        keep(buffer, got);
     }
     ::close(pipeEnds[0]);
-    collector.finish();
-    run.lines = std::move(collector.lines);
     if (run.finished) {
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     return run;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Lexically normal as well, so that the folders of the path are the ones the
-// user sees: "conf/../httpd.conf" lies in the current directory.
-std::string absolutePath(const std::string& path) {
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
-}  // namespace docroot
+}  // namespace docroot::os

@@ -5,16 +5,18 @@
 #include <memory>
 #include <string>
 
-namespace docroot {
+namespace docroot::os {
 
-inline constexpr const char* SERVICE_NAME = "wampapache";
-
-enum class ServiceAccess { Stop, Start, Query };
+enum class StopResult {
+    Requested,   // asked to stop; it may still be stopping, or refuse
+    CannotOpen,  // no such service, no right to stop it, or no connection
+};
 
 enum class StartResult {
     Accepted,
     StillStopping,  // refused only until the pending stop has completed
     Refused,        // refused for a reason that waiting will not clear
+    CannotOpen,
 };
 
 enum class ServiceState {
@@ -22,27 +24,24 @@ enum class ServiceState {
     Starting,  // not running yet, nor given up
     Stopped,   // stopped or failed
     Unknown,   // the state cannot be read
+    CannotOpen,
 };
 
 class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
 
-    // Opens the connection to the local service manager.
+    // Connects to the local service manager; false when it cannot. Without
+    // a connection every service counts as one that cannot be opened.
     virtual bool connect() = 0;
-    // Opens the named service with just the access one step needs; fails
-    // without a connection.
-    virtual bool openService(const std::string& name, ServiceAccess access) = 0;
-    // Asks the open service to stop, without waiting for it.
-    virtual void requestStop() = 0;
-    virtual StartResult requestStart() = 0;
-    // What the service manager reports of the open service right now.
-    virtual ServiceState queryState() = 0;
-    virtual void closeService() = 0;
-    virtual void disconnect() = 0;
+    // Asks the named service to stop, without waiting for it.
+    virtual StopResult stop(const std::string& name) = 0;
+    virtual StartResult start(const std::string& name) = 0;
+    // What the service manager reports of the service right now.
+    virtual ServiceState state(const std::string& name) = 0;
 };
 
 // The backend for the platform the tool was built for.
 std::unique_ptr<ServiceManager> makeServiceManager();
 
-}  // namespace docroot
+}  // namespace docroot::os

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "switching/service_manager.h"
+#include "os/service_manager.h"
 
-namespace docroot {
+namespace docroot::os {
 
 namespace {
 
@@ -36,40 +36,30 @@ ServiceState stateOf(std::string_view active) {
 
 class SystemdServiceManager final : public ServiceManager {
 public:
-    ~SystemdServiceManager() override { disconnect(); }
+    ~SystemdServiceManager() override { sd_bus_flush_close_unref(bus_); }
 
-    bool connect() override { return sd_bus_open_system(&bus_) >= 0; }
-
-    // The unit counts as open when systemd knows it: LoadUnit also answers
-    // for names without a unit file, with the load state "not-found".
-    bool openService(const std::string& name, ServiceAccess /*access*/) override {
-        unitPath_.clear();
-        if (bus_ == nullptr) {
-            return false;
-        }
-        unit_ = name + ".service";
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        sd_bus_message* reply = nullptr;
-        const char* path = nullptr;
-        const bool loaded = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
-                                               &reply, "s", unit_.c_str()) >= 0 &&
-                            sd_bus_message_read(reply, "o", &path) >= 0;
-        std::string loadState;
-        if (loaded && readUnitProperty(path, "LoadState", loadState) && loadState != "not-found") {
-            unitPath_ = path;
-        }
-        sd_bus_message_unref(reply);
-        sd_bus_error_free(&error);
-        return !unitPath_.empty();
+    // A connection of an earlier restart is closed first.
+    bool connect() override {
+        bus_ = sd_bus_flush_close_unref(bus_);
+        return sd_bus_open_system(&bus_) >= 0;
     }
 
-    void requestStop() override { callJob("StopUnit", nullptr); }
+    StopResult stop(const std::string& name) override {
+        if (!openUnit(name)) {
+            return StopResult::CannotOpen;
+        }
+        callJob("StopUnit", nullptr);
+        return StopResult::Requested;
+    }
 
     // systemd never refuses a start because a stop is pending: with mode
     // "replace" it drops a stop job that has not begun yet, so the service
     // would simply keep running on its old configuration. The start is
     // therefore held back here until the unit has no job left.
-    StartResult requestStart() override {
+    StartResult start(const std::string& name) override {
+        if (!openUnit(name)) {
+            return StartResult::CannotOpen;
+        }
         bool busy = false;
         if (!hasPendingJob(busy)) {
             return StartResult::Refused;
@@ -86,7 +76,10 @@ public:
 
     // A start job that is still queued or running means starting; after it,
     // ActiveState tells whether the unit came up or failed.
-    ServiceState queryState() override {
+    ServiceState state(const std::string& name) override {
+        if (!openUnit(name)) {
+            return ServiceState::CannotOpen;
+        }
         bool pending = false;
         if (!hasPendingJob(pending)) {
             return ServiceState::Unknown;
@@ -98,14 +91,31 @@ public:
         return readUnitProperty(unitPath_.c_str(), "ActiveState", active) ? stateOf(active) : ServiceState::Unknown;
     }
 
-    void closeService() override {
-        unit_.clear();
+private:
+    // Finds the unit of the named service. It counts as open when systemd
+    // knows it: LoadUnit also answers for names without a unit file, with
+    // the load state "not-found".
+    bool openUnit(const std::string& name) {
+        unit_ = name + ".service";
         unitPath_.clear();
+        if (bus_ == nullptr) {
+            return false;
+        }
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const char* path = nullptr;
+        const bool loaded = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
+                                               &reply, "s", unit_.c_str()) >= 0 &&
+                            sd_bus_message_read(reply, "o", &path) >= 0;
+        std::string loadState;
+        if (loaded && readUnitProperty(path, "LoadState", loadState) && loadState != "not-found") {
+            unitPath_ = path;
+        }
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return !unitPath_.empty();
     }
 
-    void disconnect() override { bus_ = sd_bus_flush_close_unref(bus_); }
-
-private:
     // Reads a string property of the unit at `path`; false when it cannot.
     bool readUnitProperty(const char* path, const char* property, std::string& value) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -158,4 +168,4 @@ private:
 
 std::unique_ptr<ServiceManager> makeServiceManager() { return std::make_unique<SystemdServiceManager>(); }
 
-}  // namespace docroot
+}  // namespace docroot::os

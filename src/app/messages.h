@@ -1,0 +1,69 @@
+// Every text the tool shows, in one place.
+#pragma once
+
+#include <string_view>
+
+namespace docroot::messages {
+
+inline constexpr std::string_view BANNER = "<< Tamberly :: Korvalin || https://tamberly-korvalin.example >>\n";
+inline constexpr std::string_view MENU =
+    "\nPlease choose an option:\n"
+    " 1. Switch to new project\n"
+    " 2. Create Project Switch\n"
+    " 3. Delete Project Switch\n"
+    " 4. Specify new httpd.conf file location\n"
+    " 5. Exit\n"
+    "\nChoice: ";
+inline constexpr std::string_view INVALID_CHOICE = "\nPlease enter a valid choice.\n";
+inline constexpr std::string_view FATAL = "Fatal Error: ";
+inline constexpr std::string_view PRESS_ENTER = "Press Enter to continue . . .";
+
+// The chooser.
+inline constexpr std::string_view NO_PROJECTS = "\n<< Oops! No projects are in the system. >>";
+inline constexpr std::string_view CANCEL_ENTRY = " 0. << Cancel >>\n";
+inline constexpr std::string_view CHOICE_PROMPT = "\nChoice: ";
+inline constexpr std::string_view SWITCH_PROMPT = "Please choose a project to switch to:";
+inline constexpr std::string_view DELETE_PROMPT = "Please choose a project to delete:";
+
+// The location.
+inline constexpr std::string_view NOT_FOUND = "\nYour HTTPD File was not found. Please specify a new one:\n";
+inline constexpr std::string_view LOCATION_PROMPT =
+    "\nPlease enter the new HTTPD.CONF file location\n"
+    "(i.e c:\\wamp\\bin\\apache\\Apache2.2.11\\conf\\httpd.conf):\n"
+    "Location: ";
+inline constexpr std::string_view NOT_VALID = "\nThe file specified is not a valid httpd.conf. Please try again.\n";
+inline constexpr std::string_view LOCATION_CHANGED = "\nHTTPD File Location Changed!\n";
+
+// The projects.
+inline constexpr std::string_view NAME_PROMPT = "\nPlease enter the project's name: ";
+inline constexpr std::string_view DIRECTORY_PROMPT = "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n";
+inline constexpr std::string_view PROJECT_ADDED = "\nProject Added!\n";
+inline constexpr std::string_view PROJECT_DELETED = "Project deleted!\n";
+
+// The switch and the restart.
+inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched.\n";
+inline constexpr std::string_view RESTARTING = "\nRestarting WAMP Service, please wait...\n";
+inline constexpr std::string_view REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
+inline constexpr std::string_view STARTED = "Service started successfully!\n";
+inline constexpr std::string_view NO_SERVICE_MANAGER =
+    "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n";
+inline constexpr std::string_view NOT_STARTED =
+    "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
+inline constexpr std::string_view STOPPED_AGAIN =
+    "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
+
+// The fatal errors.
+inline constexpr std::string_view ERROR_LOAD_PROJECTS = "Unable to open program resources. Please re-install. [Error #1]";
+inline constexpr std::string_view ERROR_ADD_PROJECT = "Unable to open program resources. Please re-install. [Error #2]";
+inline constexpr std::string_view ERROR_DELETE_PROJECT = "Unable to open program resources. Please re-install. [Error #3]";
+inline constexpr std::string_view ERROR_LOCATION_FILE = "Unable to open program resources. Please re-install. [Error #4]";
+inline constexpr std::string_view ERROR_NO_LOCATION_FILE =
+    "Unable to open your HTTPD Configuration file. Please close it, or re-install. [Error #5]";
+inline constexpr std::string_view ERROR_LOCATION_TEMP =
+    "Unable to open your temporary HTTPD Configuration file. Please close it, or re-install. [Error #6]";
+inline constexpr std::string_view ERROR_READ_CONF = "Unable to open your HTTPD file. Please close it, or re-install. [Error #7]";
+inline constexpr std::string_view ERROR_CONF_TEMP =
+    "Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]";
+inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service.";
+
+}  // namespace docroot::messages

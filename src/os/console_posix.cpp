@@ -1,0 +1,12 @@
+#include <unistd.h>
+
+#include "os/console.h"
+
+namespace docroot::os {
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+// A terminal stays open after the tool ends; the tool asks for Enter itself.
+bool runPlatformPause() { return false; }
+
+}  // namespace docroot::os

@@ -1,0 +1,63 @@
+// Files and paths: the calls that differ between Windows and POSIX. One
+// implementation file per platform; CMake picks the right one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace docroot::os {
+
+// The line end of the platform's own text files.
+extern const std::string_view LINE_END;
+// The characters that may separate the folders of a path.
+extern const std::string_view PATH_SEPARATORS;
+
+// The system's code of a failure (errno, or a Windows error code); 0: none.
+using ErrorCode = int;
+
+// A file that could not be read, written or replaced, and why.
+struct FileError {
+    std::string path;   // as the tool named it
+    ErrorCode code = 0;  // 0 where the system gave no reason
+};
+
+// The code of the last call of this layer that failed on this thread. Every
+// function here that reports a failure sets it; read it right away.
+ErrorCode lastError();
+
+// The system's own description of `code`, without a line break.
+std::string describeError(ErrorCode code);
+
+// Opens an existing file for binary reading. -1 when it cannot be opened or
+// names a directory.
+int openForReading(const std::string& path);
+
+// Creates or truncates a file for binary writing. -1 on failure.
+int createForWriting(const std::string& path);
+
+// Like read(2): bytes read, 0 at end, -1 on error (interruptions retried).
+long readSome(int fd, char* buffer, std::size_t size);
+
+bool writeAll(int fd, const char* data, std::size_t size);
+bool flushToDisk(int fd);
+bool closeFile(int fd);
+
+// Removes a file or a link, never a directory: a name the tool meant for its
+// temporary file may be taken by a folder of the user's.
+bool removeFile(const std::string& path);
+
+enum class MoveResult { Done, OtherDevice, Failed };
+
+// Moves `from` over `to` in one step, so that `to` names either the old or
+// the new content at every moment. An existing `to` keeps its permissions.
+MoveResult moveOver(const std::string& from, const std::string& to);
+
+// True when `path` names a regular file.
+bool isRegularFile(const std::string& path);
+
+// `path` made absolute against the current folder, and lexically normal, so
+// that its folders are the ones the user sees.
+std::string absolutePath(const std::string& path);
+
+}  // namespace docroot::os

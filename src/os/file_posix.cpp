@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "os/file.h"
+
+namespace docroot::os {
+
+const std::string_view LINE_END = "\n";
+const std::string_view PATH_SEPARATORS = "/";
+
+namespace {
+
+thread_local ErrorCode lastFailure = 0;
+
+// Records errno as the last failure; returns `result` for a tail call.
+template <typename T>
+T failed(T result) {
+    lastFailure = errno;
+    return result;
+}
+
+}  // namespace
+
+ErrorCode lastError() { return lastFailure; }
+
+std::string describeError(ErrorCode code) { return std::strerror(code); }
+
+int openForReading(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return failed(-1);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        lastFailure = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int createForWriting(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? failed(-1) : fd;
+}
+
+long readSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) {
+            return static_cast<long>(got);
+        }
+        if (errno != EINTR) {
+            return failed(-1L);
+        }
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failed(false);
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool flushToDisk(int fd) { return ::fsync(fd) == 0 || failed(false); }
+
+bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR || failed(false); }
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || failed(false); }
+
+MoveResult moveOver(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (::stat(to.c_str(), &info) == 0 && ::chmod(from.c_str(), info.st_mode & 07777) != 0) {
+        return failed(MoveResult::Failed);
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        return MoveResult::Done;
+    }
+    return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace docroot::os

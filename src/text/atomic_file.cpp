@@ -1,0 +1,129 @@
+#include "text/atomic_file.h"
+
+#include <utility>
+#include <vector>
+
+namespace docroot {
+
+namespace {
+
+constexpr std::size_t FLUSH_SIZE = 256 * 1024;
+
+// Where the content is copied when the temporary file cannot be moved to the
+// target's file system.
+std::string siblingOf(const std::string& target) { return target + ".docroot-switch.tmp"; }
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string target, std::string temporary)
+    : target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) {
+        os::closeFile(fd_);
+    }
+    if (created_ && !committed_) {
+        os::removeFile(temporary_);
+    }
+}
+
+void AtomicFile::fail(const std::string& path) {
+    if (!failed_) {
+        failed_ = true;
+        error_ = os::FileError{path, os::lastError()};
+    }
+}
+
+bool AtomicFile::create() {
+    fd_ = os::createForWriting(temporary_);
+    if (fd_ < 0) {
+        // Nothing of ours stands at the temporary name to be removed.
+        error_ = os::FileError{temporary_, os::lastError()};
+        return false;
+    }
+    created_ = true;
+    return true;
+}
+
+void AtomicFile::writePending() {
+    if (!pending_.empty()) {
+        if (!failed_ && !os::writeAll(fd_, pending_.data(), pending_.size())) {
+            fail(temporary_);
+        }
+        pending_.clear();
+    }
+}
+
+void AtomicFile::write(std::string_view text) {
+    pending_.append(text);
+    if (pending_.size() >= FLUSH_SIZE) {
+        writePending();
+    }
+}
+
+bool AtomicFile::writeContentOf(const std::string& path) {
+    const int in = os::openForReading(path);
+    if (in < 0) {
+        fail(path);
+        return false;
+    }
+    // Straight from the chunk to the file: the content may be large.
+    writePending();
+    std::vector<char> chunk(FLUSH_SIZE);
+    long got = 0;
+    while (!failed_ && (got = os::readSome(in, chunk.data(), chunk.size())) > 0) {
+        if (!os::writeAll(fd_, chunk.data(), static_cast<std::size_t>(got))) {
+            fail(temporary_);
+        }
+    }
+    if (got < 0) {
+        fail(path);
+    }
+    os::closeFile(in);
+    return got >= 0;
+}
+
+bool AtomicFile::finish() {
+    if (finished_ || fd_ < 0) {
+        return finished_ && !failed_;
+    }
+    writePending();
+    if (!failed_ && !os::flushToDisk(fd_)) {
+        fail(temporary_);
+    }
+    if (!os::closeFile(fd_)) {
+        fail(temporary_);
+    }
+    fd_ = -1;
+    finished_ = true;
+    return !failed_;
+}
+
+bool AtomicFile::commit() { return commit(true); }
+
+bool AtomicFile::commit(bool mayCopy) {
+    if (!finish()) {
+        return false;
+    }
+    const os::MoveResult moved = os::moveOver(temporary_, target_);
+    if (moved == os::MoveResult::Done) {
+        committed_ = true;
+        return true;
+    }
+    if (moved == os::MoveResult::Failed || !mayCopy) {
+        fail(target_);
+        return false;
+    }
+    // The copy is itself written the safe way, and then moved in one step.
+    AtomicFile copy(target_, siblingOf(target_));
+    if (!copy.create() || !copy.writeContentOf(temporary_) || !copy.commit(false)) {
+        failed_ = true;
+        error_ = copy.error();
+        return false;
+    }
+    os::removeFile(temporary_);
+    committed_ = true;
+    return true;
+}
+
+}  // namespace docroot

@@ -1,0 +1,63 @@
+// The one way the tool writes a file: the new content goes in full to a
+// temporary file, which is flushed to disk and only then moved over the old
+// file in one step. The old file is never removed first.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "os/file.h"
+
+namespace docroot {
+
+class AtomicFile {
+public:
+    // Will replace `target`; the new content is built in `temporary`.
+    AtomicFile(std::string target, std::string temporary);
+    // Removes the temporary file unless it was committed.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates (or truncates) the temporary file. False when it cannot.
+    bool create();
+
+    // Buffered; a failure is kept and reported by finish and commit.
+    void write(std::string_view text);
+
+    // Writes the whole content of the file at `path`. False when that file
+    // cannot be read to its end.
+    bool writeContentOf(const std::string& path);
+
+    // Writes what is pending, flushes the temporary file to disk and closes
+    // it: it is then complete, and may be checked before it is committed.
+    // True when every step of its life succeeded.
+    bool finish();
+
+    // Finishes, then moves the temporary file over the target in one step,
+    // keeping the target's permissions; where the two lie on different file
+    // systems, through a copy beside the target. On failure the target is
+    // left as it was.
+    bool commit();
+
+    // What failed first.
+    const os::FileError& error() const { return error_; }
+    const std::string& temporaryPath() const { return temporary_; }
+
+private:
+    void fail(const std::string& path);
+    bool commit(bool mayCopy);
+    void writePending();
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+    bool committed_ = false;
+    std::string pending_;
+    os::FileError error_;
+};
+
+}  // namespace docroot
