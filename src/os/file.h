@@ -18,8 +18,9 @@ using ErrorCode = int;
 
 // A file that could not be read, written or replaced, and why.
 struct FileError {
-    std::string path;   // as the tool named it
+    std::string path;    // as the tool named it
     ErrorCode code = 0;  // 0 where the system gave no reason
+    std::string reason;  // the tool's own words, where they say more than the system's
 };
 
 // The code of the last call of this layer that failed on this thread. Every
