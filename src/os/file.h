@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace docroot::os {
 
@@ -18,6 +19,10 @@ using ErrorCode = int;
 
 // A file that could not be read, written or replaced, and why.
 struct FileError {
+    FileError() = default;
+    FileError(std::string file, ErrorCode systemCode, std::string toolReason = {})
+        : path(std::move(file)), code(systemCode), reason(std::move(toolReason)) {}
+
     std::string path;    // as the tool named it
     ErrorCode code = 0;  // 0 where the system gave no reason
     std::string reason;  // the tool's own words, where they say more than the system's
