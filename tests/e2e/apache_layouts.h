@@ -4,6 +4,7 @@
 // honoured shows on `/hello`: only its rewrite rule maps that to its page.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -26,6 +27,9 @@ inline constexpr ApacheLayoutKind APACHE_LAYOUT_KINDS[] = {
     ApacheLayoutKind::CurrentWamp, ApacheLayoutKind::Apache24Default, ApacheLayoutKind::OldWamp2};
 
 std::string layoutName(ApacheLayoutKind kind);
+
+// How GoogleTest shows a layout parameter.
+inline void PrintTo(ApacheLayoutKind kind, std::ostream* out) { *out << layoutName(kind); }
 
 // A CGI script in the server root's cgi-bin/. It runs only where that
 // folder's own <Directory> section opens it: a section rewritten to name a
