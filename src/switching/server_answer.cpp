@@ -39,7 +39,7 @@ std::optional<int> parsePort(std::string_view text) {
     return text == "*" ? std::optional(ANY_PORT) : parseNumber(text);
 }
 
-std::string_view withoutSpaces(std::string_view text) {
+std::string_view withoutIndent(std::string_view text) {
     const auto start = text.find_first_not_of(' ');
     return start == std::string_view::npos ? std::string_view{} : text.substr(start);
 }
@@ -119,7 +119,7 @@ public:
     explicit HostTableReader(std::vector<VirtualHost>& hosts) : hosts(hosts) {}
 
     void read(std::string_view line) {
-        const auto text = withoutSpaces(line);
+        const auto text = withoutIndent(line);
         if (text.empty()) {
             return;
         }
@@ -153,7 +153,7 @@ private:
         if (space == std::string_view::npos || !parseAddress(line.substr(0, space), host)) {
             return;
         }
-        const auto rest = withoutSpaces(line.substr(space));
+        const auto rest = withoutIndent(line.substr(space));
         inGroup = rest == NAME_BASED;
         lastHost = !inGroup && parseNamed(rest, host);
         if (inGroup) {
