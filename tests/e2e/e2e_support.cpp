@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -214,9 +215,14 @@ int freeLocalPort() {
 }
 
 std::string httpGet(int port, const std::string& path) {
+    const HttpAnswer answer = httpGetFor(port, path, "127.0.0.1");
+    return answer.status == 200 ? answer.body : "";
+}
+
+HttpAnswer httpGetFor(int port, const std::string& path, const std::string& host) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
-        return "";
+        return {};
     }
     timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -227,7 +233,7 @@ std::string httpGet(int port, const std::string& path) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
             char chunk[4096];
             for (ssize_t got; (got = recv(fd, chunk, sizeof chunk, 0)) > 0;) {
@@ -236,11 +242,14 @@ std::string httpGet(int port, const std::string& path) {
         }
     }
     close(fd);
+    // "HTTP/1.1 200 OK", then the headers and, after an empty line, the body.
     const auto bodyStart = answer.find("\r\n\r\n");
-    if (answer.rfind("HTTP/1.1 200 ", 0) != 0 || bodyStart == std::string::npos) {
-        return "";
+    int status = 0;
+    if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12 || bodyStart == std::string::npos ||
+        std::sscanf(answer.c_str() + 9, "%3d", &status) != 1) {
+        return {};
     }
-    return answer.substr(bodyStart + 4);
+    return {status, answer.substr(bodyStart + 4)};
 }
 
 }  // namespace docroot::testing

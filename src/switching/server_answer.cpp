@@ -1,0 +1,338 @@
+#include "switching/server_answer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+constexpr std::string_view INCLUDES_HEADER = "Included configuration files:";
+constexpr std::string_view HOSTS_HEADER = "VirtualHost configuration:";
+constexpr std::string_view NAME_BASED = "is a NameVirtualHost";
+constexpr std::string_view DEFAULT_SERVER = "default server ";
+constexpr std::string_view PORT = "port ";
+constexpr std::string_view NAME_VHOST = " namevhost ";
+constexpr std::string_view ALIAS = "alias ";
+constexpr std::string_view WILD_ALIAS = "wild alias ";
+constexpr std::string_view LOCALHOST = "localhost";
+constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
+
+enum class Section { None, Includes, Hosts };
+
+std::optional<int> parseNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> parsePort(std::string_view text) {
+    return text == "*" ? std::optional(ANY_PORT) : parseNumber(text);
+}
+
+std::string_view withoutIndent(std::string_view text) {
+    const auto start = text.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+}
+
+// "(FILE:LINE)": the file may hold colons (a drive letter) and spaces, the
+// line number follows the last colon.
+bool parsePlace(std::string_view text, VirtualHost& host) {
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
+        return false;
+    }
+    text = text.substr(1, text.size() - 2);
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return false;
+    }
+    const auto line = parseNumber(text.substr(colon + 1));
+    if (!line) {
+        return false;
+    }
+    host.file = text.substr(0, colon);
+    host.line = *line;
+    return true;
+}
+
+// "NAME (FILE:LINE)"; a name never holds a space.
+bool parseNamed(std::string_view text, VirtualHost& host) {
+    const auto space = text.find(' ');
+    if (space == 0 || space == std::string_view::npos) {
+        return false;
+    }
+    host.serverName = text.substr(0, space);
+    return parsePlace(text.substr(space + 1), host);
+}
+
+// "ADDRESS:PORT", the address possibly an IPv6 one in brackets.
+bool parseAddress(std::string_view text, VirtualHost& host) {
+    const auto colon = text.rfind(':');
+    if (colon == 0 || colon == std::string_view::npos) {
+        return false;
+    }
+    const auto port = parsePort(text.substr(colon + 1));
+    if (!port) {
+        return false;
+    }
+    host.address = text.substr(0, colon);
+    host.port = *port;
+    return true;
+}
+
+// "  (*) PATH" or "    (N) PATH": each level of inclusion is indented two
+// more spaces than the file that includes it.
+struct IncludeLine {
+    std::size_t indent = 0;
+    int includeLine = 0;
+    std::string_view path;
+};
+
+std::optional<IncludeLine> parseIncludeLine(std::string_view line) {
+    const auto open = line.find_first_not_of(' ');
+    const auto close = line.find(") ");
+    if (open == 0 || open == std::string_view::npos || line[open] != '(' || close == std::string_view::npos ||
+        close < open || close + 2 == line.size()) {
+        return std::nullopt;
+    }
+    const std::string_view number = line.substr(open + 1, close - open - 1);
+    const auto includeLine = number == "*" ? std::optional(0) : parseNumber(number);
+    if (!includeLine) {
+        return std::nullopt;
+    }
+    return IncludeLine{open, *includeLine, line.substr(close + 2)};
+}
+
+// Reads the host table one line at a time: a line of its own for a host
+// alone on its address, or a NameVirtualHost head followed by its hosts.
+class HostTableReader {
+public:
+    explicit HostTableReader(std::vector<VirtualHost>& hosts) : hosts(hosts) {}
+
+    void read(std::string_view line) {
+        const auto text = withoutIndent(line);
+        if (text.empty()) {
+            return;
+        }
+        if (text.size() == line.size()) {
+            readAddressLine(line);
+        } else if (startsWith(text, DEFAULT_SERVER)) {
+            VirtualHost host;
+            if (inGroup && parseNamed(text.substr(DEFAULT_SERVER.size()), host)) {
+                group.defaultHost = std::move(host);
+            }
+        } else if (startsWith(text, PORT)) {
+            readNameVirtualHost(text.substr(PORT.size()));
+        } else if (startsWith(text, ALIAS)) {
+            addAlias(text.substr(ALIAS.size()));
+        } else if (startsWith(text, WILD_ALIAS)) {
+            addAlias(text.substr(WILD_ALIAS.size()));
+        }
+    }
+
+private:
+    struct Group {
+        std::string address;
+        VirtualHost defaultHost;
+        bool defaultSeen = false;
+    };
+
+    // "ADDRESS:PORT  NAME (FILE:LINE)" or "ADDRESS:PORT  is a NameVirtualHost"
+    void readAddressLine(std::string_view line) {
+        const auto space = line.find(' ');
+        VirtualHost host;
+        if (space == std::string_view::npos || !parseAddress(line.substr(0, space), host)) {
+            return;
+        }
+        const auto rest = withoutIndent(line.substr(space));
+        inGroup = rest == NAME_BASED;
+        lastHost = !inGroup && parseNamed(rest, host);
+        if (inGroup) {
+            group = Group{host.address, {}, false};
+        } else if (lastHost) {
+            host.isDefault = true;
+            hosts.push_back(std::move(host));
+        }
+    }
+
+    // "PORT namevhost NAME (FILE:LINE)"
+    void readNameVirtualHost(std::string_view text) {
+        lastHost = false;
+        const auto named = text.find(NAME_VHOST);
+        if (!inGroup || named == std::string_view::npos) {
+            return;
+        }
+        VirtualHost host;
+        const auto port = parsePort(text.substr(0, named));
+        if (!port || !parseNamed(text.substr(named + NAME_VHOST.size()), host)) {
+            return;
+        }
+        host.address = group.address;
+        host.port = *port;
+        // The default host is listed again as the first of its group.
+        host.isDefault = !group.defaultSeen && host.file == group.defaultHost.file &&
+                         host.line == group.defaultHost.line && host.serverName == group.defaultHost.serverName;
+        group.defaultSeen = group.defaultSeen || host.isDefault;
+        hosts.push_back(std::move(host));
+        lastHost = true;
+    }
+
+    void addAlias(std::string_view name) {
+        if (lastHost && !name.empty()) {
+            hosts.back().aliases.emplace_back(name);
+        }
+    }
+
+    std::vector<VirtualHost>& hosts;
+    Group group;
+    bool inGroup = false;
+    bool lastHost = false;  // whether alias lines belong to hosts.back()
+};
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool sameName(std::string_view one, std::string_view other) {
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Whether `name` matches the alias `pattern` as the server compares them:
+// without regard to case, '*' standing for any run of characters and '?'
+// for any one. On a mismatch after a '*', that '*' takes one more character.
+bool aliasMatches(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// A ServerName is compared as it is; only aliases may hold wildcards.
+bool answersToLocalhost(const VirtualHost& host) {
+    return sameName(host.serverName, LOCALHOST) ||
+           std::any_of(host.aliases.begin(), host.aliases.end(),
+                       [](const std::string& alias) { return aliasMatches(alias, LOCALHOST); });
+}
+
+// The hosts among which the server chooses by name for a connection to
+// `address` and `port`: the most specific address and port that has any.
+std::vector<const VirtualHost*> candidatesFor(const ServerAnswer& answer, std::string_view address, int port) {
+    const std::pair<std::string_view, int> places[] = {
+        {address, port}, {address, ANY_PORT}, {"*", port}, {"*", ANY_PORT}};
+    for (const auto& [placeAddress, placePort] : places) {
+        std::vector<const VirtualHost*> candidates;
+        for (const auto& host : answer.virtualHosts) {
+            if (host.address == placeAddress && host.port == placePort) {
+                candidates.push_back(&host);
+            }
+        }
+        if (!candidates.empty()) {
+            return candidates;
+        }
+    }
+    return {};
+}
+
+void addOnce(std::vector<VirtualHost>& hosts, const VirtualHost& host) {
+    const bool known = std::any_of(hosts.begin(), hosts.end(), [&](const VirtualHost& known) {
+        return known.file == host.file && known.line == host.line;
+    });
+    if (!known) {
+        hosts.push_back(host);
+    }
+}
+
+}  // namespace
+
+ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
+    ServerAnswer answer;
+    HostTableReader hostTable(answer.virtualHosts);
+    // The files that include the current one, with their indentation.
+    std::vector<std::pair<std::size_t, std::string>> includers;
+    Section section = Section::None;
+    for (const std::string& line : lines) {
+        if (line == INCLUDES_HEADER) {
+            section = Section::Includes;
+        } else if (line == HOSTS_HEADER) {
+            section = Section::Hosts;
+        } else if (section == Section::Hosts) {
+            hostTable.read(line);
+        } else if (section == Section::Includes) {
+            const auto included = parseIncludeLine(line);
+            if (!included) {
+                continue;
+            }
+            while (!includers.empty() && includers.back().first >= included->indent) {
+                includers.pop_back();
+            }
+            IncludedFile file{std::string(included->path), "", included->includeLine};
+            if (!includers.empty()) {
+                file.includedBy = includers.back().second;
+            }
+            includers.emplace_back(included->indent, file.path);
+            answer.includedFiles.push_back(std::move(file));
+        }
+    }
+    return answer;
+}
+
+std::vector<VirtualHost> localhostHostsOnPort(const ServerAnswer& answer, int port) {
+    std::vector<VirtualHost> hosts;
+    for (const auto address : LOOPBACK_ADDRESSES) {
+        const auto candidates = candidatesFor(answer, address, port);
+        const auto named = std::find_if(candidates.begin(), candidates.end(),
+                                        [](const VirtualHost* host) { return answersToLocalhost(*host); });
+        const auto fallback =
+            std::find_if(candidates.begin(), candidates.end(), [](const VirtualHost* host) { return host->isDefault; });
+        if (named != candidates.end()) {
+            addOnce(hosts, **named);
+        } else if (fallback != candidates.end()) {
+            addOnce(hosts, **fallback);
+        }
+    }
+    return hosts;
+}
+
+std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
+    std::vector<int> ports;
+    for (const auto& host : answer.virtualHosts) {
+        ports.push_back(host.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    std::vector<VirtualHost> hosts;
+    for (const int port : ports) {
+        for (const auto& host : localhostHostsOnPort(answer, port)) {
+            addOnce(hosts, host);
+        }
+    }
+    return hosts;
+}
+
+}  // namespace docroot

@@ -1,0 +1,247 @@
+#include "e2e/apache_layouts.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace docroot::testing {
+
+namespace {
+
+constexpr const char* APACHE = "/usr/sbin/apache2";
+constexpr const char* MODULES = "/usr/lib/apache2/modules";
+constexpr std::chrono::milliseconds PAGE_LIMIT{10000};
+constexpr const char* HTACCESS = "RewriteEngine On\nRewriteRule ^hello$ index.html [L]\n";
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// What every layout needs to run here: the modules (by ServerRoot-relative
+// paths, as on Windows), the port, the pid file where the stand-in manager
+// looks for it, and the user for the workers when run as root.
+std::vector<std::string> serverBasics(const ApacheLayout& layout) {
+    std::vector<std::string> lines{"Listen 127.0.0.1:" + std::to_string(layout.port)};
+    for (const char* module : {"mpm_event", "authz_core", "authz_host", "dir", "alias", "rewrite", "cgid"}) {
+        lines.push_back("LoadModule " + std::string(module) + "_module modules/mod_" + module + ".so");
+    }
+    if (getuid() == 0) {
+        lines.insert(lines.end(), {"User www-data", "Group www-data"});
+    }
+    lines.insert(lines.end(),
+                 {"ServerName localhost:" + std::to_string(layout.port), "PidFile \"" + layout.conf.string() + ".pid\"",
+                  "DefaultRuntimeDir \"" + layout.runDir.string() + "\"",
+                  "ErrorLog \"" + (layout.runDir / "error.log").string() + "\"", "LogLevel warn"});
+    return lines;
+}
+
+std::vector<std::string> cgiBin(const std::string& scriptAlias, const std::string& directory) {
+    return {"<IfModule alias_module>",
+            "    ScriptAlias /cgi-bin/ \"" + scriptAlias + "\"",
+            "</IfModule>",
+            "<Directory \"" + directory + "\">",
+            "    AllowOverride None",
+            "    Options None",
+            "    Require all granted",
+            "</Directory>"};
+}
+
+void add(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
+// WampServer 3's httpd.conf and httpd-vhosts.conf, cut to what runs here.
+void writeCurrentWamp(const ApacheLayout& layout, const fs::path& installDir) {
+    std::vector<std::string> conf{
+        "Define VERSION_APACHE 2.4.54",
+        "Define INSTALL_DIR " + installDir.string(),
+        "Define APACHE_DIR ${INSTALL_DIR}/bin/apache/apache${VERSION_APACHE}",
+        "Define SRVROOT ${INSTALL_DIR}/bin/apache/apache${VERSION_APACHE}",
+        "ServerRoot \"${SRVROOT}\"",
+    };
+    add(conf, serverBasics(layout));
+    add(conf, {"<Directory />", "    AllowOverride none", "    Require all denied", "</Directory>",
+               "DocumentRoot \"${INSTALL_DIR}/www\"", "<Directory \"${INSTALL_DIR}/www/\">",
+               "    Options +Indexes +FollowSymLinks", "    AllowOverride all", "    Require local", "</Directory>",
+               "<IfModule dir_module>", "    DirectoryIndex index.php index.php3 index.html index.htm", "</IfModule>",
+               "<Files \".ht*\">", "    Require all denied", "</Files>"});
+    add(conf, cgiBin("${SRVROOT}/cgi-bin/", "${SRVROOT}/cgi-bin"));
+    add(conf, {"# Virtual hosts", "Include \"${SRVROOT}/conf/extra/httpd-vhosts.conf\""});
+    writeFile(layout.conf, joinLines(conf));
+    writeFile(layout.vhostFile, joinLines({
+                                    "# Virtual Hosts",
+                                    "#",
+                                    "<VirtualHost *:" + std::to_string(layout.port) + ">",
+                                    "  ServerName localhost",
+                                    "  ServerAlias localhost",
+                                    "  DocumentRoot \"${INSTALL_DIR}/www\"",
+                                    "  <Directory \"${INSTALL_DIR}/www/\">",
+                                    "    Options +Indexes +Includes +FollowSymLinks",
+                                    "    AllowOverride All",
+                                    "    Require local",
+                                    "  </Directory>",
+                                    "</VirtualHost>",
+                                }));
+}
+
+// The httpd.conf Apache 2.4 ships for Windows, its htdocs opened to .htaccess.
+void writeApache24Default(const ApacheLayout& layout) {
+    std::vector<std::string> conf{"Define SRVROOT \"" + layout.serverRoot.string() + "\"", "ServerRoot \"${SRVROOT}\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"<Directory />", "    AllowOverride none", "    Require all denied", "</Directory>",
+               "DocumentRoot \"${SRVROOT}/htdocs\"", "<Directory \"${SRVROOT}/htdocs\">",
+               "    Options Indexes FollowSymLinks", "    AllowOverride All", "    Require all granted", "</Directory>",
+               "<IfModule dir_module>", "    DirectoryIndex index.html", "</IfModule>", "<Files \".ht*\">",
+               "    Require all denied", "</Files>"});
+    add(conf, cgiBin("${SRVROOT}/cgi-bin/", "${SRVROOT}/cgi-bin"));
+    writeFile(layout.conf, joinLines(conf));
+}
+
+// WampServer 2's httpd.conf: literal paths, the document root with a slash
+// at its end, and a cgi-bin section named relatively.
+void writeOldWamp2(const ApacheLayout& layout) {
+    const std::string www = layout.initialRoot.string() + "/";
+    std::vector<std::string> conf{"ServerRoot \"" + layout.serverRoot.string() + "\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"DocumentRoot \"" + www + "\"", "<Directory />", "    Options FollowSymLinks", "    AllowOverride None",
+               "    Require all denied", "</Directory>", "<Directory \"" + www + "\">",
+               "    Options Indexes FollowSymLinks", "    AllowOverride all", "    Require local", "</Directory>",
+               "<IfModule dir_module>", "    DirectoryIndex index.php index.php3 index.html index.htm", "</IfModule>",
+               "<FilesMatch \"^\\.ht\">", "    Require all denied", "</FilesMatch>"});
+    add(conf, cgiBin("cgi-bin/", "cgi-bin"));
+    writeFile(layout.conf, joinLines(conf));
+}
+
+void writeSite(const fs::path& root) {
+    fs::create_directories(root);
+    writeFile(root / "index.html", pageOf(root));
+    writeFile(root / ".htaccess", HTACCESS);
+}
+
+// The server's workers run as another user: every folder must be open to
+// them and every file readable.
+void openToWorkers(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_symlink()) {
+            continue;
+        }
+        fs::permissions(entry.path(),
+                        entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read,
+                        fs::perm_options::add);
+    }
+}
+
+}  // namespace
+
+std::string layoutName(ApacheLayoutKind kind) {
+    switch (kind) {
+        case ApacheLayoutKind::CurrentWamp:
+            return "CurrentWamp";
+        case ApacheLayoutKind::Apache24Default:
+            return "Apache24Default";
+        case ApacheLayoutKind::OldWamp2:
+            return "OldWamp2";
+    }
+    throw std::logic_error("unknown layout");
+}
+
+std::string pageOf(const fs::path& root) { return "<p>served from " + root.filename().string() + "</p>\n"; }
+
+ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
+    ApacheLayout layout;
+    layout.kind = kind;
+    layout.port = freeLocalPort();
+    layout.projectA = dir / "My Sites" / "project a";
+    layout.projectB = dir / "My Sites" / "project b";
+    fs::path installDir;
+    switch (kind) {
+        case ApacheLayoutKind::CurrentWamp:
+            installDir = dir / "wamp64";
+            layout.serverRoot = installDir / "bin" / "apache" / "apache2.4.54";
+            layout.initialRoot = installDir / "www";
+            layout.vhostFile = layout.serverRoot / "conf" / "extra" / "httpd-vhosts.conf";
+            break;
+        case ApacheLayoutKind::Apache24Default:
+            layout.serverRoot = dir / "Apache24";
+            layout.initialRoot = layout.serverRoot / "htdocs";
+            break;
+        case ApacheLayoutKind::OldWamp2:
+            layout.serverRoot = dir / "wamp" / "bin" / "apache" / "apache2.4.9";
+            layout.initialRoot = dir / "wamp" / "www";
+            layout.cgiStatus = 403;
+            break;
+    }
+    layout.conf = layout.serverRoot / "conf" / "httpd.conf";
+    layout.runDir = layout.serverRoot / "logs";
+
+    fs::create_directories(layout.serverRoot / "conf" / "extra");
+    fs::create_directories(layout.serverRoot / "bin");
+    fs::create_directories(layout.runDir);
+    fs::create_symlink(APACHE, layout.serverRoot / "bin" / "httpd");
+    fs::create_directory_symlink(MODULES, layout.serverRoot / "modules");
+    fs::create_directories(layout.serverRoot / "cgi-bin");
+    writeFile(layout.serverRoot / "cgi-bin" / "hello.cgi",
+              std::string("#!/bin/sh\nprintf 'Content-Type: text/plain\\n\\n%s' '") + CGI_PAGE + "'\n");
+    fs::permissions(layout.serverRoot / "cgi-bin" / "hello.cgi",
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    for (const auto& root : {layout.initialRoot, layout.projectA, layout.projectB}) {
+        writeSite(root);
+    }
+    switch (kind) {
+        case ApacheLayoutKind::CurrentWamp:
+            writeCurrentWamp(layout, installDir);
+            break;
+        case ApacheLayoutKind::Apache24Default:
+            writeApache24Default(layout);
+            break;
+        case ApacheLayoutKind::OldWamp2:
+            writeOldWamp2(layout);
+            break;
+    }
+    openToWorkers(dir);
+    return layout;
+}
+
+ServedLayout::ServedLayout(ApacheLayoutKind kind)
+    : layout(buildApacheLayout(kind, temp.path)), work(temp.path / "tool") {
+    fs::create_directories(work / "data");
+    writeFile(work / "data" / "httpd.cfg", layout.conf.string() + "\n");
+    writeFile(work / "data" / "projects.cfg", "{PROJECT_NAME} Project A\n{PROJECT_SRC} " + layout.projectA.string() +
+                                                  "\n{PROJECT_NAME} Project B\n{PROJECT_SRC} " +
+                                                  layout.projectB.string() + "\n");
+    startPrivateBus(bus, temp.path);
+    startManagerStandIn(manager, bus, temp.path, {"--apache-conf", layout.conf.string()});
+}
+
+HttpAnswer ServedLayout::get(const std::string& path) const {
+    const auto deadline = std::chrono::steady_clock::now() + PAGE_LIMIT;
+    for (;;) {
+        HttpAnswer answer = httpGetFor(layout.port, path);
+        if (answer.status != 0 || std::chrono::steady_clock::now() > deadline) {
+            return answer;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string ServedLayout::failureContext() const {
+    std::string context = "\n--- manager log:\n";
+    for (const auto& line : managerEvents(manager)) {
+        context += line + "\n";
+    }
+    const fs::path errorLog = layout.runDir / "error.log";
+    if (fs::exists(errorLog)) {
+        context += "--- apache error log:\n" + readFile(errorLog);
+    }
+    return context;
+}
+
+}  // namespace docroot::testing
