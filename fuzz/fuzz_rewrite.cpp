@@ -1,13 +1,16 @@
 // The configuration rewrite on arbitrary bytes. The input's first line is the
 // project's source, the rest the configuration; the rewrite must write
-// exactly what the line rules give line by line, whether the configuration
-// is read whole or in small pieces.
+// exactly what the line rules give with every document root known first,
+// whether the configuration is read whole or in small pieces, in one pass or
+// in the second one it asks for.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "support/rewrite_reference.h"
 #include "switching/rewrite.h"
 #include "text/text.h"
 
@@ -15,27 +18,34 @@ using namespace docroot;
 
 namespace {
 
-std::string expectedOutput(std::string_view config, std::string_view src) {
-    std::string out;
-    for (const auto line : fuzz::expectedLines(config)) {
-        if (startsWith(line, "DocumentRoot")) {
-            out.append("DocumentRoot \"").append(src).append("\"");
-        } else if (startsWith(line, "<Directory \"") && line != "<Directory \"cgi-bin\">") {
-            out.append("<Directory \"").append(src).append("\">");
-        } else {
-            out.append(line);
+// What the rewrite writes, reading with a reader from `makeReader` once
+// more when the first pass asks for it.
+template <typename MakeReader>
+std::string rewritten(MakeReader makeReader, std::string_view src) {
+    HeadRule heads;
+    for (int pass = 1;; ++pass) {
+        std::string out;
+        auto reader = makeReader();
+        const bool settled =
+            rewriteConfig(reader.get(), [&out](std::string_view text) { out.append(text); }, {src, true, {}}, heads);
+        fuzz::check(!reader.get().failed(), "no read error");
+        if (settled) {
+            return out;
         }
-        out.append(LINE_END);
+        fuzz::check(pass == 1, "the second pass settles every head");
     }
-    return out;
 }
 
-std::string rewritten(LineReader& in, std::string_view src) {
-    std::string out;
-    rewriteConfig(in, [&out](std::string_view text) { out.append(text); }, src);
-    fuzz::check(!in.failed(), "no read error");
-    return out;
-}
+// Holds a reader over the whole text, or over its pieces.
+struct WholeReader {
+    LineReader reader;
+    LineReader& get() { return reader; }
+};
+
+struct PiecesReader {
+    std::unique_ptr<fuzz::PiecewiseReader> pieces;
+    LineReader& get() { return pieces->reader; }
+};
 
 }  // namespace
 
@@ -44,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto srcEnd = input.find('\n');
     const std::string_view src = input.substr(0, srcEnd);
     const std::string_view config = srcEnd == std::string_view::npos ? std::string_view() : input.substr(srcEnd + 1);
-    const std::string expected = expectedOutput(config, src);
+    const std::string expected = testing::referenceRewrite(fuzz::expectedLines(config), src);
 
-    LineReader whole = readerFromText(std::string(config));
-    fuzz::check(rewritten(whole, src) == expected, "whole input rewritten line by line");
+    const auto whole = [config] { return WholeReader{readerFromText(std::string(config))}; };
+    fuzz::check(rewritten(whole, src) == expected, "whole input rewritten as the rules say");
 
     if (config.size() <= fuzz::PIECEWISE_LIMIT) {
-        fuzz::PiecewiseReader pieces(config);
-        fuzz::check(rewritten(pieces.reader, src) == expected, "input in pieces rewritten line by line");
+        const auto pieces = [config] { return PiecesReader{std::make_unique<fuzz::PiecewiseReader>(config)}; };
+        fuzz::check(rewritten(pieces, src) == expected, "input in pieces rewritten as the rules say");
     }
     return 0;
 }

@@ -88,10 +88,14 @@ void runSwitch(Console& console, std::string& httpdConfPath, const Project& proj
         say(console, messages::NOT_FOUND);
         httpdConfPath = askHttpdConfLocation(console);
     }
-    const SwitchOutcome outcome = switchProject(httpdConfPath, project, manager, clock, [&console] {
+    const auto applied = [&console](const std::vector<std::string>& alsoChanged) {
         say(console, messages::SWITCHED);
+        for (const auto& file : alsoChanged) {
+            say(console, std::string(messages::ALSO_CHANGED_BEFORE).append(file).append(messages::ALSO_CHANGED_AFTER));
+        }
         say(console, messages::RESTARTING);
-    });
+    };
+    const SwitchOutcome outcome = switchProject(httpdConfPath, project, manager, clock, applied);
     switch (outcome.result) {
         case SwitchResult::Switched:
             sayRestart(console, outcome.restart);

@@ -42,6 +42,9 @@ inline constexpr std::string_view PROJECT_DELETED = "Project deleted!\n";
 
 // The switch and the restart.
 inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched.\n";
+// Around the name of a file besides httpd.conf that a switch changed.
+inline constexpr std::string_view ALSO_CHANGED_BEFORE = "The virtual host for localhost in ";
+inline constexpr std::string_view ALSO_CHANGED_AFTER = " points there too.\n";
 inline constexpr std::string_view RESTARTING = "\nRestarting WAMP Service, please wait...\n";
 inline constexpr std::string_view REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
 inline constexpr std::string_view STARTED = "Service started successfully!\n";

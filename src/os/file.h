@@ -59,6 +59,9 @@ enum class MoveResult { Done, OtherDevice, Failed };
 // the new content at every moment. An existing `to` keeps its permissions.
 MoveResult moveOver(const std::string& from, const std::string& to);
 
+// True when both paths name one existing file.
+bool sameFile(const std::string& first, const std::string& second);
+
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);
 

@@ -100,6 +100,13 @@ MoveResult moveOver(const std::string& from, const std::string& to) {
     return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
 }
 
+bool sameFile(const std::string& first, const std::string& second) {
+    struct stat one {};
+    struct stat other {};
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

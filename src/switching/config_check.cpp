@@ -19,18 +19,22 @@ std::string serverProgramFor(const std::string& httpdConfPath) {
     return path.substr(0, aboveEnd + 1).append(os::SERVER_PROGRAM);
 }
 
-ServerVerdict checkWithServer(const std::string& httpdConfPath, const std::string& candidate) {
-    const std::string program = serverProgramFor(httpdConfPath);
+ServerReply askServer(const std::string& program, const std::string& file, const std::vector<std::string>& defines) {
+    ServerReply reply;
     if (program.empty() || !os::isRegularFile(program)) {
-        return {};
+        return reply;
     }
-    const os::ProgramRun run = os::runCapturing(program, {"-t", "-f", os::absolutePath(candidate)},
-                                                CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);
+    std::vector<std::string> args{"-t"};
+    for (const auto& define : defines) {
+        args.insert(args.end(), {"-D", define});
+    }
+    args.insert(args.end(), {"-f", os::absolutePath(file)});
+    const os::ProgramRun run = os::runCapturing(program, args, CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);
     // A program that cannot be run at all checks nothing.
-    if (!run.started || (run.finished && run.exitCode == 0)) {
-        return {};
-    }
-    return {true, firstLines(run.output, CONFIG_CHECK_LINES)};
+    reply.ran = run.started;
+    reply.refused = run.started && !(run.finished && run.exitCode == 0);
+    reply.lines = firstLines(run.output, run.output.size() + 1);
+    return reply;
 }
 
 }  // namespace docroot

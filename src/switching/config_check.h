@@ -1,5 +1,5 @@
-// Letting the web server itself check a rewritten configuration before it
-// replaces the working one.
+// Asking the web server's own program about a configuration: whether it
+// accepts it, and how it reads it.
 #pragma once
 
 #include <chrono>
@@ -10,23 +10,23 @@
 namespace docroot {
 
 inline constexpr std::chrono::milliseconds CONFIG_CHECK_LIMIT{30000};
+// How many of the server's lines a refusal shows.
 inline constexpr std::size_t CONFIG_CHECK_LINES = 20;
-// More than the check's lines can hold; the rest of the output is dropped.
-inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 1024 * 1024;
+// Enough for the account of a large installation; the rest is dropped.
+inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 4 * 1024 * 1024;
 
 // Where the server program lies in the standard layout: bin/ beside the
 // configuration's folder. "" when that folder has no folder above it.
 std::string serverProgramFor(const std::string& httpdConfPath);
 
-struct ServerVerdict {
-    // The server refused the file; false also when there is no server
-    // program to ask, or it could not be run.
-    bool refused = false;
-    std::vector<std::string> lines;  // the server's first lines, when refused
+struct ServerReply {
+    bool ran = false;      // false: no server program there, or it could not be run
+    bool refused = false;  // it ran and did not accept the configuration (or did not end in time)
+    std::vector<std::string> lines;  // what it printed, standard output and error together
 };
 
-// Runs the server's own check (-t -f) on the file `candidate`, the rewritten
-// configuration of the one at `httpdConfPath`.
-ServerVerdict checkWithServer(const std::string& httpdConfPath, const std::string& candidate);
+// Runs the server program at `program` (when there is one) checking the configuration file
+// `file` (-t -f), with `defines` (-D) asking it to tell more.
+ServerReply askServer(const std::string& program, const std::string& file, const std::vector<std::string>& defines);
 
 }  // namespace docroot

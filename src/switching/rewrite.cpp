@@ -1,5 +1,6 @@
 #include "switching/rewrite.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -7,37 +8,169 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/text.h"
-
 namespace docroot {
 
 namespace {
 
 constexpr std::string_view DOCUMENT_ROOT = "DocumentRoot";
+constexpr std::string_view DIRECTORY = "<Directory";
 constexpr std::string_view DIRECTORY_QUOTED = "<Directory \"";
 constexpr std::string_view DIRECTORY_ROOT = "<Directory />";
 constexpr std::string_view DIRECTORY_CGI = "<Directory \"cgi-bin\">";
+constexpr std::string_view VIRTUAL_HOST_END = "</VirtualHost";
+constexpr std::string_view CGI_BIN = "cgi-bin";
 
-bool isRewrittenHead(std::string_view line) {
-    return line != DIRECTORY_ROOT && line != DIRECTORY_CGI && startsWith(line, DIRECTORY_QUOTED);
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view text, std::string_view tag) {
+    return text.size() >= tag.size() &&
+           std::equal(tag.begin(), tag.end(), text.begin(), [](char a, char b) { return lower(a) == lower(b); });
 }
 
-bool ruleApplies(std::string_view line) { return startsWith(line, DOCUMENT_ROOT) || isRewrittenHead(line); }
+std::string_view indentOf(std::string_view line) { return line.substr(0, line.find_first_not_of(" \t")); }
 
-void writeLine(const TextSink& out, std::string_view line, std::string_view src) {
-    if (startsWith(line, DOCUMENT_ROOT)) {
-        out("DocumentRoot \"");
-        out(src);
-        out("\"");
-    } else if (isRewrittenHead(line)) {
-        out(DIRECTORY_QUOTED);
-        out(src);
-        out("\">");
-    } else {
-        out(line);
+// The argument of a directive: up to the closing quote when quoted, else up
+// to the next blank.
+std::string_view argumentOf(std::string_view rest) {
+    rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
+    if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        return rest.substr(0, rest.find('"'));
     }
+    return rest.substr(0, rest.find_first_of(" \t"));
+}
+
+// The path of a <Directory "..."> head: what stands between its quotes.
+std::string_view headPathOf(std::string_view text) {
+    const auto quote = text.find('"');
+    if (quote == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = text.substr(quote + 1);
+    return rest.substr(0, rest.find('"'));
+}
+
+// A document root's path as heads are compared with it: either slash,
+// without trailing ones, letters in one case.
+std::string rootKey(std::string_view path) {
+    std::string key;
+    key.reserve(path.size());
+    for (const char c : path) {
+        key.push_back(c == '\\' ? '/' : lower(c));
+    }
+    while (key.size() > 1 && key.back() == '/') {
+        key.pop_back();
+    }
+    return key;
+}
+
+bool endsInCgiBin(std::string_view path) {
+    const std::string key = rootKey(path);
+    const auto slash = key.rfind('/');
+    return std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1) == CGI_BIN;
+}
+
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void writeDocumentRoot(const TextSink& out, std::string_view indent, std::string_view src) {
+    out(indent);
+    out("DocumentRoot \"");
+    out(src);
+    out("\"");
     out(LINE_END);
 }
+
+void writeHead(const TextSink& out, std::string_view indent, std::string_view src) {
+    out(indent);
+    out(DIRECTORY_QUOTED);
+    out(src);
+    out("\">");
+    out(LINE_END);
+}
+
+// The main server's rules, for lines at the first column. A quoted head is
+// rewritten when it names one of the file's old document roots; until every
+// root is known, the heads are decided on the roots seen so far and the
+// ones kept are remembered, so that the end can tell whether that was right.
+class MainRules {
+public:
+    MainRules(std::string_view src, HeadRule& heads) : src_(src), heads_(heads) {}
+
+    enum class Change { None, DocumentRoot, Head };
+
+    // Called once for each line at the first column, in order.
+    Change decide(std::string_view line) {
+        if (startsWith(line, DOCUMENT_ROOT)) {
+            if (!heads_.complete) {
+                learnt_.push_back(rootKey(argumentOf(line.substr(DOCUMENT_ROOT.size()))));
+            }
+            return Change::DocumentRoot;
+        }
+        if (line == DIRECTORY_ROOT || line == DIRECTORY_CGI || !startsWith(line, DIRECTORY_QUOTED)) {
+            return Change::None;
+        }
+        const std::string_view path = headPathOf(line);
+        if (heads_.complete) {
+            const bool rewritten = heads_.fallback ? !endsInCgiBin(path) : contains(heads_.roots, rootKey(path));
+            return rewritten ? Change::Head : Change::None;
+        }
+        std::string key = rootKey(path);
+        if (contains(learnt_, key)) {
+            namedRoot_ = true;
+            return Change::Head;
+        }
+        keptHeads_.push_back({std::move(key), endsInCgiBin(path)});
+        return Change::None;
+    }
+
+    void write(const TextSink& out, std::string_view line, Change change) const {
+        switch (change) {
+            case Change::DocumentRoot:
+                writeDocumentRoot(out, {}, src_);
+                return;
+            case Change::Head:
+                writeHead(out, {}, src_);
+                return;
+            case Change::None:
+                out(line);
+                out(LINE_END);
+                return;
+        }
+    }
+
+    // Settles the rule once the whole file has been seen. True when every
+    // head was decided as the complete rule decides it.
+    bool settle() {
+        if (heads_.complete) {
+            return true;
+        }
+        heads_.complete = true;
+        heads_.roots = std::move(learnt_);
+        const auto namesRoot = [this](const KeptHead& kept) { return contains(heads_.roots, kept.key); };
+        if (std::any_of(keptHeads_.begin(), keptHeads_.end(), namesRoot)) {
+            return false;  // a head came before the root it names
+        }
+        // No head names an old root: the two were edited apart by hand, and
+        // every head but a cgi-bin folder's follows the project.
+        heads_.fallback = !namedRoot_;
+        return namedRoot_ ||
+               std::all_of(keptHeads_.begin(), keptHeads_.end(), [](const KeptHead& kept) { return kept.cgiBin; });
+    }
+
+private:
+    struct KeptHead {
+        std::string key;
+        bool cgiBin = false;
+    };
+
+    std::string_view src_;
+    HeadRule& heads_;
+    std::vector<std::string> learnt_;
+    std::vector<KeptHead> keptHeads_;
+    bool namedRoot_ = false;
+};
 
 // Whether the byte `c`, coming after `previous`, marks a line that may need
 // more than a plain copy: it begins the line with 'D' or '<' (a rule can only
@@ -94,7 +227,7 @@ std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end, boo
 // therefore written exactly as it was read: so only the suspect lines are
 // looked at one by one, and the runs of lines between them go out in one
 // piece, straight from the buffer.
-void rewriteBufferedLines(LineReader& in, const TextSink& out, std::string_view src) {
+void rewriteBufferedLines(LineReader& in, const TextSink& out, MainRules& rules) {
     const std::string_view lines = in.bufferedLines();
     const char* data = lines.data();
     const std::size_t end = lines.size();
@@ -121,9 +254,10 @@ void rewriteBufferedLines(LineReader& in, const TextSink& out, std::string_view 
         const auto lineEnd = lines.find('\n', lineStart);
         const std::size_t cr = lineEnd > lineStart && data[lineEnd - 1] == '\r' ? 1 : 0;
         const std::string_view line(data + lineStart, lineEnd - lineStart - cr);
-        if (ruleApplies(line) || std::string_view(data + lineEnd - cr, cr + 1) != LINE_END) {
+        const MainRules::Change change = rules.decide(line);
+        if (change != MainRules::Change::None || std::string_view(data + lineEnd - cr, cr + 1) != LINE_END) {
             out(std::string_view(data + runStart, lineStart - runStart));
-            writeLine(out, line, src);
+            rules.write(out, line, change);
             runStart = lineEnd + 1;
         }
         at = lineEnd + 1;
@@ -132,17 +266,88 @@ void rewriteBufferedLines(LineReader& in, const TextSink& out, std::string_view 
     in.consume(end);
 }
 
+// Whether an unindented `text` is the directive `name` (in any case).
+bool isDirective(std::string_view text, std::string_view name) {
+    return startsWithNoCase(text, name) && text.size() > name.size() &&
+           std::string_view(" \t\"").find(text[name.size()]) != std::string_view::npos;
+}
+
+// Whether an unindented `text` opens a <Directory "..."> section.
+bool isQuotedHead(std::string_view text) {
+    const auto argument = text.find_first_not_of(" \t", DIRECTORY.size());
+    return isDirective(text, DIRECTORY) && argument != std::string_view::npos && text[argument] == '"';
+}
+
+// The lines of one virtual host, from its <VirtualHost head to its end: its
+// DocumentRoot lines, indented or not, and the quoted heads that name its
+// old document root follow the project; their indentation stays.
+void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& block, std::string_view src) {
+    std::vector<std::string> roots;
+    for (const auto& line : block) {
+        const std::string_view text = std::string_view(line).substr(indentOf(line).size());
+        if (isDirective(text, DOCUMENT_ROOT)) {
+            roots.push_back(rootKey(argumentOf(text.substr(DOCUMENT_ROOT.size()))));
+        }
+    }
+    for (const auto& line : block) {
+        const std::string_view indent = indentOf(line);
+        const std::string_view text = std::string_view(line).substr(indent.size());
+        if (isDirective(text, DOCUMENT_ROOT)) {
+            writeDocumentRoot(out, indent, src);
+        } else if (isQuotedHead(text) && contains(roots, rootKey(headPathOf(text)))) {
+            writeHead(out, indent, src);
+        } else {
+            out(line);
+            out(LINE_END);
+        }
+    }
+}
+
+// Line by line, counting lines: for a file with virtual hosts to rewrite.
+void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRules& rules, MainRules& main) {
+    std::vector<int> starts = rules.virtualHostLines;
+    std::sort(starts.begin(), starts.end());
+    auto nextStart = starts.begin();
+    std::vector<std::string> block;
+    std::string_view line;
+    for (int number = 1; nextLine(in, line); ++number) {
+        while (nextStart != starts.end() && *nextStart < number) {
+            ++nextStart;
+        }
+        if (!block.empty() || (nextStart != starts.end() && *nextStart == number)) {
+            block.emplace_back(line);
+            if (startsWithNoCase(std::string_view(line).substr(indentOf(line).size()), VIRTUAL_HOST_END)) {
+                rewriteVirtualHost(out, block, rules.src);
+                block.clear();
+            }
+        } else if (rules.mainServer) {
+            main.write(out, line, main.decide(line));
+        } else {
+            out(line);
+            out(LINE_END);
+        }
+    }
+    if (!block.empty()) {
+        rewriteVirtualHost(out, block, rules.src);
+    }
+}
+
 }  // namespace
 
-void rewriteConfig(LineReader& in, const TextSink& out, std::string_view src) {
+bool rewriteConfig(LineReader& in, const TextSink& out, const RewriteRules& rules, HeadRule& heads) {
+    MainRules main(rules.src, heads);
+    if (!rules.virtualHostLines.empty() || !rules.mainServer) {
+        rewriteCountingLines(in, out, rules, main);
+        return !rules.mainServer || main.settle();
+    }
     std::string_view line;
     for (;;) {
-        rewriteBufferedLines(in, out, src);
+        rewriteBufferedLines(in, out, main);
         // The line that runs over the end of the buffer, read on into the next fill.
         if (!nextLine(in, line)) {
-            return;
+            return main.settle();
         }
-        writeLine(out, line, src);
+        main.write(out, line, main.decide(line));
     }
 }
 

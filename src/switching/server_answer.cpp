@@ -22,6 +22,8 @@ constexpr std::string_view NAME_VHOST = " namevhost ";
 constexpr std::string_view ALIAS = "alias ";
 constexpr std::string_view WILD_ALIAS = "wild alias ";
 constexpr std::string_view LOCALHOST = "localhost";
+constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
+constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
 constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
 
 enum class Section { None, Includes, Hosts };
@@ -268,6 +270,14 @@ void addOnce(std::vector<VirtualHost>& hosts, const VirtualHost& host) {
     }
 }
 
+// The run-time settings are printed in double quotes.
+std::string unquoted(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return std::string(text);
+}
+
 }  // namespace
 
 ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
@@ -281,6 +291,11 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
             section = Section::Includes;
         } else if (line == HOSTS_HEADER) {
             section = Section::Hosts;
+        } else if (startsWith(line, SERVER_ROOT)) {
+            section = Section::None;
+            answer.serverRoot = unquoted(std::string_view(line).substr(SERVER_ROOT.size()));
+        } else if (startsWith(line, MAIN_DOCUMENT_ROOT)) {
+            answer.mainDocumentRoot = unquoted(std::string_view(line).substr(MAIN_DOCUMENT_ROOT.size()));
         } else if (section == Section::Hosts) {
             hostTable.read(line);
         } else if (section == Section::Includes) {
@@ -333,6 +348,22 @@ std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
         }
     }
     return hosts;
+}
+
+std::vector<std::string> serverMessages(const std::vector<std::string>& lines) {
+    std::vector<std::string> messages;
+    bool inIncludes = false;
+    for (const auto& line : lines) {
+        if (line == INCLUDES_HEADER) {
+            inIncludes = true;
+            continue;
+        }
+        inIncludes = inIncludes && parseIncludeLine(line).has_value();
+        if (!inIncludes) {
+            messages.push_back(line);
+        }
+    }
+    return messages;
 }
 
 }  // namespace docroot

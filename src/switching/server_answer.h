@@ -34,11 +34,17 @@ struct VirtualHost {
 struct ServerAnswer {
     std::vector<IncludedFile> includedFiles;  // in the order the server read them
     std::vector<VirtualHost> virtualHosts;    // in the server's order
+    std::string serverRoot;                   // with -D DUMP_RUN_CFG; relative paths are taken from it
+    std::string mainDocumentRoot;             // with -D DUMP_RUN_CFG
 };
 
 // Reads the server's output (standard output and error together, one string
 // per line). Lines of neither dump, such as warnings, are passed over.
 ServerAnswer parseServerAnswer(const std::vector<std::string>& lines);
+
+// The server's own messages (warnings, errors) among its output: the lines
+// of the tree of included files, which comes first, left out.
+std::vector<std::string> serverMessages(const std::vector<std::string>& lines);
 
 // The virtual hosts that answer a request for `localhost` on `port`, reached
 // at 127.0.0.1 or at [::1], each host once. For each address the server

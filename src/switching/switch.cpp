@@ -1,53 +1,275 @@
 #include "switching/switch.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
 #include "switching/config_check.h"
 #include "switching/rewrite.h"
+#include "switching/server_answer.h"
 #include "text/atomic_file.h"
 #include "text/line_reader.h"
+#include "text/text.h"
 
 namespace docroot {
 
 namespace {
+
+// What the server is asked to tell beside its check: the files it read, its
+// virtual hosts, and its server root.
+const std::vector<std::string> ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
+
+std::string temporaryName(std::string_view kind, std::size_t number) {
+    return "data/httpd-" + std::string(kind) + "-" + std::to_string(number) + ".cfg";
+}
+
 SwitchOutcome failed(SwitchResult result, os::FileError error) {
     SwitchOutcome outcome;
     outcome.result = result;
     outcome.error = std::move(error);
     return outcome;
 }
-}  // namespace
 
-SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& project, os::ServiceManager& manager,
-                            const RetryClock& clock, const std::function<void()>& applied) {
+SwitchOutcome refused(const std::vector<std::string>& lines) {
     SwitchOutcome outcome;
-    AtomicFile out(httpdConfPath, CONFIG_TEMP_FILE);
-    {
+    outcome.result = SwitchResult::Refused;
+    outcome.serverLines = serverMessages(lines);
+    outcome.serverLines.resize(std::min(outcome.serverLines.size(), CONFIG_CHECK_LINES));
+    return outcome;
+}
+
+// Rewrites the file at `source` into `out`: a second time when the first
+// pass could not decide every head alone. Switched, or what failed.
+SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const RewriteRules& rules, HeadRule& heads,
+                         os::FileError& error) {
+    for (bool settled = false; !settled;) {
         LineReader in;
-        os::ErrorCode error = 0;
-        if (!openLineReader(in, httpdConfPath, &error)) {
-            return failed(SwitchResult::ReadFailed, {httpdConfPath, error});
+        os::ErrorCode code = 0;
+        if (!openLineReader(in, source, &code)) {
+            error = {source, code};
+            return SwitchResult::ReadFailed;
         }
         if (!out.create()) {
-            return failed(SwitchResult::WriteFailed, out.error());
+            error = out.error();
+            return SwitchResult::WriteFailed;
         }
-        rewriteConfig(in, [&out](std::string_view text) { out.write(text); }, project.src);
+        settled = rewriteConfig(in, [&out](std::string_view text) { out.write(text); }, rules, heads);
         if (in.failed()) {
-            return failed(SwitchResult::ReadFailed, {httpdConfPath, in.error()});
+            error = {source, in.error()};
+            return SwitchResult::ReadFailed;
         }
     }
     if (!out.finish()) {
-        return failed(SwitchResult::WriteFailed, out.error());
+        error = out.error();
+        return SwitchResult::WriteFailed;
     }
-    // A configuration the server would refuse must not take the server down.
-    ServerVerdict verdict = checkWithServer(httpdConfPath, CONFIG_TEMP_FILE);
-    if (verdict.refused) {
-        outcome.result = SwitchResult::Refused;
-        outcome.serverLines = std::move(verdict.lines);
-        return outcome;
+    return SwitchResult::Switched;
+}
+
+// An Include directive that reads back as `path` exactly.
+std::string includeOf(std::string_view indent, std::string_view path) {
+    std::string line(indent);
+    line.append("Include \"");
+    for (const char c : path) {
+        if (c == '\\' || c == '"') {
+            line.push_back('\\');
+        }
+        line.push_back(c);
     }
-    if (!out.commit()) {
-        return failed(SwitchResult::WriteFailed, out.error());
+    return line.append("\"");
+}
+
+// The virtual hosts for localhost outside httpd.conf, rewritten into
+// temporary files, and the copies of the files that include them which let
+// the server check the configuration as it will be.
+class Plan {
+public:
+    Plan(const ServerAnswer& answer, std::string src) : answer_(answer), src_(std::move(src)) {}
+
+    std::string absolute(const std::string& path) const {
+        const bool relative = path.empty() || (path.front() != '/' && path.front() != '\\' &&
+                                               (path.size() < 2 || path[1] != ':'));
+        return relative && !answer_.serverRoot.empty() ? answer_.serverRoot + "/" + path : path;
     }
-    applied();
+
+    SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, os::FileError& error) {
+        for (const auto& [file, lines] : hostsByFile) {
+            auto out = std::make_unique<AtomicFile>(absolute(file), temporaryName("vhost", changed_.size() + 1));
+            RewriteRules rules{src_, false, lines};
+            HeadRule heads;
+            const SwitchResult result = rewriteInto(absolute(file), *out, rules, heads, error);
+            if (result != SwitchResult::Switched) {
+                return result;
+            }
+            changed_.emplace(file, std::move(out));
+        }
+        return SwitchResult::Switched;
+    }
+
+    // Writes the check copies from the main file (rewritten in `mainTemp`)
+    // down to each changed file; returns the file the server is to check.
+    std::string writeCheckCopies(const std::string& mainTemp, os::FileError& error) {
+        if (answer_.includedFiles.empty() || changed_.empty()) {
+            return mainTemp;
+        }
+        main_ = answer_.includedFiles.front().path;
+        for (const auto& [file, out] : changed_) {
+            for (std::string at = file; at != main_;) {
+                const auto entry = std::find_if(answer_.includedFiles.begin(), answer_.includedFiles.end(),
+                                                [&at](const IncludedFile& included) { return included.path == at; });
+                if (entry == answer_.includedFiles.end() || entry->includedBy.empty()) {
+                    break;
+                }
+                at = entry->includedBy;
+                copied_.emplace(at, nullptr);
+            }
+        }
+        std::size_t number = 0;
+        for (auto& [file, copy] : copied_) {
+            copy = std::make_unique<AtomicFile>(std::string(), temporaryName("check", ++number));
+        }
+        for (auto& [file, copy] : copied_) {
+            if (!writeCheckCopy(file, file == main_ ? mainTemp : baseOf(file), *copy, error)) {
+                return {};
+            }
+        }
+        return checkPathOf(main_, mainTemp);
+    }
+
+    // Puts the rewritten files in place; the files changed so far are named
+    // in `done`.
+    bool commit(std::vector<std::string>& done, os::FileError& error) {
+        for (auto& [file, out] : changed_) {
+            if (!out->commit()) {
+                error = out->error();
+                return false;
+            }
+            done.push_back(absolute(file));
+        }
+        return true;
+    }
+
+private:
+    std::string baseOf(const std::string& file) const {
+        const auto changed = changed_.find(file);
+        return changed != changed_.end() ? changed->second->temporaryPath() : absolute(file);
+    }
+
+    std::string checkPathOf(const std::string& file, const std::string& mainTemp) const {
+        const auto copy = copied_.find(file);
+        if (copy != copied_.end()) {
+            return os::absolutePath(copy->second->temporaryPath());
+        }
+        return os::absolutePath(file == main_ ? mainTemp : baseOf(file));
+    }
+
+    // A copy of `base` (the content of `file`) whose Include lines that lead
+    // to changed files name their rewritten copies instead.
+    bool writeCheckCopy(const std::string& file, const std::string& base, AtomicFile& copy, os::FileError& error) {
+        LineReader in;
+        os::ErrorCode code = 0;
+        if (!openLineReader(in, base, &code)) {
+            error = {base, code};
+            return false;
+        }
+        if (!copy.create()) {
+            error = copy.error();
+            return false;
+        }
+        std::string_view line;
+        for (int number = 1; nextLine(in, line); ++number) {
+            std::vector<std::string> children;
+            bool leadsToChange = false;
+            for (const auto& included : answer_.includedFiles) {
+                if (included.includedBy == file && included.includeLine == number) {
+                    children.push_back(included.path);
+                    leadsToChange = leadsToChange || changed_.count(included.path) || copied_.count(included.path);
+                }
+            }
+            if (!leadsToChange) {
+                copy.write(line);
+                copy.write(LINE_END);
+                continue;
+            }
+            const std::string_view indent = line.substr(0, line.find_first_not_of(" \t"));
+            for (const auto& child : children) {
+                copy.write(includeOf(indent, checkPathOf(child, {})));
+                copy.write(LINE_END);
+            }
+        }
+        if (in.failed() || !copy.finish()) {
+            error = in.failed() ? os::FileError{base, in.error()} : copy.error();
+            return false;
+        }
+        return true;
+    }
+
+    const ServerAnswer& answer_;
+    std::string src_;
+    std::string main_;
+    std::map<std::string, std::unique_ptr<AtomicFile>> changed_;
+    std::map<std::string, std::unique_ptr<AtomicFile>> copied_;
+};
+
+}  // namespace
+
+SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& project, os::ServiceManager& manager,
+                            const RetryClock& clock,
+                            const std::function<void(const std::vector<std::string>& alsoChanged)>& applied) {
+    os::FileError error;
+    AtomicFile main(httpdConfPath, CONFIG_TEMP_FILE);
+    RewriteRules rules{project.src, true, {}};
+    HeadRule heads;
+    SwitchResult result = rewriteInto(httpdConfPath, main, rules, heads, error);
+    if (result != SwitchResult::Switched) {
+        return failed(result, error);
+    }
+
+    // The server checks the new httpd.conf and says which virtual hosts
+    // answer for localhost, and where they are defined.
+    const std::string program = serverProgramFor(httpdConfPath);
+    const ServerReply reply = askServer(program, CONFIG_TEMP_FILE, ACCOUNT);
+    if (reply.refused) {
+        return refused(reply.lines);
+    }
+    const ServerAnswer answer = parseServerAnswer(reply.lines);
+    std::map<std::string, std::vector<int>> hostsByFile;
+    for (const auto& host : localhostHosts(answer)) {
+        if (os::sameFile(host.file, CONFIG_TEMP_FILE)) {
+            rules.virtualHostLines.push_back(host.line);
+        } else {
+            hostsByFile[host.file].push_back(host.line);
+        }
+    }
+    Plan plan(answer, project.src);
+    if (!rules.virtualHostLines.empty()) {
+        result = rewriteInto(httpdConfPath, main, rules, heads, error);
+    }
+    if (result == SwitchResult::Switched) {
+        result = plan.rewriteHosts(hostsByFile, error);
+    }
+    if (result != SwitchResult::Switched) {
+        return failed(result, error);
+    }
+    // What the server accepted is not what will be installed any more: it
+    // checks the whole of that again.
+    if (!rules.virtualHostLines.empty() || !hostsByFile.empty()) {
+        const std::string checked = plan.writeCheckCopies(CONFIG_TEMP_FILE, error);
+        if (checked.empty()) {
+            return failed(SwitchResult::WriteFailed, error);
+        }
+        const ServerReply again = askServer(program, checked, {});
+        if (again.refused) {
+            return refused(again.lines);
+        }
+    }
+
+    SwitchOutcome outcome;
+    if (!plan.commit(outcome.alsoChanged, error) || !main.commit()) {
+        return failed(SwitchResult::WriteFailed, error.path.empty() ? main.error() : error);
+    }
+    applied(outcome.alsoChanged);
     outcome.restart = restartService(manager, clock);
     return outcome;
 }

@@ -35,6 +35,12 @@ void AtomicFile::fail(const std::string& path) {
 }
 
 bool AtomicFile::create() {
+    if (fd_ >= 0) {
+        os::closeFile(fd_);
+    }
+    pending_.clear();
+    failed_ = false;
+    finished_ = false;
     fd_ = os::createForWriting(temporary_);
     if (fd_ < 0) {
         // Nothing of ours stands at the temporary name to be removed.

@@ -19,7 +19,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates (or truncates) the temporary file. False when it cannot.
+    // Creates (or truncates) the temporary file, also to begin it anew.
+    // False when it cannot.
     bool create();
 
     // Buffered; a failure is kept and reported by finish and commit.

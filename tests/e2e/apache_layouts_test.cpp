@@ -87,6 +87,64 @@ TEST_P(ApacheLayoutTest, TheServersDumpFindsTheLocalhostHost) {
     EXPECT_EQ(hosts[0].port, layout.port);
 }
 
+// Switching to A, to B and back to A: each time the tool says what it
+// changed, and localhost serves the chosen project with its .htaccess
+// honoured, while the cgi-bin section keeps what it did.
+TEST_P(ApacheLayoutTest, EachSwitchServesTheChosenProjectWithItsHtaccess) {
+    const ServedLayout served(GetParam());
+    const std::string alsoChanged =
+        served.layout.vhostFile.empty()
+            ? std::string()
+            : "The virtual host for localhost in " + served.layout.vhostFile.string() + " points there too.\n";
+    const struct {
+        const char* choice;
+        fs::path project;
+    } steps[] = {{"1", served.layout.projectA}, {"2", served.layout.projectB}, {"1", served.layout.projectA}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.project.string());
+        const ToolRun run = runTool(served.work, std::string("1\n") + step.choice + "\n5\n", served.bus.address);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("\nHTTPD Modified! Project switched.\n" + alsoChanged +
+                                  "\nRestarting WAMP Service, please wait...\nService started successfully!\n"),
+                  std::string::npos)
+            << run.output << served.failureContext();
+        const std::string page = pageOf(step.project);
+        const HttpAnswer root = served.get("/");
+        EXPECT_EQ(root.body, page) << served.failureContext();
+        const HttpAnswer hello = served.get("/hello");
+        EXPECT_EQ(hello.status, 200) << served.failureContext();
+        EXPECT_EQ(hello.body, page);
+        EXPECT_EQ(served.get(CGI_SCRIPT_URL).status, served.layout.cgiStatus) << served.failureContext();
+        EXPECT_FALSE(fs::exists(served.work / "data" / "httpd-temp.cfg"));
+    }
+}
+
+// A project whose folder has gone: the server refuses the main document
+// root, and neither file changes; the old project is still served.
+TEST_P(ApacheLayoutTest, ASwitchTheServerRefusesChangesNoFile) {
+    const ServedLayout served(GetParam());
+    const fs::path projects = served.work / "data" / "projects.cfg";
+    writeFile(projects, readFile(projects) + "{PROJECT_NAME}Gone\n{PROJECT_SRC}" +
+                            (served.temp.path / "gone").string() + "\n");
+    const std::string conf = readFile(served.layout.conf);
+    const std::string vhosts = served.layout.vhostFile.empty() ? "" : readFile(served.layout.vhostFile);
+
+    const ToolRun run = runTool(served.work, "1\n3\n5\n", served.bus.address);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nThe web server rejected the new configuration, so it was not applied:\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Restarting WAMP Service"), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(served.layout.conf), conf);
+    if (!served.layout.vhostFile.empty()) {
+        EXPECT_EQ(readFile(served.layout.vhostFile), vhosts);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(served.work / "data"), fs::directory_iterator()), 2)
+        << "only the two data files are left";
+    EXPECT_EQ(served.get("/").body, pageOf(served.layout.initialRoot)) << served.failureContext();
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ApacheLayoutTest, ::testing::ValuesIn(APACHE_LAYOUT_KINDS),
                          [](const auto& info) { return layoutName(info.param); });
 

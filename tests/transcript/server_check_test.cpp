@@ -56,13 +56,17 @@ TEST_F(ServerCheckTest, ARejectedConfigurationIsNotAppliedAndTheServerIsLeftAlon
     }
     const Case cases[] = {
         {"error on both outputs",
-         "echo \"AH00526: Syntax error on line 2 of $3:\"\n"
+         "for file; do :; done\necho \"AH00526: Syntax error on line 2 of $file:\"\n"
          "echo \"DocumentRoot '/srv/shop' is not a directory, or is not readable\" >&2\nexit 1\n",
          "AH00526: Syntax error on line 2 of " + checkedFile() +
              ":\nDocumentRoot '/srv/shop' is not a directory, or is not readable\n"},
         {"CR LF line ends and no end on the last line", "printf 'first\\r\\nsecond'\nexit 3\n", "first\nsecond\n"},
         {"only the first twenty lines", manyLines + "exit 1\n", firstTwenty},
         {"ended by a signal, silent", "kill -KILL $$\n", ""},
+        {"the tree of included files left out",
+         "echo 'Included configuration files:'\necho '  (*) /x/httpd.conf'\necho '    (3) /x/other.conf'\n"
+         "echo 'AH00526: Syntax error'\nexit 1\n",
+         "AH00526: Syntax error\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +76,7 @@ TEST_F(ServerCheckTest, ARejectedConfigurationIsNotAppliedAndTheServerIsLeftAlon
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(readFile(conf), CONF_TEXT);
         EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
-        EXPECT_EQ(receivedArguments(), "-t\n-f\n" + checkedFile() + "\n");
+        EXPECT_EQ(receivedArguments(), "-t\n-D\nDUMP_VHOSTS\n-D\nDUMP_INCLUDES\n-D\nDUMP_RUN_CFG\n-f\n" + checkedFile() + "\n");
     }
 }
 
