@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -91,20 +92,17 @@ void appendComment(Random& random, std::string& line) {
     line.append(".");
 }
 
-void appendSite(Random& random, std::string& line) { line.append("c:/wamp/www/site").append(std::to_string(pick(random, 1000))); }
-
-// One line of configuration, without its terminator.
-void makeConfLine(Random& random, std::string& line) {
+// One line of configuration, without its terminator. As in real files, a
+// section head names a folder that a DocumentRoot line above it named:
+// `roots` holds those folders.
+void makeConfLine(Random& random, std::string& line, std::vector<std::string>& roots) {
     line.clear();
     const std::size_t roll = pick(random, 1000);
     if (roll < 10) {
-        line.append("DocumentRoot \"");
-        appendSite(random, line);
-        line.append("/\"");
+        roots.push_back("c:/wamp/www/site" + std::to_string(pick(random, 1000)) + "/");
+        line.append("DocumentRoot \"").append(roots.back()).append("\"");
     } else if (roll < 20) {
-        line.append("<Directory \"");
-        appendSite(random, line);
-        line.append("/\">");
+        line.append("<Directory \"").append(roots[pick(random, roots.size())]).append("\">");
     } else if (roll < 23) {
         line.append(pickFrom(random, KEPT_HEADS));
     } else if (roll < 26) {
@@ -148,12 +146,13 @@ void makeConf(std::uint64_t bytes) {
     std::string out;
     std::string line;
     std::uint64_t written = 0;
+    std::vector<std::string> roots{"c:/wamp/www/"};
     if (bytes >= CONF_HEAD.size()) {
         out.append(CONF_HEAD);
         written = CONF_HEAD.size();
     }
     while (written < bytes) {
-        makeConfLine(random, line);
+        makeConfLine(random, line, roots);
         line.push_back('\n');
         const std::uint64_t left = bytes - written;
         if (line.size() > left) {

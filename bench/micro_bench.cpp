@@ -84,8 +84,10 @@ void rewriteConfigCounted(benchmark::State& state) {
         docroot::LineReader in;
         docroot::openLineReader(in, conf().path);
         std::size_t written = 0;
+        docroot::HeadRule heads;
         docroot::rewriteConfig(
-            in, [&written](std::string_view text) { written += text.size(); }, "c:\\wamp\\www\\project1");
+            in, [&written](std::string_view text) { written += text.size(); },
+            docroot::RewriteRules{"c:\\wamp\\www\\project1", true, {}}, heads);
         benchmark::DoNotOptimize(written);
     }
     setBytes(state, conf().size);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -52,15 +54,19 @@ std::string_view headPathOf(std::string_view text) {
 
 // A document root's path as heads are compared with it: either slash,
 // without trailing ones, letters in one case.
-std::string rootKey(std::string_view path) {
-    std::string key;
-    key.reserve(path.size());
-    for (const char c : path) {
-        key.push_back(c == '\\' ? '/' : lower(c));
+void rootKeyInto(std::string_view path, std::string& key) {
+    key.resize(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        key[i] = path[i] == '\\' ? '/' : lower(path[i]);
     }
     while (key.size() > 1 && key.back() == '/') {
         key.pop_back();
     }
+}
+
+std::string rootKey(std::string_view path) {
+    std::string key;
+    rootKeyInto(path, key);
     return key;
 }
 
@@ -73,6 +79,8 @@ bool endsInCgiBin(std::string_view path) {
 bool contains(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
+
+bool contains(const std::unordered_set<std::string>& keys, const std::string& key) { return keys.count(key) > 0; }
 
 void writeDocumentRoot(const TextSink& out, std::string_view indent, std::string_view src) {
     out(indent);
@@ -104,7 +112,10 @@ public:
     Change decide(std::string_view line) {
         if (startsWith(line, DOCUMENT_ROOT)) {
             if (!heads_.complete) {
-                learnt_.push_back(rootKey(argumentOf(line.substr(DOCUMENT_ROOT.size()))));
+                rootKeyInto(argumentOf(line.substr(DOCUMENT_ROOT.size())), key_);
+                if (!contains(learnt_, key_)) {
+                    learnt_.insert(key_);
+                }
             }
             return Change::DocumentRoot;
         }
@@ -112,16 +123,18 @@ public:
             return Change::None;
         }
         const std::string_view path = headPathOf(line);
-        if (heads_.complete) {
-            const bool rewritten = heads_.fallback ? !endsInCgiBin(path) : contains(heads_.roots, rootKey(path));
-            return rewritten ? Change::Head : Change::None;
+        if (heads_.complete && heads_.fallback) {
+            return endsInCgiBin(path) ? Change::None : Change::Head;
         }
-        std::string key = rootKey(path);
-        if (contains(learnt_, key)) {
+        rootKeyInto(path, key_);
+        if (heads_.complete) {
+            return contains(heads_.roots, key_) ? Change::Head : Change::None;
+        }
+        if (contains(learnt_, key_)) {
             namedRoot_ = true;
             return Change::Head;
         }
-        keptHeads_.push_back({std::move(key), endsInCgiBin(path)});
+        keptHeads_.emplace(key_, endsInCgiBin(path));
         return Change::None;
     }
 
@@ -148,7 +161,7 @@ public:
         }
         heads_.complete = true;
         heads_.roots = std::move(learnt_);
-        const auto namesRoot = [this](const KeptHead& kept) { return contains(heads_.roots, kept.key); };
+        const auto namesRoot = [this](const auto& kept) { return contains(heads_.roots, kept.first); };
         if (std::any_of(keptHeads_.begin(), keptHeads_.end(), namesRoot)) {
             return false;  // a head came before the root it names
         }
@@ -156,19 +169,16 @@ public:
         // every head but a cgi-bin folder's follows the project.
         heads_.fallback = !namedRoot_;
         return namedRoot_ ||
-               std::all_of(keptHeads_.begin(), keptHeads_.end(), [](const KeptHead& kept) { return kept.cgiBin; });
+               std::all_of(keptHeads_.begin(), keptHeads_.end(), [](const auto& kept) { return kept.second; });
     }
 
 private:
-    struct KeptHead {
-        std::string key;
-        bool cgiBin = false;
-    };
-
     std::string_view src_;
     HeadRule& heads_;
-    std::vector<std::string> learnt_;
-    std::vector<KeptHead> keptHeads_;
+    std::unordered_set<std::string> learnt_;
+    std::string key_;  // room for the key of the line at hand
+    // The heads kept so far, by key, and whether each names a cgi-bin folder.
+    std::unordered_map<std::string, bool> keptHeads_;
     bool namedRoot_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "text/line_reader.h"
@@ -28,7 +29,7 @@ struct RewriteRules {
 struct HeadRule {
     bool complete = false;  // the roots below are all of the file's
     bool fallback = false;  // no head names an old root
-    std::vector<std::string> roots;
+    std::unordered_set<std::string> roots;
 };
 
 // Copies the configuration line by line with the rules applied; every line

@@ -120,6 +120,9 @@ struct Scenario {
     int kills = 200;
     // Old and new contents both occur often enough to be asserted.
     bool assertBothOutcomes = true;
+    // A second file the same run replaces, between its own two contents.
+    fs::path alsoTarget{};
+    std::string alsoContents[2]{};
 };
 
 struct Window {
@@ -139,8 +142,10 @@ protected:
     // Which of the scenario's contents the target holds; -1 when it is
     // missing or holds anything else. Compared piece by piece: the files are
     // large and read after every kill.
-    static int stateOf(const Scenario& s) {
-        const int fd = ::open(s.target.c_str(), O_RDONLY | O_CLOEXEC);
+    static int stateOf(const Scenario& s) { return stateOf(s.target, s.contents); }
+
+    static int stateOf(const fs::path& target, const std::string (&contents)[2]) {
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             return -1;
         }
@@ -151,14 +156,14 @@ protected:
         while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
             const auto size = static_cast<std::size_t>(got);
             for (int i = 0; i < 2; ++i) {
-                same[i] = same[i] && at + size <= s.contents[i].size() &&
-                          std::memcmp(s.contents[i].data() + at, chunk.data(), size) == 0;
+                same[i] = same[i] && at + size <= contents[i].size() &&
+                          std::memcmp(contents[i].data() + at, chunk.data(), size) == 0;
             }
             at += size;
         }
         ::close(fd);
         for (int i = 0; i < 2; ++i) {
-            if (got == 0 && same[i] && at == s.contents[i].size()) {
+            if (got == 0 && same[i] && at == contents[i].size()) {
                 return i;
             }
         }
@@ -270,6 +275,11 @@ protected:
                       << (killed ? "" : " (the program had ended)") << "\n";
             ASSERT_NE(after, -1) << s.name << ": kill " << kill << " after " << delay << " ms (seed " << seed
                                  << ") left the file " << (fs::exists(s.target) ? "with other content" : "missing");
+            if (!s.alsoTarget.empty()) {
+                ASSERT_NE(stateOf(s.alsoTarget, s.alsoContents), -1)
+                    << s.name << ": kill " << kill << " after " << delay << " ms (seed " << seed << ") left "
+                    << s.alsoTarget << (fs::exists(s.alsoTarget) ? " with other content" : " missing");
+            }
             if (!killed) {
                 ++finished;
                 EXPECT_EQ(after, 1 - state) << s.name << ": a run that ended replaced nothing";
@@ -317,6 +327,16 @@ std::string largeConfig(const std::string& src) {
     return text;
 }
 
+// The same with an Include line of `included` as its sixth line.
+std::string largeConfigIncluding(const std::string& src, const fs::path& included) {
+    std::string text = largeConfig(src);
+    std::size_t sixth = 0;
+    for (int line = 0; line < 5; ++line) {
+        sixth = text.find('\n', sixth) + 1;
+    }
+    return text.insert(sixth, "Include \"" + included.string() + "\"" + std::string(LINE_END));
+}
+
 const std::string TWO_PROJECTS =
     fileLines({"{PROJECT_NAME}One", "{PROJECT_SRC}c:/www/one", "{PROJECT_NAME}Two", "{PROJECT_SRC}c:/www/two"});
 
@@ -329,6 +349,37 @@ TEST_F(CrashTest, AKilledSwitchLeavesTheOldOrTheNewConfiguration) {
                {"1\n2\n", "1\n1\n"}};
     s.normalStatus = 1;  // no service manager answers
     writeFile(conf, s.contents[0]);
+    killRepeatedly(s);
+}
+
+// A switch that also rewrites the virtual host for localhost in an included
+// file, as a stand-in server program reports it: each of the two files is
+// always exactly old or new.
+TEST_F(CrashTest, AKilledSwitchOfTwoFilesLeavesEachOldOrNew) {
+    writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
+    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
+    const auto vhostText = [](const std::string& src) {
+        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
+                          "</VirtualHost>"});
+    };
+    fs::create_directories(temp.path / "bin");
+    const fs::path server = temp.path / "bin" / "httpd";
+    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
+                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
+                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+    fs::permissions(server, fs::perms::owner_all);
+    Scenario s{"switch of two files",
+               conf,
+               dataFile("httpd-temp.cfg"),
+               {largeConfigIncluding("c:/www/one", vhosts), largeConfigIncluding("c:/www/two", vhosts)},
+               {"1\n2\n", "1\n1\n"}};
+    s.normalStatus = 1;
+    s.kills = 100;
+    s.alsoTarget = vhosts;
+    s.alsoContents[0] = vhostText("c:/www/one");
+    s.alsoContents[1] = vhostText("c:/www/two");
+    writeFile(conf, s.contents[0]);
+    writeFile(vhosts, s.alsoContents[0]);
     killRepeatedly(s);
 }
 

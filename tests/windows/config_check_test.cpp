@@ -41,7 +41,10 @@ protected:
         return fs::exists(serverBin / "args.txt") ? readFile(serverBin / "args.txt") : "[not run]";
     }
 
-    std::string expectedArgs() const { return "-t\n-f\n" + (work / "data" / "httpd-temp.cfg").string() + "\n"; }
+    std::string expectedArgs() const {
+        return "-t\n-D\nDUMP_VHOSTS\n-D\nDUMP_INCLUDES\n-D\nDUMP_RUN_CFG\n-f\n" +
+               (work / "data" / "httpd-temp.cfg").string() + "\n";
+    }
 
     fs::path serverBin;
 };
@@ -90,6 +93,57 @@ TEST_F(ConfigCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrCannotBeRun) {
             EXPECT_EQ(serverArgs(), "[not run]");
         }
     }
+}
+
+// A server whose localhost is a virtual host in conf\extra\httpd-vhosts.conf,
+// as WAMP installations have it: both files follow the project with their
+// CR LF line ends, and the server's last check was of a copy of httpd.conf
+// whose Include line names the rewritten virtual host.
+TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
+    const fs::path root = serverBin.parent_path();
+    fs::create_directories(root / "conf" / "extra");
+    const std::string vhosts = (root / "conf" / "extra" / "httpd-vhosts.conf").string();
+    writeFile(conf, CONF_TEXT + "Include \"${SRVROOT}/conf/extra/httpd-vhosts.conf\"\r\n");
+    const std::string vhostText =
+        "# Virtual Hosts\r\n"
+        "<VirtualHost *:80>\r\n"
+        "  ServerName localhost\r\n"
+        "  DocumentRoot \"${INSTALL_DIR}/www\"\r\n"
+        "  <Directory \"${INSTALL_DIR}/www/\">\r\n"
+        "    AllowOverride All\r\n"
+        "  </Directory>\r\n"
+        "</VirtualHost>\r\n";
+    writeFile(vhosts, vhostText);
+    const std::string temporary = (work / "data" / "httpd-temp.cfg").string();
+    answer("0\nIncluded configuration files:\n  (*) " + temporary + "\n    (9) " + vhosts +
+           "\nVirtualHost configuration:\n*:80                   localhost (" + vhosts + ":2)\nServerRoot: \"" +
+           root.string() + "\"\n");
+
+    const auto result = run("1\n1\n5\n");
+
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST +
+                                 "\nHTTPD Modified! Project switched.\nThe virtual host for localhost in " + vhosts +
+                                 " points there too.\n\nRestarting WAMP Service, please wait...\n" +
+                                 fatal("Unable to open service."));
+    EXPECT_EQ(readFile(vhosts), "# Virtual Hosts\r\n"
+                                "<VirtualHost *:80>\r\n"
+                                "  ServerName localhost\r\n"
+                                "  DocumentRoot \"c:/wamp/www/shop\"\r\n"
+                                "  <Directory \"c:/wamp/www/shop\">\r\n"
+                                "    AllowOverride All\r\n"
+                                "  </Directory>\r\n"
+                                "</VirtualHost>\r\n");
+    EXPECT_NE(readFile(conf).find(SHOP_ROOT + "\r\n"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "data"), fs::directory_iterator()), 2)
+        << "no temporary file is left";
+    const std::string checkCopy = (work / "data" / "httpd-check-1.cfg").string();
+    EXPECT_EQ(serverArgs(), "-t\n-f\n" + checkCopy + "\n");
+    std::string include = "Include \"";
+    for (const char c : (work / "data" / "httpd-vhost-1.cfg").string()) {
+        include += c == '\\' ? "\\\\" : std::string(1, c);
+    }
+    EXPECT_NE(readFile(serverBin / "checked.conf").find(include + "\"\r\n"), std::string::npos)
+        << readFile(serverBin / "checked.conf");
 }
 
 }  // namespace
