@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/text.h"
+
 namespace docroot {
 
 namespace {
@@ -21,13 +23,6 @@ constexpr std::string_view DIRECTORY_ROOT = "<Directory />";
 constexpr std::string_view DIRECTORY_CGI = "<Directory \"cgi-bin\">";
 constexpr std::string_view VIRTUAL_HOST_END = "</VirtualHost";
 constexpr std::string_view CGI_BIN = "cgi-bin";
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view text, std::string_view tag) {
-    return text.size() >= tag.size() &&
-           std::equal(tag.begin(), tag.end(), text.begin(), [](char a, char b) { return lower(a) == lower(b); });
-}
 
 std::string_view indentOf(std::string_view line) { return line.substr(0, line.find_first_not_of(" \t")); }
 
@@ -57,7 +52,7 @@ std::string_view headPathOf(std::string_view text) {
 void rootKeyInto(std::string_view path, std::string& key) {
     key.resize(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
-        key[i] = path[i] == '\\' ? '/' : lower(path[i]);
+        key[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
     }
     while (key.size() > 1 && key.back() == '/') {
         key.pop_back();

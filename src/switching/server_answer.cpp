@@ -1,7 +1,6 @@
 #include "switching/server_answer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -200,13 +199,6 @@ private:
     bool lastHost = false;  // whether alias lines belong to hosts.back()
 };
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool sameName(std::string_view one, std::string_view other) {
-    return one.size() == other.size() &&
-           std::equal(one.begin(), one.end(), other.begin(), [](char a, char b) { return lower(a) == lower(b); });
-}
-
 // Whether `name` matches the alias `pattern` as the server compares them:
 // without regard to case, '*' standing for any run of characters and '?'
 // for any one. On a mismatch after a '*', that '*' takes one more character.
@@ -219,7 +211,7 @@ bool aliasMatches(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
@@ -237,7 +229,7 @@ bool aliasMatches(std::string_view pattern, std::string_view name) {
 
 // A ServerName is compared as it is; only aliases may hold wildcards.
 bool answersToLocalhost(const VirtualHost& host) {
-    return sameName(host.serverName, LOCALHOST) ||
+    return equalsNoCase(host.serverName, LOCALHOST) ||
            std::any_of(host.aliases.begin(), host.aliases.end(),
                        [](const std::string& alias) { return aliasMatches(alias, LOCALHOST); });
 }

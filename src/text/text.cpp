@@ -20,6 +20,16 @@ bool startsWith(std::string_view line, std::string_view tag) {
     return line.size() >= tag.size() && line.compare(0, tag.size(), tag) == 0;
 }
 
+bool startsWithNoCase(std::string_view line, std::string_view tag) {
+    return line.size() >= tag.size() && equalsNoCase(line.substr(0, tag.size()), tag);
+}
+
+bool equalsNoCase(std::string_view one, std::string_view other) {
+    return one.size() == other.size() && std::equal(one.begin(), one.end(), other.begin(), [](char a, char b) {
+               return lowerAscii(a) == lowerAscii(b);
+           });
+}
+
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
     if (pattern.empty()) {
         return std::string(text);

@@ -25,6 +25,13 @@ std::string_view trimView(std::string_view text);
 // True when `line` begins with `tag`, byte for byte.
 bool startsWith(std::string_view line, std::string_view tag);
 
+// ASCII letters in lower case; every other byte as it is.
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The same, with ASCII letters compared without case.
+bool startsWithNoCase(std::string_view line, std::string_view tag);
+bool equalsNoCase(std::string_view one, std::string_view other);
+
 // Replaces every occurrence of `pattern`, scanning left to right and never
 // searching inside text that was just inserted.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
