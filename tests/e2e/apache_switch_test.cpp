@@ -214,5 +214,50 @@ TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
     EXPECT_EQ(events.back(), "start failed") << failureContext();
 }
 
+// The virtual host for localhost two includes deep, behind a wildcard
+// Include that reads another file too: the server checks copies of both
+// including files that lead to the rewritten host, and only the host's own
+// file changes beside httpd.conf.
+TEST_F(ApacheSwitchTest, AVirtualHostIncludedTwoLevelsDeepFollowsTheProject) {
+    const fs::path sites = temp.path / "conf" / "sites";
+    const fs::path nested = temp.path / "conf" / "nested" / "vhost.conf";
+    fs::create_directories(sites);
+    fs::create_directories(nested.parent_path());
+    writeFile(sites / "a.conf", "# another site\n");
+    writeFile(sites / "b.conf", "# the local site\nInclude \"" + nested.string() + "\"\n");
+    writeFile(nested, "<VirtualHost 127.0.0.1:" + std::to_string(port) +
+                          ">\n    ServerName localhost\n    DocumentRoot \"" + projectA.string() +
+                          "\"\n    <Directory \"" + projectA.string() +
+                          "\">\n        Require all granted\n    </Directory>\n</VirtualHost>\n");
+    writeFile(conf, readFile(conf) + "IncludeOptional \"" + (sites / "*.conf").string() + "\"\n");
+    for (const auto& path : {sites.parent_path(), sites, nested.parent_path()}) {
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    const std::string siteA = readFile(sites / "a.conf");
+    const std::string siteB = readFile(sites / "b.conf");
+
+    const ToolRun run = runTool(work, "1\n2\n5\n", bus.address);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nHTTPD Modified! Project switched.\nThe virtual host for localhost in " +
+                              nested.string() + " points there too.\n"),
+              std::string::npos)
+        << run.output << failureContext();
+    EXPECT_NE(readFile(nested).find("    DocumentRoot \"" + projectB.string() + "\"\n    <Directory \"" +
+                                    projectB.string() + "\">\n"),
+              std::string::npos)
+        << readFile(nested);
+    EXPECT_EQ(readFile(sites / "a.conf"), siteA);
+    EXPECT_EQ(readFile(sites / "b.conf"), siteB);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "data"), fs::directory_iterator()), 2);
+    const auto deadline = std::chrono::steady_clock::now() + PAGE_LIMIT;
+    HttpAnswer page = httpGetFor(port, "/index.html");
+    while (page.body != PAGE_B && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(50));
+        page = httpGetFor(port, "/index.html");
+    }
+    EXPECT_EQ(page.body, PAGE_B) << failureContext();
+}
+
 }  // namespace
 }  // namespace docroot::testing
