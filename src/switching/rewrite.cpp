@@ -181,17 +181,20 @@ private:
 // more than a plain copy: it begins the line with 'D' or '<' (a rule can only
 // match such a line), or it is the line's LF and the line's terminator is not
 // LINE_END (the line is then written with another terminator).
-bool isSuspect(char previous, char c, bool crInLineEnd) {
-    return (previous == '\n' && (c == 'D' || c == '<')) || (c == '\n' && (previous == '\r') != crInLineEnd);
+template <bool CR_IN_LINE_END>
+bool isSuspect(char previous, char c) {
+    return (previous == '\n' && (c == 'D' || c == '<')) || (c == '\n' && (previous == '\r') != CR_IN_LINE_END);
 }
 
 // The first suspect byte in [from, end), or `end`; `from` starts a line. Runs
 // over the whole configuration, so it tests sixteen bytes at a time where the
 // processor allows.
-std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end, bool crInLineEnd) {
+// One version for each kind of line end, chosen once per buffer.
+template <bool CR_IN_LINE_END>
+std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end) {
     std::size_t at = from;
     if (at < end) {
-        if (isSuspect('\n', data[at], crInLineEnd)) {
+        if (isSuspect<CR_IN_LINE_END>('\n', data[at])) {
             return at;
         }
         ++at;
@@ -201,9 +204,6 @@ std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end, boo
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i letterD = _mm_set1_epi8('D');
     const __m128i lessThan = _mm_set1_epi8('<');
-    // An LF is suspect after a CR when LINE_END has none, and otherwise
-    // when it comes without one.
-    const __m128i flip = _mm_set1_epi8(crInLineEnd ? static_cast<char>(-1) : 0);
     for (; at + 16 <= end; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
@@ -212,7 +212,8 @@ std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end, boo
                           _mm_or_si128(_mm_cmpeq_epi8(bytes, letterD), _mm_cmpeq_epi8(bytes, lessThan)));
         const __m128i afterCr = _mm_cmpeq_epi8(previous, carriageReturn);
         const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
-        const __m128i otherEnds = _mm_and_si128(lineFeeds, _mm_xor_si128(afterCr, flip));
+        const __m128i otherEnds =
+            CR_IN_LINE_END ? _mm_andnot_si128(afterCr, lineFeeds) : _mm_and_si128(afterCr, lineFeeds);
         const int mask = _mm_movemask_epi8(_mm_or_si128(starts, otherEnds));
         if (mask != 0) {
             return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
@@ -220,7 +221,7 @@ std::size_t nextSuspect(const char* data, std::size_t from, std::size_t end, boo
     }
 #endif
     for (; at < end; ++at) {
-        if (isSuspect(data[at - 1], data[at], crInLineEnd)) {
+        if (isSuspect<CR_IN_LINE_END>(data[at - 1], data[at])) {
             return at;
         }
     }
@@ -236,11 +237,11 @@ void rewriteBufferedLines(LineReader& in, const TextSink& out, MainRules& rules)
     const std::string_view lines = in.bufferedLines();
     const char* data = lines.data();
     const std::size_t end = lines.size();
-    const bool crInLineEnd = LINE_END.size() == 2;
+    const auto nextSuspectLine = LINE_END.size() == 2 ? nextSuspect<true> : nextSuspect<false>;
     std::size_t at = 0;  // always the start of a line
     std::size_t runStart = at;
     for (;;) {
-        const std::size_t suspect = nextSuspect(data, at, end, crInLineEnd);
+        const std::size_t suspect = nextSuspectLine(data, at, end);
         if (suspect == end) {
             break;
         }
