@@ -26,8 +26,8 @@ void checkLines(LineReader& reader, const std::vector<std::string_view>& expecte
 }
 
 // The loader's rule over the lines: a name line directly followed by a source
-// line is an entry, with both tags removed, spaces trimmed and one trailing
-// path separator dropped from a source of three bytes or more.
+// line is an entry, with both tags removed and spaces trimmed. (Here, off
+// Windows, a line that is not UTF-8 is kept as it is.)
 ProjectList expectedProjects(const std::vector<std::string_view>& lines) {
     ProjectList projects;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -35,9 +35,6 @@ ProjectList expectedProjects(const std::vector<std::string_view>& lines) {
             Project project;
             project.name = trim(replaceAll(lines[i], PROJECT_NAME_TAG, ""));
             project.src = trim(replaceAll(lines[i + 1], PROJECT_SRC_TAG, ""));
-            if (project.src.size() >= 3 && (project.src.back() == '\\' || project.src.back() == '/')) {
-                project.src.pop_back();
-            }
             project.nameLine = lines[i];
             projects.push_back(std::move(project));
             ++i;

@@ -19,6 +19,9 @@ void check(bool holds, const char* property) {
 }
 
 std::vector<std::string_view> expectedLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     std::vector<std::string_view> lines;
     std::size_t from = 0;
     while (from < text.size()) {

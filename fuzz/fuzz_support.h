@@ -13,8 +13,9 @@ namespace docroot::fuzz {
 // Ends the run as a crash, naming the broken property, unless `holds`.
 void check(bool holds, const char* property);
 
-// The lines the reader promises for `text`: split at every LF, a CR right
-// before an LF dropped, a last line without LF kept as it is.
+// The lines the reader promises for `text`: a UTF-8 byte order mark at the
+// start skipped, split at every LF, a CR right before an LF dropped, a last
+// line without LF kept as it is.
 std::vector<std::string_view> expectedLines(std::string_view text);
 
 // Inputs up to this size can be read by a PiecewiseReader.

@@ -23,7 +23,7 @@ void pauseAfterFatal(Console& console) {
 
 }  // namespace
 
-void say(Console& console, std::string_view text) { std::fwrite(text.data(), 1, text.size(), console.output); }
+void say(Console& console, std::string_view text) { os::writeText(console.output, text); }
 
 bool askLine(Console& console, std::string& line) {
     std::fflush(console.output);

@@ -38,7 +38,7 @@ std::string askHttpdConfLocation(Console& console) {
         if (!askLine(console, typed)) {
             endProcess(console, EXIT_FATAL);
         }
-        location = trim(typed);
+        location = typedPath(typed);
         if (isValidHttpdConf(location)) {
             break;
         }
@@ -68,7 +68,7 @@ void createProject(Console& console) {
     if (!askLine(console, typed)) {
         endProcess(console, EXIT_DONE);
     }
-    const std::string src = trim(typed);
+    const std::string src(typedPath(typed));
     if (!addProject(name, src).done) {
         reportFatal(console, messages::ERROR_ADD_PROJECT);
     }

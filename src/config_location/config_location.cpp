@@ -45,7 +45,7 @@ StoredLocation loadLocation() {
         stored.error = {LOCATION_FILE, error};
         return stored;
     }
-    readLine(reader, stored.path);
+    readDataLine(reader, stored.path);
     stored.read = true;
     return stored;
 }

@@ -30,7 +30,7 @@ inline bool isValidHttpdConf(const std::string& path) { return checkHttpdConf(pa
 
 struct StoredLocation {
     bool read = false;  // false: the location file cannot be opened
-    std::string path;   // its first line, as stored
+    std::string path;   // its first line, in UTF-8
     os::FileError error;
 };
 

@@ -17,11 +17,18 @@ extern const std::string_view PATH_SEPARATORS;
 // The system's code of a failure (errno, or a Windows error code); 0: none.
 using ErrorCode = int;
 
+// The tool's own words for a failure whose system description leaves out
+// what matters (on Windows: the limits of a path that is too long); empty for
+// every other.
+std::string reasonFor(ErrorCode code);
+
 // A file that could not be read, written or replaced, and why.
 struct FileError {
     FileError() = default;
     FileError(std::string file, ErrorCode systemCode, std::string toolReason = {})
-        : path(std::move(file)), code(systemCode), reason(std::move(toolReason)) {}
+        : path(std::move(file)),
+          code(systemCode),
+          reason(toolReason.empty() ? reasonFor(systemCode) : std::move(toolReason)) {}
 
     std::string path;    // as the tool named it
     ErrorCode code = 0;  // 0 where the system gave no reason

@@ -31,6 +31,8 @@ ErrorCode lastError() { return lastFailure; }
 
 std::string describeError(ErrorCode code) { return std::strerror(code); }
 
+std::string reasonFor(ErrorCode) { return {}; }
+
 int openForReading(const std::string& path) {
     int fd = -1;
     do {

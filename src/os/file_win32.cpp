@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "os/file.h"
+#include "os/wide_win32.h"
 
 namespace docroot::os {
 
@@ -42,16 +46,117 @@ std::string nativePath(std::string path) {
     return path;
 }
 
+// Without the prefix "\\?\", Windows refuses paths of MAX_PATH characters and
+// more; for folders, 12 fewer, the room of a short 8.3 name.
+constexpr std::size_t SHORT_PATH = MAX_PATH - 12;
+// With it: the longest path, and the longest name of a folder or file (that
+// of NTFS, FAT and exFAT).
+constexpr std::size_t MAX_WIDE_PATH = 32767;
+constexpr std::size_t MAX_NAME = 255;
+
+std::wstring fullPathOf(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+bool withinLimits(std::wstring_view path) {
+    if (path.size() > MAX_WIDE_PATH) {
+        return false;
+    }
+    std::size_t nameStart = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == L'\\') {
+            if (i - nameStart > MAX_NAME) {
+                return false;
+            }
+            nameStart = i + 1;
+        }
+    }
+    return true;
+}
+
+// The console delivers UTF-16, turned into UTF-8 here: whatever its code
+// page, every character typed arrives. `size` must be 6 at least.
+long readConsole(HANDLE console, char* buffer, std::size_t size) {
+    // The first half of a surrogate pair that ended a read, and whether
+    // Ctrl+Z, the console's end of input, has come.
+    static wchar_t heldBack = 0;
+    static bool ended = false;
+    // A UTF-16 unit takes 3 bytes of UTF-8 at most, a pair 4.
+    wchar_t units[4096];
+    const std::size_t room = std::min(size / 3, std::size(units));
+    while (!ended) {
+        std::size_t count = 0;
+        if (heldBack != 0) {
+            units[count++] = std::exchange(heldBack, 0);
+        }
+        DWORD got = 0;
+        if (!::ReadConsoleW(console, units + count, static_cast<DWORD>(room - count), &got, nullptr)) {
+            return failed(-1L);
+        }
+        count += got;
+        std::wstring_view text(units, count);
+        if (const auto endOfInput = text.find(L'\x1a'); endOfInput != std::wstring_view::npos) {
+            text = text.substr(0, endOfInput);
+            ended = true;
+        } else if (got == 0) {
+            ended = true;
+        } else if (IS_HIGH_SURROGATE(text.back())) {
+            heldBack = text.back();
+            text.remove_suffix(1);
+        }
+        if (!text.empty()) {
+            const std::string utf8 = toUtf8(text);
+            std::copy(utf8.begin(), utf8.end(), buffer);
+            return static_cast<long>(utf8.size());
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 ErrorCode lastError() { return lastFailure; }
 
+std::optional<std::wstring> widePath(const std::string& path) {
+    std::wstring wide = toUtf16(nativePath(path));
+    if (wide.size() < SHORT_PATH || wide.starts_with(LR"(\\?\)")) {
+        return wide;
+    }
+    // The prefix turns off Windows' own clean-up of the path (".." and the
+    // like): the full path is that clean form.
+    wide = fullPathOf(wide);
+    if (wide.starts_with(LR"(\\.\)")) {
+        return wide;  // a device: no files there
+    }
+    if (wide.starts_with(LR"(\\)")) {
+        wide.replace(0, 2, LR"(\\?\UNC\)");  // \\server\share: \\?\UNC\server\share
+    } else {
+        wide.insert(0, LR"(\\?\)");
+    }
+    if (!withinLimits(wide)) {
+        return failedWith(ERROR_FILENAME_EXCED_RANGE, std::nullopt);
+    }
+    return wide;
+}
+
 std::string describeError(ErrorCode code) {
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string description = length > 0 ? std::string(text, length) : "Windows error " + std::to_string(code);
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string description =
+        length > 0 ? toUtf8(std::wstring_view(text, length)) : "Windows error " + std::to_string(code);
     ::LocalFree(text);
     while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
                                     description.back() == ' ' || description.back() == '.')) {
@@ -60,13 +165,26 @@ std::string describeError(ErrorCode code) {
     return description;
 }
 
+std::string reasonFor(ErrorCode code) {
+    // The system's words ("The filename or extension is too long") leave out
+    // what the limit is.
+    if (code == ERROR_FILENAME_EXCED_RANGE) {
+        return "The path is longer than Windows allows: 32,767 characters in all, 255 in each name.";
+    }
+    return {};
+}
+
 int openForReading(const std::string& path) {
+    const auto wide = widePath(path);
+    if (!wide) {
+        return -1;
+    }
     // The tool replaces files that it may still be reading (the location
     // file, the project file, the configuration); Windows lets a file be
     // replaced while open only when every handle to it shares deletion.
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
     const HANDLE handle =
-        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return failed(-1);
@@ -80,12 +198,21 @@ int openForReading(const std::string& path) {
 }
 
 int createForWriting(const std::string& path) {
+    const auto wide = widePath(path);
+    if (!wide) {
+        return -1;
+    }
     const int fd =
-        ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        ::_wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     return fd < 0 ? runtimeFailed(-1) : fd;
 }
 
 long readSome(int fd, char* buffer, std::size_t size) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        return readConsole(handle, buffer, size);
+    }
     const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
     const int got = ::_read(fd, buffer, chunk);
     return got < 0 ? runtimeFailed(-1L) : got;
@@ -108,17 +235,20 @@ bool flushToDisk(int fd) { return ::_commit(fd) == 0 || runtimeFailed(false); }
 
 bool closeFile(int fd) { return ::_close(fd) == 0 || runtimeFailed(false); }
 
-bool removeFile(const std::string& path) { return ::DeleteFileA(nativePath(path).c_str()) != 0 || failed(false); }
+bool removeFile(const std::string& path) {
+    const auto wide = widePath(path);
+    return wide && (::DeleteFileW(wide->c_str()) != 0 || failed(false));
+}
 
 namespace {
 
 // False also when either volume cannot be told: the caller then copies.
-bool onSameVolume(const std::string& first, const std::string& second) {
+bool onSameVolume(const std::wstring& first, const std::wstring& second) {
     DWORD serials[2] = {};
-    const std::string* paths[2] = {&first, &second};
+    const std::wstring* paths[2] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
         const HANDLE handle =
-            ::CreateFileA(paths[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            ::CreateFileW(paths[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return false;
@@ -134,8 +264,8 @@ bool onSameVolume(const std::string& first, const std::string& second) {
     return serials[0] == serials[1];
 }
 
-MoveResult moveFile(const std::string& from, const std::string& to) {
-    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+MoveResult moveFile(const std::wstring& from, const std::wstring& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return MoveResult::Done;
     }
     return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
@@ -144,24 +274,27 @@ MoveResult moveFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 MoveResult moveOver(const std::string& fromPath, const std::string& toPath) {
-    const std::string from = nativePath(fromPath);
-    const std::string to = nativePath(toPath);
-    if (::GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return moveFile(from, to);
+    const auto from = widePath(fromPath);
+    const auto to = widePath(toPath);
+    if (!from || !to) {
+        return MoveResult::Failed;
+    }
+    if (::GetFileAttributesW(to->c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return moveFile(*from, *to);
     }
     // ReplaceFile keeps the replaced file's attributes and security settings.
     // Across volumes it could fail after removing the replaced file, so it is
     // only asked on one volume.
-    if (!onSameVolume(from, to)) {
+    if (!onSameVolume(*from, *to)) {
         return failedWith(ERROR_NOT_SAME_DEVICE, MoveResult::OtherDevice);
     }
-    if (::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    if (::ReplaceFileW(to->c_str(), from->c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         return MoveResult::Done;
     }
     // This failure leaves the replaced file gone and the new one under its
     // temporary name: finish with a plain move.
     if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        return moveFile(from, to);
+        return moveFile(*from, *to);
     }
     return failed(MoveResult::Failed);
 }
@@ -190,23 +323,11 @@ bool sameFile(const std::string& first, const std::string& second) {
 }
 
 bool isRegularFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const auto wide = widePath(path);
+    const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string absolutePath(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return path;
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
+std::string absolutePath(const std::string& path) { return toUtf8(fullPathOf(toUtf16(path))); }
 
 }  // namespace docroot::os

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "os/process.h"
+#include "os/wide_win32.h"
 
 namespace docroot::os {
 
@@ -89,17 +90,22 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     }
     // The tool's own input stays with the tool.
     Handle noInput;
-    noInput.value = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+    noInput.value = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (noInput.value == INVALID_HANDLE_VALUE) {
         return run;
     }
-    std::string commandLine;
-    appendQuoted(commandLine, program);
-    for (const auto& arg : args) {
-        commandLine += ' ';
-        appendQuoted(commandLine, arg);
+    const auto programPath = widePath(program);
+    if (!programPath) {
+        return run;
     }
+    std::string line;
+    appendQuoted(line, program);
+    for (const auto& arg : args) {
+        line += ' ';
+        appendQuoted(line, arg);
+    }
+    std::wstring commandLine = toUtf16(line);
     // Only the two handles meant for it pass to the program, not every
     // inheritable handle the tool holds (its own console files among them).
     HANDLE passed[] = {noInput.value, writeEnd.value};
@@ -110,7 +116,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
         return run;
     }
-    STARTUPINFOEXA startup{};
+    STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = noInput.value;
@@ -120,7 +126,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     PROCESS_INFORMATION process{};
     run.started = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed, sizeof passed,
                                               nullptr, nullptr) &&
-                  ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                  ::CreateProcessW(programPath->c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                    &startup.StartupInfo, &process);
     ::DeleteProcThreadAttributeList(list);

@@ -24,9 +24,6 @@ void assignField(std::string& field, std::string_view line, std::string_view tag
 void assignProject(Project& project, const std::string& nameLine, const std::string& srcLine) {
     assignField(project.name, nameLine, PROJECT_NAME_TAG);
     assignField(project.src, srcLine, PROJECT_SRC_TAG);
-    if (project.src.size() >= 3 && (project.src.back() == '\\' || project.src.back() == '/')) {
-        project.src.pop_back();
-    }
     project.nameLine.assign(nameLine);
 }
 
@@ -40,13 +37,13 @@ void readProjects(LineReader& reader, ProjectList& projects) {
         if (!heldBack.empty()) {
             current.swap(heldBack);
             heldBack.clear();
-        } else if (!readLine(reader, current)) {
+        } else if (!readDataLine(reader, current)) {
             break;
         }
         if (!startsWith(current, PROJECT_NAME_TAG)) {
             continue;
         }
-        if (!readLine(reader, next)) {
+        if (!readDataLine(reader, next)) {
             break;
         }
         if (!startsWith(next, PROJECT_SRC_TAG)) {
@@ -90,6 +87,11 @@ LoadedProjects loadProjects(ProjectList recycled) {
         loaded.error = {PROJECT_FILE, error};
         return loaded;
     }
+    // Read as bytes, it would hold no entry: the list would look empty.
+    if (reader.byteOrderMark() == ByteOrderMark::Utf16) {
+        loaded.error = {PROJECT_FILE, 0, UTF16_REASON};
+        return loaded;
+    }
     // A list grown one entry at a time moves and touches about twice the
     // memory of its final size; a quick count of the name lines first is
     // cheaper than that for long lists. A recycled list has its room already.
@@ -119,7 +121,25 @@ ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
     if (!out.create()) {
         return {false, out.error()};
     }
-    out.writeContentOf(PROJECT_FILE);
+    {
+        LineReader in;
+        os::ErrorCode error = 0;
+        if (!openLineReader(in, PROJECT_FILE, &error)) {
+            return {false, {PROJECT_FILE, error}};
+        }
+        // The lines as they are, with their ends; only those from before the
+        // tool wrote UTF-8 are converted.
+        std::string_view line;
+        std::string room;
+        while (in.nextWithEnd(line)) {
+            const std::size_t endLength = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
+            out.write(lineInUtf8(line.substr(0, line.size() - endLength), room));
+            out.write(line.substr(line.size() - endLength));
+        }
+        if (in.failed()) {
+            return {false, {PROJECT_FILE, in.error()}};
+        }
+    }
     out.write(entry);
     if (!out.commit()) {
         return {false, out.error()};
@@ -138,11 +158,13 @@ ProjectFileOutcome deleteProject(const Project& project) {
         return {false, out.error()};
     }
     std::string_view line;
+    std::string room;
     while (nextLine(reader, line)) {
-        if (line == project.nameLine) {
+        const std::string_view text = lineInUtf8(line, room);
+        if (text == project.nameLine) {
             nextLine(reader, line);  // the entry's source line goes with it
-        } else if (!line.empty()) {
-            out.write(line);
+        } else if (!text.empty()) {
+            out.write(text);
             out.write(LINE_END);
         }
     }

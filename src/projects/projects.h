@@ -14,7 +14,10 @@ inline constexpr const char* PROJECT_FILE = "data/projects.cfg";
 inline constexpr const char* PROJECT_TEMP_FILE = "data/temp.cfg";
 inline constexpr const char* PROJECT_NAME_TAG = "{PROJECT_NAME}";
 inline constexpr const char* PROJECT_SRC_TAG = "{PROJECT_SRC}";
+// Why a project file that starts with a UTF-16 byte order mark is refused.
+inline constexpr const char* UTF16_REASON = "The file is UTF-16 text, which this tool does not read";
 
+// Text in UTF-8: lines stored in the machine's legacy code page are converted.
 struct Project {
     std::string name;      // shown in the chooser
     std::string src;       // the web directory written into httpd.conf
@@ -35,7 +38,7 @@ struct LoadedProjects {
     os::FileError error;
 };
 
-// Reads the project file.
+// Reads the project file. One in UTF-16 is refused (`error.reason` says so).
 LoadedProjects loadProjects(ProjectList recycled = {});
 
 // What adding or deleting did: `done`, or the file that failed and why.
@@ -44,7 +47,8 @@ struct ProjectFileOutcome {
     os::FileError error;
 };
 
-// Adds the entry at the end of the file, which is replaced as a whole.
+// Adds the entry at the end of the file, which is replaced as a whole, in
+// UTF-8 throughout.
 ProjectFileOutcome addProject(const std::string& name, const std::string& src);
 
 // Rewrites the project file without every entry whose name line equals

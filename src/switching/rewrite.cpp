@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "switching/apache_path.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -79,17 +80,16 @@ bool contains(const std::unordered_set<std::string>& keys, const std::string& ke
 
 void writeDocumentRoot(const TextSink& out, std::string_view indent, std::string_view src) {
     out(indent);
-    out("DocumentRoot \"");
-    out(src);
-    out("\"");
+    out("DocumentRoot ");
+    out(apacheQuoted(src));
     out(LINE_END);
 }
 
 void writeHead(const TextSink& out, std::string_view indent, std::string_view src) {
     out(indent);
-    out(DIRECTORY_QUOTED);
-    out(src);
-    out("\">");
+    out("<Directory ");
+    out(apacheQuoted(src));
+    out(">");
     out(LINE_END);
 }
 

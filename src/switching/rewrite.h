@@ -12,7 +12,7 @@
 namespace docroot {
 
 struct RewriteRules {
-    std::string_view src;  // the project's folder
+    std::string_view src;  // the project's folder, written quoted so that Apache reads it back exactly
     // Whether the main server's rules apply: every DocumentRoot line at the
     // first column, and the quoted <Directory "..."> heads there that name
     // an old document root. False for an included file.

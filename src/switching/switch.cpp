@@ -54,6 +54,10 @@ SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const Rewri
             error = out.error();
             return SwitchResult::WriteFailed;
         }
+        // The reader skips a UTF-8 byte order mark; the file keeps it.
+        if (in.byteOrderMark() == ByteOrderMark::Utf8) {
+            out.write(UTF8_BYTE_ORDER_MARK);
+        }
         settled = rewriteConfig(in, [&out](std::string_view text) { out.write(text); }, rules, heads);
         if (in.failed()) {
             error = {source, in.error()};

@@ -1,12 +1,17 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "os/encoding.h"
+#include "text/text.h"
 
 namespace docroot {
 
 namespace {
 constexpr std::size_t CHUNK_SIZE = 128 * 1024;
+constexpr std::string_view UTF16_MARKS[] = {"\xFF\xFE", "\xFE\xFF"};
 }  // namespace
 
 bool LineReader::refill() {
@@ -22,6 +27,53 @@ bool LineReader::refill() {
     begin_ = 0;
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return got > 0;
+}
+
+bool LineReader::readMore() {
+    if (fd_ < 0 || failed_) {
+        return false;
+    }
+    buffer_.resize(std::max(buffer_.size(), CHUNK_SIZE));
+    const long got = os::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0) {
+        failed_ = true;
+        error_ = os::lastError();
+    }
+    end_ += got > 0 ? static_cast<std::size_t>(got) : 0;
+    return got > 0;
+}
+
+void LineReader::start() {
+    started_ = true;
+    // A console or a pipe may deliver the start in pieces; more is read only
+    // while what came may still become a mark, so that a short typed line
+    // does not wait for the next.
+    for (;;) {
+        const std::string_view ahead(buffer_.data() + begin_, end_ - begin_);
+        if (ahead.starts_with(UTF8_BYTE_ORDER_MARK)) {
+            begin_ += UTF8_BYTE_ORDER_MARK.size();
+            mark_ = ByteOrderMark::Utf8;
+            return;
+        }
+        bool maybeMark = UTF8_BYTE_ORDER_MARK.starts_with(ahead);
+        for (const auto mark : UTF16_MARKS) {
+            if (ahead.starts_with(mark)) {
+                mark_ = ByteOrderMark::Utf16;
+                return;
+            }
+            maybeMark = maybeMark || mark.starts_with(ahead);
+        }
+        if (!maybeMark || !readMore()) {
+            return;
+        }
+    }
+}
+
+ByteOrderMark LineReader::byteOrderMark() {
+    if (!started_) {
+        start();
+    }
+    return mark_;
 }
 
 void LineReader::release() {
@@ -40,6 +92,8 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         ownsFd_ = std::exchange(other.ownsFd_, false);
         failed_ = other.failed_;
+        started_ = other.started_;
+        mark_ = other.mark_;
         error_ = other.error_;
         buffer_ = std::move(other.buffer_);
         begin_ = std::exchange(other.begin_, 0);
@@ -52,6 +106,19 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
 LineReader::~LineReader() { release(); }
 
 bool LineReader::next(std::string_view& line) {
+    if (!nextWithEnd(line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1);
+    }
+    return true;
+}
+
+bool LineReader::nextWithEnd(std::string_view& line) {
+    if (!started_) {
+        start();
+    }
     spill_.clear();
     bool spilled = false;
     for (;;) {
@@ -60,16 +127,13 @@ bool LineReader::next(std::string_view& line) {
             const std::size_t available = end_ - begin_;
             const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
             if (newline != nullptr) {
-                const auto length = static_cast<std::size_t>(newline - start);
-                begin_ += length + 1;
+                const auto length = static_cast<std::size_t>(newline - start) + 1;
+                begin_ += length;
                 if (spilled) {
                     spill_.append(start, length);
                     line = spill_;
                 } else {
                     line = std::string_view(start, length);
-                }
-                if (!line.empty() && line.back() == '\r') {
-                    line.remove_suffix(1);
                 }
                 return true;
             }
@@ -104,6 +168,7 @@ LineReader readerFromText(std::string text) {
     LineReader reader;
     reader.end_ = text.size();
     reader.buffer_ = std::move(text);
+    reader.start();
     return reader;
 }
 
@@ -123,6 +188,17 @@ bool readLine(LineReader& reader, std::string& line) {
     std::string_view view;
     const bool got = reader.next(view);
     line.assign(view);
+    return got;
+}
+
+bool readDataLine(LineReader& reader, std::string& line) {
+    std::string_view view;
+    const bool got = reader.next(view);
+    if (isValidUtf8(view)) {
+        line.assign(view);
+    } else {
+        line = os::legacyToUtf8(view);
+    }
     return got;
 }
 

@@ -9,7 +9,17 @@
 
 namespace docroot {
 
-// Reads from a file descriptor, or only from the text it was given.
+inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// What a text's first bytes say of its encoding.
+enum class ByteOrderMark {
+    None,
+    Utf8,   // EF BB BF, which Windows' editors put before UTF-8 text
+    Utf16,  // FF FE or FE FF
+};
+
+// Reads from a file descriptor, or only from the text it was given. A UTF-8
+// byte order mark at the start is skipped: no line holds it.
 class LineReader {
 public:
     LineReader() = default;
@@ -23,12 +33,18 @@ public:
     // other CR stays. `line` stays valid until the next call. False when no
     // characters were left (or a read failed: see `failed`).
     bool next(std::string_view& line);
+    // The same, but with the line's end as it was (LF, CR LF, or none after
+    // the last line).
+    bool nextWithEnd(std::string_view& line);
 
     // The complete lines read ahead and not consumed yet, each with its LF:
     // what the buffer holds up to its last LF. Empty when it holds none.
     std::string_view bufferedLines() const;
     // Marks the first `bytes` of bufferedLines() as read.
     void consume(std::size_t bytes);
+
+    // The mark the text starts with; reads the start if nothing was read yet.
+    ByteOrderMark byteOrderMark();
 
     // A read error, as opposed to the end of the input.
     bool failed() const { return failed_; }
@@ -42,11 +58,15 @@ public:
 
 private:
     bool refill();
+    bool readMore();
+    void start();
     void release();
 
     int fd_ = -1;
     bool ownsFd_ = false;
     bool failed_ = false;
+    bool started_ = false;
+    ByteOrderMark mark_ = ByteOrderMark::None;
     os::ErrorCode error_ = 0;
     std::string buffer_;
     std::size_t begin_ = 0;
@@ -67,5 +87,10 @@ inline bool nextLine(LineReader& reader, std::string_view& line) { return reader
 
 // The next line, copied into `line`.
 bool readLine(LineReader& reader, std::string& line);
+
+// The next line of one of the tool's data files, copied into `line` in UTF-8:
+// a line written before the tool used UTF-8 is read in the machine's legacy
+// code page.
+bool readDataLine(LineReader& reader, std::string& line);
 
 }  // namespace docroot

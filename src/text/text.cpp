@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "os/encoding.h"
+
 namespace docroot {
 
 std::string_view trimView(std::string_view text) {
@@ -15,6 +17,67 @@ std::string_view trimView(std::string_view text) {
 }
 
 std::string trim(std::string_view text) { return std::string(trimView(text)); }
+
+std::string_view typedPath(std::string_view typed) {
+    const auto first = typed.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::string_view path = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+        path = path.substr(1, path.size() - 2);
+    }
+    return path;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range its second byte must lie
+        // in, which rules out overlong forms, surrogates and values past U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) {
+            return false;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view lineInUtf8(std::string_view line, std::string& room) {
+    if (isValidUtf8(line)) {
+        return line;
+    }
+    room = os::legacyToUtf8(line);
+    return room;
+}
 
 bool startsWith(std::string_view line, std::string_view tag) {
     return line.size() >= tag.size() && line.compare(0, tag.size(), tag) == 0;

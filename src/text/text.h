@@ -22,6 +22,20 @@ using TextSink = std::function<void(std::string_view)>;
 std::string trim(std::string_view text);
 std::string_view trimView(std::string_view text);
 
+// A path as typed or pasted: spaces and tabs around it trimmed, then one pair
+// of double quotes around it removed (Explorer's "Copy as path", and a file
+// dropped onto a console, put them there).
+std::string_view typedPath(std::string_view typed);
+
+// True when `text` is well-formed UTF-8: no stray continuation bytes, no
+// truncated, overlong or surrogate sequences, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// A line of a data file in UTF-8: `line` itself when it is UTF-8 already, else
+// its text in the machine's legacy code page (from before the tool used UTF-8)
+// converted into `room`.
+std::string_view lineInUtf8(std::string_view line, std::string& room);
+
 // True when `line` begins with `tag`, byte for byte.
 bool startsWith(std::string_view line, std::string_view tag);
 

@@ -1,6 +1,7 @@
 // A plain version of the main server's rewrite rules, line by line and
 // with every document root known first, for tests of the rewrite that
-// copies large runs of lines at once and learns the roots on the way.
+// copies large runs of lines at once and learns the roots on the way. (The
+// path is quoted as the switch quotes it: that has its own tests.)
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "switching/apache_path.h"
 #include "text/text.h"
 
 namespace docroot::testing {
@@ -65,9 +67,9 @@ inline std::string referenceRewrite(const std::vector<std::string_view>& lines, 
             head = someHeadNamesARoot ? roots.count(key) > 0 : last != "cgi-bin";
         }
         if (startsWith(line, "DocumentRoot")) {
-            out.append("DocumentRoot \"").append(src).append("\"");
+            out.append("DocumentRoot ").append(apacheQuoted(src));
         } else if (head) {
-            out.append("<Directory \"").append(src).append("\">");
+            out.append("<Directory ").append(apacheQuoted(src)).append(">");
         } else {
             out.append(line);
         }

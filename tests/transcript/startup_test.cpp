@@ -38,8 +38,8 @@ TEST_F(StartupTest, TheDialogueRepeatsUntilAUsablePathIsTyped) {
     const std::string other = (temp.path / "other" / "httpd.conf").string();
     fs::create_directories(temp.path / "other");
     writeFile(other, "<Directory \"c:/x\">\r\nDocumentRoot \"c:/x\"\r\n");
-    const std::string tabbed = "\t" + other;
-    const auto result = run("4\n" + (temp.path / "httpd.conf").string() + "\n" + tabbed + "\n" + other + "\n5\n");
+    const std::string folder = (temp.path / "other").string();
+    const auto result = run("4\n" + (temp.path / "httpd.conf").string() + "\n" + folder + "\n" + other + "\n5\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
                                  NOT_VALID_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
     EXPECT_EQ(data("httpd.cfg"), fileLines({other}));

@@ -68,6 +68,39 @@ TEST(LineReader, ReadsFilesWithLinesLongerThanItsBuffer) {
     EXPECT_FALSE(reader.failed());
 }
 
+// Windows editors put a byte order mark before UTF-8 text; a reader skips
+// it, and tells of it and of a UTF-16 one.
+TEST(LineReader, SkipsAUtf8ByteOrderMarkAndTellsOfMarks) {
+    const struct {
+        std::string text;
+        ByteOrderMark mark;
+        Lines lines;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "DocumentRoot x\r\n", ByteOrderMark::Utf8, {"DocumentRoot x"}},
+        {"\xEF\xBB\xBF", ByteOrderMark::Utf8, {}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", ByteOrderMark::Utf8, {"\xEF\xBB\xBF" "a"}},
+        {"\xEF\xBB", ByteOrderMark::None, {"\xEF\xBB"}},
+        {"\xEF\xBBx\n", ByteOrderMark::None, {"\xEF\xBBx"}},
+        {"a\n\xEF\xBB\xBF" "b\n", ByteOrderMark::None, {"a", "\xEF\xBB\xBF" "b"}},
+        {std::string("\xFF\xFE" "a\0\n\0", 6), ByteOrderMark::Utf16, {std::string("\xFF\xFE" "a\0", 4), std::string(1, '\0')}},
+        {std::string("\xFE\xFF\0" "a", 4), ByteOrderMark::Utf16, {std::string("\xFE\xFF\0" "a", 4)}},
+        {"", ByteOrderMark::None, {}},
+    };
+    testing::ScopedTempDir dir;
+    const auto path = dir.path / "marked.txt";
+    for (const auto& c : cases) {
+        LineReader text = readerFromText(c.text);
+        EXPECT_EQ(text.byteOrderMark(), c.mark) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(allLines(text), c.lines) << ::testing::PrintToString(c.text);
+        // From a file, where the start is read only when asked for.
+        testing::writeFile(path, c.text);
+        LineReader file;
+        ASSERT_TRUE(openLineReader(file, path.string()));
+        EXPECT_EQ(allLines(file), c.lines) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(file.byteOrderMark(), c.mark) << ::testing::PrintToString(c.text);
+    }
+}
+
 TEST(LineReader, RefusesMissingFilesAndDirectories) {
     testing::ScopedTempDir dir;
     LineReader reader;

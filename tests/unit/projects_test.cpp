@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/test_support.h"
+
 namespace docroot {
 namespace {
 
@@ -21,7 +25,10 @@ TEST(ParseProjects, TakesEntriesOfANameLineDirectlyFollowedByASourceLine) {
          "\n{PROJECT_NAME}Shop\n{PROJECT_SRC}c:\\wamp\\www\\shop\n\n{PROJECT_NAME}Blog\n{PROJECT_SRC}c:"
          "\\wamp\\www\\blog\\\n",
          {{"Shop", "c:\\wamp\\www\\shop", "{PROJECT_NAME}Shop"},
-          {"Blog", "c:\\wamp\\www\\blog", "{PROJECT_NAME}Blog"}}},
+          {"Blog", "c:\\wamp\\www\\blog\\", "{PROJECT_NAME}Blog"}}},
+        {"a UTF-8 byte order mark first",
+         "\xEF\xBB\xBF{PROJECT_NAME}Caf\xC3\xA9\r\n{PROJECT_SRC}c:\\www\\caf\xC3\xA9\r\n",
+         {{"Caf\xC3\xA9", "c:\\www\\caf\xC3\xA9", "{PROJECT_NAME}Caf\xC3\xA9"}}},
         {"CR LF line ends", "{PROJECT_NAME}A\r\n{PROJECT_SRC}c:\\a\r\n", {{"A", "c:\\a", "{PROJECT_NAME}A"}}},
         {"no final line end", "{PROJECT_NAME}A\n{PROJECT_SRC}/srv/a", {{"A", "/srv/a", "{PROJECT_NAME}A"}}},
         {"name line last", "{PROJECT_NAME}A\n{PROJECT_SRC}a\n{PROJECT_NAME}B\n", {{"A", "a", "{PROJECT_NAME}A"}}},
@@ -38,11 +45,8 @@ TEST(ParseProjects, TakesEntriesOfANameLineDirectlyFollowedByASourceLine) {
          "{PROJECT_NAME}Old{PROJECT_NAME}New\n{PROJECT_SRC}s\n",
          {{"OldNew", "s", "{PROJECT_NAME}Old{PROJECT_NAME}New"}}},
         {"indented name line", " {PROJECT_NAME}A\n{PROJECT_SRC}s\n", {}},
-        {"three characters lose the separator",
-         "{PROJECT_NAME}A\n{PROJECT_SRC}c:\\\n",
-         {{"A", "c:", "{PROJECT_NAME}A"}}},
-        {"two characters keep it", "{PROJECT_NAME}A\n{PROJECT_SRC}c/\n", {{"A", "c/", "{PROJECT_NAME}A"}}},
-        {"only one separator goes", "{PROJECT_NAME}A\n{PROJECT_SRC}/srv/a//\n", {{"A", "/srv/a/", "{PROJECT_NAME}A"}}},
+        {"a drive root as stored", "{PROJECT_NAME}A\n{PROJECT_SRC}c:\\\n", {{"A", "c:\\", "{PROJECT_NAME}A"}}},
+        {"separators as stored", "{PROJECT_NAME}A\n{PROJECT_SRC}/srv/a//\n", {{"A", "/srv/a//", "{PROJECT_NAME}A"}}},
         {"empty name and source", "{PROJECT_NAME}\n{PROJECT_SRC}\n", {{"", "", "{PROJECT_NAME}"}}},
         {"a same-named entry twice",
          "{PROJECT_NAME}A\n{PROJECT_SRC}1\n{PROJECT_NAME}A\n{PROJECT_SRC}2\n",
@@ -83,6 +87,27 @@ TEST(ParseProjects, ReplacesEverythingARecycledListHeld) {
 
     LineReader empty = readerFromText("");
     EXPECT_TRUE(parseProjects(empty, std::move(projects)).empty());
+}
+
+// Read as bytes, a UTF-16 file would hold no entry and pass for an empty
+// list; it is refused instead, and the outcome says why.
+TEST(LoadProjects, RefusesAUtf16File) {
+    testing::ScopedTempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    std::filesystem::create_directory("data");
+    for (const std::string& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+        testing::writeFile(PROJECT_FILE, mark + std::string("{\0P\0R\0O\0", 8));
+        const LoadedProjects loaded = loadProjects();
+        EXPECT_FALSE(loaded.read);
+        EXPECT_EQ(loaded.error.path, PROJECT_FILE);
+        EXPECT_EQ(loaded.error.reason, UTF16_REASON);
+    }
+    testing::writeFile(PROJECT_FILE, "\xEF\xBB\xBF{PROJECT_NAME}A\n{PROJECT_SRC}a\n");
+    const LoadedProjects loaded = loadProjects();
+    EXPECT_TRUE(loaded.read);
+    EXPECT_EQ(loaded.projects.size(), 1u);
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

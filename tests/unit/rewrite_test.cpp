@@ -172,8 +172,13 @@ TEST(RewriteConfig, KeepsTheNumberAndOrderOfLines) {
     EXPECT_EQ(rewritten("", "/srv/b"), "");
 }
 
-TEST(RewriteConfig, InsertsTheSourceAsStored) {
-    EXPECT_EQ(rewritten("DocumentRoot x\n", "d:\\a \"b\"\\"), "DocumentRoot \"d:\\a \"b\"\\\"" + std::string(LINE_END));
+// Both lines get the path quoted as Apache reads it back (the quoting's
+// own table is in apache_path_test.cpp).
+TEST(RewriteConfig, QuotesTheSourceForApache) {
+    const std::string end(LINE_END);
+    EXPECT_EQ(rewritten("DocumentRoot x\n<Directory \"y\">\n", R"(\\nas\web\shop\)"),
+              R"(DocumentRoot "\\\nas\web\shop")" + end + R"(<Directory "\\\nas\web\shop">)" + end);
+    EXPECT_EQ(rewritten("DocumentRoot x\n", R"(C:\)"), R"(DocumentRoot "C:\\")" + end);
 }
 
 // The rewrite copies the lines no rule touches in runs, straight from the
