@@ -169,7 +169,7 @@ std::string reasonFor(ErrorCode code) {
     // The system's words ("The filename or extension is too long") leave out
     // what the limit is.
     if (code == ERROR_FILENAME_EXCED_RANGE) {
-        return "The path is longer than Windows allows: 32,767 characters in all, 255 in each name.";
+        return "The path is longer than Windows allows: 32,767 characters in all, 255 in each name";
     }
     return {};
 }

@@ -35,5 +35,24 @@ TEST(Manifest, AsksForAdministratorRightsWithoutUiAccess) {
     EXPECT_TRUE(manifest.starts_with("<?xml")) << manifest;
 }
 
+// Windows takes paths and text in UTF-8 through every "A" function, and paths
+// past 260 characters where the machine allows them.
+TEST(Manifest, DeclaresTheUtf8CodePageAndLongPaths) {
+    const std::string manifest = embeddedManifest(windowsPath(DOCROOT_SWITCH_EXE));
+    const std::string settings = "<windowsSettings>";
+    const std::string codePage =
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>";
+    const std::string longPaths =
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>";
+    const auto inSettings = [&](const std::string& element) {
+        const auto at = manifest.find(element);
+        return at != std::string::npos && manifest.rfind(settings, at) != std::string::npos &&
+               manifest.find("</windowsSettings>", at) != std::string::npos;
+    };
+    EXPECT_TRUE(inSettings(codePage)) << manifest;
+    EXPECT_TRUE(inSettings(longPaths)) << manifest;
+    EXPECT_NE(manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">"), std::string::npos) << manifest;
+}
+
 }  // namespace
 }  // namespace docroot::testing
