@@ -44,8 +44,8 @@ std::wstring toUtf16(std::string_view utf8) {
     while (!utf8.empty()) {
         std::size_t length = std::min(utf8.size(), MAX_PIECE);
         // A character's bytes stay together (it has four at most).
-        for (int back = 0; back < 3 && length < utf8.size() && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80;
-             ++back) {
+        for (int back = 0;
+             back < 3 && length < utf8.size() && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80; ++back) {
             --length;
         }
         utf16 += fromCodePage(CP_UTF8, utf8.substr(0, length));

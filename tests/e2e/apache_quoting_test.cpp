@@ -57,15 +57,25 @@ TEST(ApacheQuoting, ApacheReadsBackTheProjectsPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directories(root / c.folder);
-        std::string config = "ServerRoot \"" + root.string() + "\"\n" + "ServerName 127.0.0.1\n" +
-                             "PidFile \"" + (dir.path / "pid").string() + "\"\n" + "ErrorLog \"" +
-                             (dir.path / "error.log").string() + "\"\n" + "LoadModule mpm_event_module " + MODULES +
-                             "/mod_mpm_event.so\n" + "LoadModule authz_core_module " + MODULES +
-                             "/mod_authz_core.so\n" + "DocumentRoot \"/srv/old\"\n" + "<Directory \"/srv/old\">\n" +
-                             "    Require all granted\n" + "</Directory>\n";
+        std::string config;
+        for (const std::string& line : {
+                 "ServerRoot \"" + root.string() + "\"",
+                 std::string("ServerName 127.0.0.1"),
+                 "PidFile \"" + (dir.path / "pid").string() + "\"",
+                 "ErrorLog \"" + (dir.path / "error.log").string() + "\"",
+                 "LoadModule mpm_event_module " + std::string(MODULES) + "/mod_mpm_event.so",
+                 "LoadModule authz_core_module " + std::string(MODULES) + "/mod_authz_core.so",
+                 std::string("DocumentRoot \"/srv/old\""),
+                 std::string("<Directory \"/srv/old\">"),
+                 std::string("    Require all granted"),
+                 std::string("</Directory>"),
+             }) {
+            config += line + "\n";
+        }
         LineReader in = readerFromText(config);
         std::string rewritten;
-        rewriteConfig(in, [&rewritten](std::string_view text) { rewritten.append(text); }, c.stored);
+        rewriteConfig(
+            in, [&rewritten](std::string_view text) { rewritten.append(text); }, c.stored);
         const fs::path conf = dir.path / "httpd.conf";
         writeFile(conf, rewritten);
         EXPECT_EQ(documentRootRead(conf, dir.path / "output.txt"), (root / c.folder).string()) << rewritten;

@@ -71,19 +71,23 @@ TEST(LineReader, ReadsFilesWithLinesLongerThanItsBuffer) {
 // Windows editors put a byte order mark before UTF-8 text; a reader skips
 // it, and tells of it and of a UTF-16 one.
 TEST(LineReader, SkipsAUtf8ByteOrderMarkAndTellsOfMarks) {
+    const std::string mark(UTF8_BYTE_ORDER_MARK);
+    const std::string utf16le("\xFF\xFE", 2);
+    const std::string utf16be("\xFE\xFF", 2);
+    const std::string nul(1, '\0');
     const struct {
         std::string text;
         ByteOrderMark mark;
         Lines lines;
     } cases[] = {
-        {"\xEF\xBB\xBF" "DocumentRoot x\r\n", ByteOrderMark::Utf8, {"DocumentRoot x"}},
-        {"\xEF\xBB\xBF", ByteOrderMark::Utf8, {}},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", ByteOrderMark::Utf8, {"\xEF\xBB\xBF" "a"}},
-        {"\xEF\xBB", ByteOrderMark::None, {"\xEF\xBB"}},
-        {"\xEF\xBBx\n", ByteOrderMark::None, {"\xEF\xBBx"}},
-        {"a\n\xEF\xBB\xBF" "b\n", ByteOrderMark::None, {"a", "\xEF\xBB\xBF" "b"}},
-        {std::string("\xFF\xFE" "a\0\n\0", 6), ByteOrderMark::Utf16, {std::string("\xFF\xFE" "a\0", 4), std::string(1, '\0')}},
-        {std::string("\xFE\xFF\0" "a", 4), ByteOrderMark::Utf16, {std::string("\xFE\xFF\0" "a", 4)}},
+        {mark + "DocumentRoot x\r\n", ByteOrderMark::Utf8, {"DocumentRoot x"}},
+        {mark, ByteOrderMark::Utf8, {}},
+        {mark + mark + "a", ByteOrderMark::Utf8, {mark + "a"}},
+        {mark.substr(0, 2), ByteOrderMark::None, {mark.substr(0, 2)}},
+        {mark.substr(0, 2) + "x\n", ByteOrderMark::None, {mark.substr(0, 2) + "x"}},
+        {"a\n" + mark + "b\n", ByteOrderMark::None, {"a", mark + "b"}},
+        {utf16le + "a" + nul + "\n" + nul, ByteOrderMark::Utf16, {utf16le + "a" + nul, nul}},
+        {utf16be + nul + "a", ByteOrderMark::Utf16, {utf16be + nul + "a"}},
         {"", ByteOrderMark::None, {}},
     };
     testing::ScopedTempDir dir;
