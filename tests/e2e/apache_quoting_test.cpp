@@ -72,10 +72,14 @@ TEST(ApacheQuoting, ApacheReadsBackTheProjectsPath) {
              }) {
             config += line + "\n";
         }
-        LineReader in = readerFromText(config);
         std::string rewritten;
-        rewriteConfig(
-            in, [&rewritten](std::string_view text) { rewritten.append(text); }, c.stored);
+        HeadRule heads;
+        for (bool settled = false; !settled;) {
+            rewritten.clear();
+            LineReader in = readerFromText(config);
+            settled = rewriteConfig(
+                in, [&rewritten](std::string_view text) { rewritten.append(text); }, {c.stored, true, {}}, heads);
+        }
         const fs::path conf = dir.path / "httpd.conf";
         writeFile(conf, rewritten);
         EXPECT_EQ(documentRootRead(conf, dir.path / "output.txt"), (root / c.folder).string()) << rewritten;
