@@ -302,9 +302,12 @@ MoveResult moveOver(const std::string& fromPath, const std::string& toPath) {
 namespace {
 // The volume and index that tell a file apart; false when it cannot be opened.
 bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE handle =
-        ::CreateFileA(nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto wide = widePath(path);
+    if (!wide) {
+        return false;
+    }
+    const HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
