@@ -15,8 +15,8 @@ std::string toUtf8(std::wstring_view utf16);
 
 // `path` for the wide file functions: UTF-16 with backslashes; a long one is
 // made absolute and given the prefix "\\?\", without which Windows refuses
-// paths of 260 characters and more. Empty when it is longer than any path
-// Windows takes (then lastError() is ERROR_FILENAME_EXCED_RANGE).
+// paths of 260 characters and more. No value when it is longer than any
+// path Windows takes (then lastError() is ERROR_FILENAME_EXCED_RANGE).
 std::optional<std::wstring> widePath(const std::string& path);
 
 }  // namespace docroot::os
