@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "os/encoding.h"
 
@@ -35,6 +36,28 @@ bool isValidUtf8(std::string_view text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
+        // The bulk of any line is ASCII: sixteen bytes at a time, then eight,
+        // the last ones with the eight that end the text.
+        std::uint64_t words[2] = {};
+        if (size - i >= sizeof words) {
+            std::memcpy(words, bytes + i, sizeof words);
+            if (((words[0] | words[1]) & 0x8080808080808080ULL) == 0) {
+                i += sizeof words;
+                continue;
+            }
+        }
+        std::uint64_t word = 0;
+        if (size >= sizeof word) {
+            const bool last = size - i < sizeof word;
+            std::memcpy(&word, bytes + (last ? size - sizeof word : i), sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                if (last) {
+                    return true;
+                }
+                i += sizeof word;
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;

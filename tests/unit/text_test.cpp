@@ -51,22 +51,38 @@ TEST(IsValidUtf8, AcceptsWellFormedTextOnly) {
     } cases[] = {
         {"", true},
         {"plain ASCII\t\r", true},
-        {"caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82 \xE8\xA1\xA8\xE7\xA4\xBA", true},  // café Проект 表示
-        {"\xF0\x9F\x98\x80", true},                                             // U+1F600
-        {"\xF4\x8F\xBF\xBF", true},                                             // U+10FFFF
-        {"Caf\xE9", false},                                                       // code page 1252
-        {"\xCF\xF0\xEE\xE5\xEA\xF2", false},                                      // code page 1251
-        {"\x95\x5C\x8E\xA6", false},                                              // code page 932
-        {"\x80", false},                                                          // continuation alone
-        {"\xC3", false},                                                          // cut short
-        {"\xE8\xA1", false},                                                      // cut short
-        {"\xC0\xAF", false},                                                      // overlong
-        {"\xE0\x80\xAF", false},                                                  // overlong
-        {"\xED\xA0\x80", false},                                                  // surrogate
-        {"\xF4\x90\x80\x80", false},                                              // past U+10FFFF
+        {"caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82 \xE8\xA1\xA8\xE7\xA4\xBA",
+         true},                               // café Проект 表示
+        {"\xF0\x9F\x98\x80", true},           // U+1F600
+        {"\xF4\x8F\xBF\xBF", true},           // U+10FFFF
+        {"Caf\xE9", false},                   // code page 1252
+        {"\xCF\xF0\xEE\xE5\xEA\xF2", false},  // code page 1251
+        {"\x95\x5C\x8E\xA6", false},          // code page 932
+        {"\x80", false},                      // continuation alone
+        {"\xC3", false},                      // cut short
+        {"\xE8\xA1", false},                  // cut short
+        {"\xC0\xAF", false},                  // overlong
+        {"\xE0\x80\xAF", false},              // overlong
+        {"\xED\xA0\x80", false},              // surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
         {"\xF5\x80\x80\x80", false},
         {"\xC3\xA9\xFF", false},
-        {"\xE8\xA1\x41", false},                                                  // third byte not a continuation
+        {"\xE8\xA1\x41", false},  // third byte not a continuation
+        // Longer text is looked at in words of ASCII first.
+        {"0123456789abcdef0123\xE9", false},
+        {"0123456789abcdef\xE9"
+         "0123456789abcdef",
+         false},
+        {"0123456789abcdef\xC3\xA9"
+         "0123456789abcdef",
+         true},
+        {"01234567\xC3", false},
+        {"\xC3\xA9"
+         "01234567",
+         true},
+        {"\xC3\xA9"
+         "0123456\xC3",
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidUtf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
