@@ -147,9 +147,9 @@ int showStatus(Streams& streams, os::ServiceManager& manager) {
         status = fileError(streams, messages::ERROR_READ_CONF);
     } else {
         // Each further root the configuration holds gets a line of its own here.
-        result(streams, std::string(messages::STATUS_DOCUMENT_ROOT)
-                            .append(describeRoot(roots.main, loaded.projects))
-                            .append("\n"));
+        result(
+            streams,
+            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(roots.main, loaded.projects)).append("\n"));
     }
     result(streams, std::string(messages::STATUS_SERVICE)
                         .append(SERVICE_NAME)

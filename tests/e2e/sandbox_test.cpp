@@ -72,8 +72,8 @@ protected:
         // In a session of its own, as a terminal runs it, so that Ctrl-C can
         // go to its process group.
         spawnProcess(sandbox,
-                     {"/usr/bin/setsid", SANDBOX_SCRIPT, "--tool", DOCROOT_SWITCH_EXE, "--manager", MANAGER_STAND_IN_EXE,
-                      "--port", std::to_string(freeLocalPort())},
+                     {"/usr/bin/setsid", SANDBOX_SCRIPT, "--tool", DOCROOT_SWITCH_EXE, "--manager",
+                      MANAGER_STAND_IN_EXE, "--port", std::to_string(freeLocalPort())},
                      settings);
         // Opens once the sandbox has opened its end: the input of its menus.
         input = open(fifo.c_str(), O_WRONLY);

@@ -32,10 +32,11 @@ const std::string RESTART_FAILED_ERR =
     (NO_MANAGER.empty() ? "" : NO_MANAGER.substr(1)) + fatal("Unable to open service.");
 const std::string SERVICE_UNKNOWN = "Service wampapache: unknown\n";
 
-const std::string PROJECTS = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\",
-                                        "{PROJECT_NAME}Shopware", "{PROJECT_SRC}c:\\wamp\\www\\shopware",
-                                        "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"});
-const std::string LISTED = "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
+const std::string PROJECTS =
+    fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\", "{PROJECT_NAME}Shopware",
+               "{PROJECT_SRC}c:\\wamp\\www\\shopware", "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"});
+const std::string LISTED =
+    "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
 
 std::string confFor(const std::string& folder) {
     return fileLines({
@@ -181,8 +182,9 @@ TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChang
         const char* typed;
         std::string err;
     } cases[] = {
-        {PROJECTS, "s", "More than one project's name is or begins with: s\n"
-                        "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n"},
+        {PROJECTS, "s",
+         "More than one project's name is or begins with: s\n"
+         "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n"},
         {PROJECTS, "Shops", "No project's name is or begins with: Shops\nThe projects:\n" + LISTED},
         {PROJECTS, "", "More than one project's name is or begins with: \n" + LISTED},
         // The same name for two folders.
@@ -205,9 +207,9 @@ TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChang
 }
 
 TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
-    const std::string copies = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop",
-                                          "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog",
-                                          "{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop"});
+    const std::string copies =
+        fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop", "{PROJECT_NAME}Blog",
+                   "{PROJECT_SRC}c:\\wamp\\www\\blog", "{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop"});
     writeFile(dataFile("projects.cfg"), copies);
     auto result = cli({"switch", "sh"});
     EXPECT_EQ(result.status, 4);
@@ -267,8 +269,8 @@ TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
 #ifndef _WIN32
     // A line break would split the entry. (Windows' command interpreter
     // cannot pass one.)
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "A\nB", "a"},
-                                                 std::vector<std::string>{"add", "A", "a\r"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "A\nB", "a"}, std::vector<std::string>{"add", "A", "a\r"}}) {
         result = cli(args);
         EXPECT_EQ(result.err, "A project's name and folder must each fit on one line.\n");
         EXPECT_EQ(result.status, 2);
@@ -326,8 +328,8 @@ TEST_F(CommandLineTest, LocationShowsOrChecksAndStores) {
     fs::remove(other);
     result = cli({"location"});
     EXPECT_EQ(result.out, other + "\n");
-    EXPECT_EQ(result.err,
-              "The stored httpd.conf location is not usable: " + other + "\nStore it with: docroot-switch location PATH\n");
+    EXPECT_EQ(result.err, "The stored httpd.conf location is not usable: " + other +
+                              "\nStore it with: docroot-switch location PATH\n");
     EXPECT_EQ(result.status, 1);
 }
 

@@ -21,7 +21,8 @@ TEST(MainDocumentRoot, ReadsTheDirectiveAsTheServerDoes) {
          "DocumentRoot /main\n<VirtualHost *:80>\n  DocumentRoot /host\n</VirtualHost>\n<virtualhost *:81>\n"
          "DocumentRoot /other\n</virtualhost>\n",
          "/main"},
-        {"after a virtual host", "<VirtualHost *:80>\nDocumentRoot /host\n</VirtualHost>\nDocumentRoot /main\n", "/main"},
+        {"after a virtual host", "<VirtualHost *:80>\nDocumentRoot /host\n</VirtualHost>\nDocumentRoot /main\n",
+         "/main"},
         {"defined names",
          "Define INSTALL_DIR \"c:/wamp64\"\nDefine WWW ${INSTALL_DIR}/www\nDocumentRoot \"${WWW}/shop${UNDEFINED}\"\n",
          "c:/wamp64/www/shop${UNDEFINED}"},
