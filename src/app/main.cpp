@@ -1,9 +1,13 @@
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/menu.h"
 
-int main() {
-    docroot::Console console{docroot::readerFromFd(0), stdout, 0};
+int main(int argc, char** argv) {
     const auto manager = docroot::os::makeServiceManager();
+    if (argc > 1) {
+        return docroot::runCommandLine({argv + 1, argv + argc}, stdout, stderr, *manager, docroot::systemClock());
+    }
+    docroot::Console console{docroot::readerFromFd(0), stdout, 0};
     docroot::runMainMenu(console, *manager, docroot::systemClock());
 }

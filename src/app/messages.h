@@ -69,4 +69,41 @@ inline constexpr std::string_view ERROR_CONF_TEMP =
     "Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]";
 inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service.";
 
+// The command line. Results go to standard output, errors to standard error;
+// the messages above are shown there without their leading blank lines.
+inline constexpr std::string_view USAGE =
+    "usage: docroot-switch [list | status | switch NAME | add NAME PATH | delete NAME | location [PATH]"
+    " | --help | --version]\n";
+inline constexpr std::string_view HELP =
+    "\n"
+    "Without a command, the menus. With one, that command and nothing else:\n"
+    "  list             the projects, one a line: \"* \" for the one the server points at,\n"
+    "                   the name, a tab, the folder\n"
+    "  status           where httpd.conf is, the project its DocumentRoot points at,\n"
+    "                   and the service's state\n"
+    "  switch NAME      point the server at a project and restart the service; NAME is\n"
+    "                   the project's name or the beginning of only one project's name\n"
+    "  add NAME PATH    add a project\n"
+    "  delete NAME      delete a project\n"
+    "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
+    "\n"
+    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
+    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "service was not restarted.\n";
+inline constexpr std::string_view VERSION = "docroot-switch ";
+inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder must each fit on one line.\n";
+inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: ";
+inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: ";
+inline constexpr std::string_view PROJECTS_ARE = "The projects:\n";
+inline constexpr std::string_view LOCATION_UNUSABLE = "The stored httpd.conf location is not usable: ";
+inline constexpr std::string_view LOCATION_HINT = "Store it with: docroot-switch location PATH\n";
+inline constexpr std::string_view STATUS_CONF = "httpd.conf: ";
+inline constexpr std::string_view STATUS_DOCUMENT_ROOT = "DocumentRoot: ";
+inline constexpr std::string_view STATUS_NO_DOCUMENT_ROOT = "(none)";
+inline constexpr std::string_view STATUS_SERVICE = "Service ";  // then its name and ": "
+inline constexpr std::string_view SERVICE_RUNNING = "running";
+inline constexpr std::string_view SERVICE_STARTING = "starting";
+inline constexpr std::string_view SERVICE_STOPPED = "stopped";
+inline constexpr std::string_view SERVICE_UNKNOWN = "unknown";
+
 }  // namespace docroot::messages

@@ -133,6 +133,28 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 }
 
 namespace {
+
+bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The path without its trailing separators; a lone separator stays.
+std::string_view withoutTrailingSeparators(std::string_view path) {
+    while (path.size() > 1 && isPathSeparator(path.back())) {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+}  // namespace
+
+bool samePath(std::string_view one, std::string_view other) {
+    one = withoutTrailingSeparators(one);
+    other = withoutTrailingSeparators(other);
+    return std::equal(one.begin(), one.end(), other.begin(), other.end(), [](char a, char b) {
+        return (isPathSeparator(a) && isPathSeparator(b)) || lowerAscii(a) == lowerAscii(b);
+    });
+}
+
+namespace {
 bool isStreamSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace
 

@@ -50,6 +50,11 @@ bool equalsNoCase(std::string_view one, std::string_view other);
 // searching inside text that was just inserted.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 
+// True when two paths name the same folder as the user wrote them: `\` and
+// `/` count alike, trailing separators are ignored and letters compare
+// without case (Windows paths, as httpd.conf and the project file hold them).
+bool samePath(std::string_view one, std::string_view other);
+
 // Reads a signed 32-bit integer the way `stream >> int` does: leading white
 // space skipped, optional sign, digits, rest ignored. Empty on failure.
 std::optional<int> parseChoice(std::string_view line);

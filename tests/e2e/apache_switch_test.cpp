@@ -37,6 +37,26 @@ std::string pageOnceServed(int port) {
     }
 }
 
+// A socket listening on a port of 127.0.0.1, to take it from the server;
+// -1 when there is none.
+int listenOnFreePort(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0) {
+        return -1;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A self-contained server configuration. Its DocumentRoot and
 // <Directory "..."> lines stand at the first column, where the tool rewrites
 // them; the pid file is where the stand-in manager looks for it.
@@ -188,16 +208,10 @@ TEST_F(ApacheSwitchTest, AConfigurationApacheRefusesIsNotApplied) {
 // Apache gives up while it comes up.
 TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
     ASSERT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
-    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    int takenPort = 0;
+    const int taken = listenOnFreePort(takenPort);
     ASSERT_GE(taken, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    writeFile(conf, apacheConfig(temp.path / "apache", conf, ntohs(address.sin_port), projectA));
+    writeFile(conf, apacheConfig(temp.path / "apache", conf, takenPort, projectA));
 
     const ToolRun run = runTool(work, "1\n2\n5\n", bus.address);
     close(taken);
@@ -257,6 +271,30 @@ TEST_F(ApacheSwitchTest, AVirtualHostIncludedTwoLevelsDeepFollowsTheProject) {
         page = httpGetFor(port, "/index.html");
     }
     EXPECT_EQ(page.body, PAGE_B) << failureContext();
+}
+
+// Applied, but the server cannot come up on its port: status 4, and the
+// status then reports the service stopped.
+TEST_F(ApacheSwitchTest, TheCommandLineReportsAServiceThatDidNotComeUp) {
+    ASSERT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
+    int takenPort = 0;
+    const int taken = listenOnFreePort(takenPort);
+    ASSERT_GE(taken, 0);
+    writeFile(conf, apacheConfig(temp.path / "apache", conf, takenPort, projectA));
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address};
+
+    auto result = runWithArguments(work, {"switch", "Project B"}, env);
+    close(taken);
+    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
+    EXPECT_EQ(result.err,
+              "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n")
+        << failureContext();
+    EXPECT_EQ(result.status, 4);
+
+    result = runWithArguments(work, {"status"}, env);
+    EXPECT_EQ(result.out, "httpd.conf: " + conf.string() + "\nDocumentRoot: Project B (" + projectB.string() +
+                              ")\nService wampapache: stopped\n");
+    EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace

@@ -43,8 +43,12 @@ constexpr std::string_view PAUSE_PROMPTS[] = {"Press any key to continue . . . "
 // each line break arrives as CR LF; and the pause prompt that must follow a
 // fatal message is taken off. Where it is missing, a note in the text makes
 // the comparison fail.
+std::string argument(const std::string& text) { return "\"" + text + "\""; }
+
+std::string streamText(const std::string& raw) { return replaceAll(raw, "\r\n", "\n"); }
+
 std::string consoleText(const std::string& raw) {
-    std::string text = replaceAll(raw, "\r\n", "\n");
+    std::string text = streamText(raw);
     const auto fatal = text.rfind("Fatal Error: ");
     if (fatal == std::string::npos) {
         return text;
@@ -82,6 +86,10 @@ std::string environmentPrefix(const std::vector<std::string>& env) {
     }
     return prefix;
 }
+
+std::string argument(const std::string& text) { return "'" + replaceAll(text, "'", "'\\''") + "'"; }
+
+std::string streamText(const std::string& raw) { return raw; }
 
 std::string consoleText(const std::string& raw) { return raw; }
 #endif
@@ -176,6 +184,25 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
     result.output = consoleText(readFile(out));
+    return result;
+}
+
+CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env, const std::string& wrapper) {
+    const fs::path in = workDir.parent_path() / "stdin.txt";
+    const fs::path out = workDir.parent_path() / "stdout.txt";
+    const fs::path err = workDir.parent_path() / "stderr.txt";
+    writeFile(in, "");
+    std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " +
+                          quoted(DOCROOT_SWITCH_EXE);
+    for (const auto& arg : args) {
+        command += " " + argument(arg);
+    }
+    command += " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
+    CommandResult result;
+    result.status = exitStatusOf(std::system(command.c_str()));
+    result.out = streamText(readFile(out));
+    result.err = streamText(readFile(err));
     return result;
 }
 

@@ -60,6 +60,18 @@ struct RunResult {
 RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env = {},
                      const std::string& wrapper = {}, const fs::path& program = DOCROOT_SWITCH_EXE);
 
+struct CommandResult {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;
+};
+
+// Runs the built program in `workDir` with the arguments `args` (none with a
+// double quote, for Windows' command interpreter) and empty standard input;
+// `env` as for runProgram.
+CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env = {}, const std::string& wrapper = {});
+
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's
 // output, so that the script can wait for a prompt before it acts. POSIX

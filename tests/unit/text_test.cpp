@@ -152,5 +152,27 @@ TEST(ParseChoice, ReadsLikeFormattedIntegerExtraction) {
     }
 }
 
+TEST(SamePath, SeparatorsAlikeTrailingOnesIgnoredLettersWithoutCase) {
+    const struct {
+        std::string_view one, other;
+        bool expected;
+    } cases[] = {
+        {"c:\\wamp\\www", "c:/wamp/www", true},
+        {"C:\\Wamp\\WWW\\", "c:/wamp/www", true},
+        {"/srv/shop//", "/srv/shop", true},
+        {"/", "//", true},
+        {"/srv/shop", "/srv/shop2", false},
+        {"/srv/shop", "/srv/sho", false},
+        {"/srv/shop", "/srv", false},
+        {"/srv/a b", "/srv/a_b", false},
+        {"/", "", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(samePath(c.one, c.other), c.expected) << c.one << " | " << c.other;
+        EXPECT_EQ(samePath(c.other, c.one), c.expected) << c.other << " | " << c.one;
+    }
+}
+
 }  // namespace
 }  // namespace docroot

@@ -13,6 +13,7 @@
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
 // to end. Every call and every change of state is appended to the log file.
+// The end-to-end tests run it, and so does the sandbox (sandbox/start).
 #include <signal.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>

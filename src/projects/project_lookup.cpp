@@ -1,0 +1,48 @@
+#include "projects/project_lookup.h"
+
+#include <algorithm>
+
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+template <typename Matches>
+std::vector<std::size_t> indexesWhere(const ProjectList& projects, Matches matches) {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        if (matches(projects[i].name)) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed) {
+    auto found = indexesWhere(projects, [typed](const std::string& name) { return name == typed; });
+    if (found.empty()) {
+        found = indexesWhere(projects, [typed](const std::string& name) { return equalsNoCase(name, typed); });
+    }
+    if (found.empty()) {
+        found = indexesWhere(projects, [typed](const std::string& name) { return startsWithNoCase(name, typed); });
+    }
+    return found;
+}
+
+bool isOneProject(const ProjectList& projects, const std::vector<std::size_t>& found) {
+    return !found.empty() && std::all_of(found.begin(), found.end(), [&](std::size_t i) {
+        const Project& first = projects[found.front()];
+        return projects[i].nameLine == first.nameLine && projects[i].src == first.src;
+    });
+}
+
+const Project* findByFolder(const ProjectList& projects, std::string_view folder) {
+    const auto found = std::find_if(projects.begin(), projects.end(),
+                                    [folder](const Project& project) { return samePath(project.src, folder); });
+    return found == projects.end() ? nullptr : &*found;
+}
+
+}  // namespace docroot

@@ -1,0 +1,25 @@
+// Finding projects of the list by what a user types or by their folder.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "projects/projects.h"
+
+namespace docroot {
+
+// The projects `typed` names, as indexes into `projects`: those whose name
+// is exactly `typed`; failing that, those whose name is `typed` apart from
+// letter case; failing that, those whose name begins with `typed` apart from
+// letter case. Empty when none does.
+std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed);
+
+// True when the found projects are one: a single entry, or copies of one
+// entry (the same name line and folder), which are deleted together.
+bool isOneProject(const ProjectList& projects, const std::vector<std::size_t>& found);
+
+// The first project whose folder is `folder` (see samePath), or nullptr.
+const Project* findByFolder(const ProjectList& projects, std::string_view folder);
+
+}  // namespace docroot

@@ -1,0 +1,119 @@
+#include "switching/status.h"
+
+#include <map>
+
+#include "switching/restart.h"
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view skipBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// Takes the first word off `text`: up to a blank, or up to `stop` where that comes first.
+std::string_view takeWord(std::string_view& text, char stop = ' ') {
+    std::size_t end = 0;
+    while (end < text.size() && !isBlank(text[end]) && text[end] != stop) {
+        ++end;
+    }
+    const std::string_view word = text.substr(0, end);
+    text = skipBlanks(text.substr(end));
+    return word;
+}
+
+// Takes the first argument off `text` the way the server reads it: a quoted
+// one up to its closing quote, where a backslash before another backslash or
+// before the quote stands for that character.
+std::string takeArgument(std::string_view& text) {
+    if (text.empty() || (text.front() != '"' && text.front() != '\'')) {
+        return std::string(takeWord(text));
+    }
+    const char quote = text.front();
+    std::string argument;
+    std::size_t at = 1;
+    for (; at < text.size() && text[at] != quote; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || text[at + 1] == quote)) {
+            ++at;
+        }
+        argument.push_back(text[at]);
+    }
+    text = skipBlanks(text.substr(at < text.size() ? at + 1 : at));
+    return argument;
+}
+
+// Replaces each ${NAME} that names a definition; others stay as written.
+std::string expandDefines(std::string_view text, const std::map<std::string, std::string, std::less<>>& defines) {
+    std::string expanded;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto start = text.find("${", at);
+        const auto end = start == std::string_view::npos ? start : text.find('}', start);
+        if (end == std::string_view::npos) {
+            expanded.append(text.substr(at));
+            break;
+        }
+        const auto value = defines.find(text.substr(start + 2, end - start - 2));
+        expanded.append(text.substr(at, start - at));
+        expanded.append(value == defines.end() ? text.substr(start, end + 1 - start) : std::string_view(value->second));
+        at = end + 1;
+    }
+    return expanded;
+}
+
+}  // namespace
+
+std::optional<std::string> mainDocumentRoot(LineReader& in) {
+    std::optional<std::string> root;
+    std::map<std::string, std::string, std::less<>> defines;
+    int hostDepth = 0;
+    std::string_view line;
+    while (nextLine(in, line)) {
+        std::string_view rest = skipBlanks(line);
+        const std::string_view directive = takeWord(rest, '>');
+        if (equalsNoCase(directive, "<VirtualHost")) {
+            ++hostDepth;
+        } else if (equalsNoCase(directive, "</VirtualHost")) {
+            hostDepth = hostDepth > 0 ? hostDepth - 1 : 0;
+        } else if (equalsNoCase(directive, "Define")) {
+            const std::string name = takeArgument(rest);
+            defines[name] = expandDefines(takeArgument(rest), defines);
+        } else if (hostDepth == 0 && equalsNoCase(directive, "DocumentRoot")) {
+            root = expandDefines(takeArgument(rest), defines);
+        }
+    }
+    return root;
+}
+
+DocumentRoots readDocumentRoots(const std::string& httpdConfPath) {
+    DocumentRoots roots;
+    LineReader in;
+    os::ErrorCode error = 0;
+    if (!openLineReader(in, httpdConfPath, &error)) {
+        roots.error = {httpdConfPath, error};
+        return roots;
+    }
+    roots.main = mainDocumentRoot(in);
+    if (in.failed()) {
+        roots.error = {httpdConfPath, in.error()};
+        roots.main.reset();
+        return roots;
+    }
+    roots.read = true;
+    return roots;
+}
+
+os::ServiceState serviceState(os::ServiceManager& manager) {
+    if (!manager.connect()) {
+        return os::ServiceState::Unknown;
+    }
+    return manager.state(SERVICE_NAME);
+}
+
+}  // namespace docroot

@@ -1,0 +1,32 @@
+// Read-only looks for the status: what the configuration points the server
+// at, and whether the service runs. Nothing here changes anything.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "os/file.h"
+#include "os/service_manager.h"
+#include "text/line_reader.h"
+
+namespace docroot {
+
+// The main server's DocumentRoot as the server reads it: the last
+// DocumentRoot directive outside every <VirtualHost> block, its quotes and
+// escapes taken off and ${NAME} replaced by the value of a `Define` before
+// it. None when there is no such directive.
+std::optional<std::string> mainDocumentRoot(LineReader& in);
+
+struct DocumentRoots {
+    bool read = false;  // false: the configuration could not be read
+    os::FileError error;
+    std::optional<std::string> main;
+};
+
+DocumentRoots readDocumentRoots(const std::string& httpdConfPath);
+
+// What the service manager reports of SERVICE_NAME; Unknown without a
+// connection to it.
+os::ServiceState serviceState(os::ServiceManager& manager);
+
+}  // namespace docroot

@@ -1,0 +1,77 @@
+// The command line against the real Apache layouts, served through the
+// stand-in manager: the status names the project the server points at,
+// before and after a switch, and a refused switch changes nothing.
+#include <gtest/gtest.h>
+
+#include "e2e/apache_layouts.h"
+#include "text/text.h"
+
+namespace docroot::testing {
+namespace {
+
+constexpr std::string_view DOCUMENT_ROOT_LABEL = "DocumentRoot: ";
+
+// What the status line of the main DocumentRoot shows.
+std::string shownRoot(const std::string& status) {
+    const auto start = status.find(DOCUMENT_ROOT_LABEL);
+    if (start == std::string::npos) {
+        return "";
+    }
+    const auto from = start + DOCUMENT_ROOT_LABEL.size();
+    return status.substr(from, status.find('\n', from) - from);
+}
+
+class CommandLineLayoutTest : public ::testing::TestWithParam<ApacheLayoutKind> {};
+
+TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
+    const ServedLayout served(GetParam());
+    const ApacheLayout& layout = served.layout;
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + served.bus.address};
+
+    // As it comes, the layout serves a folder of no project: a bare path.
+    auto result = runWithArguments(served.work, {"status"}, env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("httpd.conf: " + layout.conf.string() + "\n", 0), 0u) << result.out;
+    EXPECT_TRUE(samePath(shownRoot(result.out), layout.initialRoot.string())) << result.out;
+    EXPECT_NE(result.out.find("\nService wampapache: running\n"), std::string::npos) << result.out;
+
+    result = runWithArguments(served.work, {"switch", "project b"}, env);
+    const std::string alsoChanged = layout.vhostFile.empty() ? std::string()
+                                                             : "The virtual host for localhost in " +
+                                                                   layout.vhostFile.string() + " points there too.\n";
+    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\n" + alsoChanged +
+                              "Restarting WAMP Service, please wait...\nService started successfully!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(served.get("/").body, pageOf(layout.projectB)) << served.failureContext();
+
+    result = runWithArguments(served.work, {"status"}, env);
+    EXPECT_EQ(result.out, "httpd.conf: " + layout.conf.string() + "\nDocumentRoot: Project B (" +
+                              layout.projectB.string() + ")\nService wampapache: running\n");
+    result = runWithArguments(served.work, {"list"}, env);
+    EXPECT_EQ(result.out,
+              "  Project A\t" + layout.projectA.string() + "\n* Project B\t" + layout.projectB.string() + "\n");
+
+    // A folder that has gone: the server refuses, no file changes (3).
+    const fs::path projects = served.work / "data" / "projects.cfg";
+    writeFile(projects,
+              readFile(projects) + "{PROJECT_NAME}Gone\n{PROJECT_SRC}" + (served.temp.path / "gone").string() + "\n");
+    const std::string conf = readFile(layout.conf);
+    const std::string vhosts = layout.vhostFile.empty() ? "" : readFile(layout.vhostFile);
+    result = runWithArguments(served.work, {"switch", "gone"}, env);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("The web server rejected the new configuration, so it was not applied:\n", 0), 0u)
+        << result.err;
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(readFile(layout.conf), conf);
+    if (!layout.vhostFile.empty()) {
+        EXPECT_EQ(readFile(layout.vhostFile), vhosts);
+    }
+    EXPECT_EQ(served.get("/").body, pageOf(layout.projectB)) << served.failureContext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CommandLineLayoutTest, ::testing::ValuesIn(APACHE_LAYOUT_KINDS),
+                         [](const auto& info) { return layoutName(info.param); });
+
+}  // namespace
+}  // namespace docroot::testing

@@ -1,0 +1,380 @@
+// The command line of the built program: one command from the arguments,
+// results on standard output, errors on standard error, and the exit status.
+// No service manager answers here, so a switch ends in a failed restart.
+#include "transcript/transcript.h"
+
+namespace docroot::testing {
+namespace {
+
+const std::string USAGE =
+    "usage: docroot-switch [list | status | switch NAME | add NAME PATH | delete NAME | location [PATH]"
+    " | --help | --version]\n";
+const std::string HELP =
+    "\n"
+    "Without a command, the menus. With one, that command and nothing else:\n"
+    "  list             the projects, one a line: \"* \" for the one the server points at,\n"
+    "                   the name, a tab, the folder\n"
+    "  status           where httpd.conf is, the project its DocumentRoot points at,\n"
+    "                   and the service's state\n"
+    "  switch NAME      point the server at a project and restart the service; NAME is\n"
+    "                   the project's name or the beginning of only one project's name\n"
+    "  add NAME PATH    add a project\n"
+    "  delete NAME      delete a project\n"
+    "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
+    "\n"
+    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
+    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "service was not restarted.\n";
+
+const std::string SWITCHED_OUT = "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n";
+// The restart's failure, without the blank lines of the menus.
+const std::string RESTART_FAILED_ERR =
+    (NO_MANAGER.empty() ? "" : NO_MANAGER.substr(1)) + fatal("Unable to open service.");
+const std::string SERVICE_UNKNOWN = "Service wampapache: unknown\n";
+
+const std::string PROJECTS =
+    fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\", "{PROJECT_NAME}Shopware",
+               "{PROJECT_SRC}c:\\wamp\\www\\shopware", "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"});
+const std::string LISTED =
+    "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
+
+std::string confFor(const std::string& folder) {
+    return fileLines({
+        "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",
+        "DocumentRoot \"" + folder + "\"",
+        "<Directory />",
+        "    Options FollowSymLinks",
+        "</Directory>",
+        "<Directory \"" + folder + "\">",
+        "    Require all granted",
+        "</Directory>",
+    });
+}
+
+class CommandLineTest : public TranscriptTest {
+protected:
+    void SetUp() override {
+        TranscriptTest::SetUp();
+        writeFile(dataFile("projects.cfg"), PROJECTS);
+    }
+
+    CommandResult cli(const std::vector<std::string>& args) const { return runWithArguments(work, args); }
+
+    // Every file the tool keeps or changes, to show that a command left them alone.
+    std::string files() const { return readFile(conf) + "|" + data("httpd.cfg") + "|" + data("projects.cfg"); }
+};
+
+TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"--help"}, USAGE + HELP, "", 0},
+        {{"-h"}, USAGE + HELP, "", 0},
+        {{"--version"}, "docroot-switch 1.0.0\n", "", 0},
+        {{"frobnicate"}, "", USAGE, 2},
+        {{""}, "", USAGE, 2},
+        {{"List"}, "", USAGE, 2},
+        {{"--help", "list"}, "", USAGE, 2},
+        {{"list", "Shop"}, "", USAGE, 2},
+        {{"status", "now"}, "", USAGE, 2},
+        {{"switch"}, "", USAGE, 2},
+        {{"switch", "Shop", "Blog"}, "", USAGE, 2},
+        {{"add", "Name"}, "", USAGE, 2},
+        {{"add", "Name", "path", "more"}, "", USAGE, 2},
+        {{"delete"}, "", USAGE, 2},
+        {{"location", "a", "b"}, "", USAGE, 2},
+    };
+    const std::string before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const auto result = cli(c.args);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(CommandLineTest, ListMarksTheProjectsTheDocumentRootNames) {
+    // The same folder as "c:/wamp/www/": other separators and letter case, no trailing one.
+    writeFile(dataFile("projects.cfg"), PROJECTS + fileLines({"{PROJECT_NAME}Home", "{PROJECT_SRC}C:\\Wamp\\WWW"}));
+    auto result = cli({"list"});
+    EXPECT_EQ(result.out, LISTED + "* Home\tC:\\Wamp\\WWW\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    // Without a usable configuration nothing is marked.
+    writeFile(dataFile("httpd.cfg"), "");
+    result = cli({"list"});
+    EXPECT_EQ(result.out, LISTED + "  Home\tC:\\Wamp\\WWW\n");
+    EXPECT_EQ(result.status, 0);
+
+    writeFile(dataFile("projects.cfg"), "");
+    result = cli({"list"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+
+    fs::remove(dataFile("projects.cfg"));
+    result = cli({"list"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_1));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(CommandLineTest, StatusNamesTheProjectOrShowsTheBarePath) {
+    auto result = cli({"status"});
+    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: c:/wamp/www/\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    writeFile(conf, confFor("C:/WAMP/www/blog/"));
+    result = cli({"status"});
+    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: Blog (C:/WAMP/www/blog/)\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(CommandLineTest, StatusWithoutAUsableConfiguration) {
+    writeFile(dataFile("httpd.cfg"), "c:\\gone\\httpd.conf\n");
+    auto result = cli({"status"});
+    EXPECT_EQ(result.out, "httpd.conf: c:\\gone\\httpd.conf\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.err,
+              "The stored httpd.conf location is not usable: c:\\gone\\httpd.conf\n"
+              "Store it with: docroot-switch location PATH\n");
+    EXPECT_EQ(result.status, 1);
+
+    fs::remove(dataFile("httpd.cfg"));
+    result = cli({"status"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_4));
+    EXPECT_EQ(result.status, 1);
+}
+
+// Whatever the name, the switch is the menu's: rewritten, checked, replaced,
+// then the restart, which fails here (4).
+TEST_F(CommandLineTest, SwitchTakesANameOrAnUnambiguousBeginning) {
+    const struct {
+        const char* typed;
+        const char* folder;
+    } cases[] = {
+        {"Shop", "c:\\wamp\\www\\shop"},  // exactly one name, and the beginning of another
+        {"shop", "c:\\wamp\\www\\shop"},  // one whole name apart from letter case
+        {"SHOPW", "c:\\wamp\\www\\shopware"},
+        {"b", "c:\\wamp\\www\\blog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeFile(conf, CONF_TEXT);
+        const auto result = cli({"switch", c.typed});
+        EXPECT_EQ(result.out, SWITCHED_OUT);
+        EXPECT_EQ(result.err, RESTART_FAILED_ERR);
+        EXPECT_EQ(result.status, 4);
+        EXPECT_EQ(readFile(conf), confFor(c.folder));
+        EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+    }
+}
+
+TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChangesNothing) {
+    const struct {
+        std::string projects;
+        const char* typed;
+        std::string err;
+    } cases[] = {
+        {PROJECTS, "s",
+         "More than one project's name is or begins with: s\n"
+         "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n"},
+        {PROJECTS, "Shops", "No project's name is or begins with: Shops\nThe projects:\n" + LISTED},
+        {PROJECTS, "", "More than one project's name is or begins with: \n" + LISTED},
+        // The same name for two folders.
+        {fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}a", "{PROJECT_NAME}Shop", "{PROJECT_SRC}b"}), "Shop",
+         "More than one project's name is or begins with: Shop\n  Shop\ta\n  Shop\tb\n"},
+        {"", "Shop", "No project's name is or begins with: Shop\n<< Oops! No projects are in the system. >>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeFile(dataFile("projects.cfg"), c.projects);
+        const std::string before = files();
+        for (const char* command : {"switch", "delete"}) {
+            const auto result = cli({command, c.typed});
+            EXPECT_EQ(result.out, "") << command;
+            EXPECT_EQ(result.err, c.err) << command;
+            EXPECT_EQ(result.status, 2) << command;
+            EXPECT_EQ(files(), before) << command;
+        }
+    }
+}
+
+TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
+    const std::string copies =
+        fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop", "{PROJECT_NAME}Blog",
+                   "{PROJECT_SRC}c:\\wamp\\www\\blog", "{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop"});
+    writeFile(dataFile("projects.cfg"), copies);
+    auto result = cli({"switch", "sh"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(readFile(conf), confFor("c:\\wamp\\www\\shop"));
+
+    result = cli({"delete", "sh"});
+    EXPECT_EQ(result.out, "Project deleted!\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("projects.cfg"), fileLines({"{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"}));
+}
+
+TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
+    const std::string unusable =
+        "The stored httpd.conf location is not usable: nothing/httpd.conf\n"
+        "Store it with: docroot-switch location PATH\n";
+    const struct {
+        const char* what;
+        std::string location;           // stored in data/httpd.cfg; "-": no location file
+        const char* directoryInTheWay;  // a folder where the tool's file goes, or nullptr
+        std::string err;
+    } cases[] = {
+        {"unusable location", "nothing/httpd.conf", nullptr, unusable},
+        {"no location file", "-", nullptr, fatal(ERROR_4)},
+        {"no project file", "", "projects.cfg", fatal(ERROR_1)},
+        {"temporary file", "", "httpd-temp.cfg", fatal(ERROR_8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work / "data");
+        SetUp();
+        if (c.location == "-") {
+            fs::remove(dataFile("httpd.cfg"));
+        } else if (!c.location.empty()) {
+            writeFile(dataFile("httpd.cfg"), c.location + "\n");
+        }
+        if (c.directoryInTheWay != nullptr) {
+            fs::remove(dataFile(c.directoryInTheWay));
+            fs::create_directory(dataFile(c.directoryInTheWay));
+        }
+        const auto result = cli({"switch", "Blog"});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(readFile(conf), CONF_TEXT);
+    }
+}
+
+TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
+    writeFile(dataFile("projects.cfg"), "");
+    auto result = cli({"add", "  My Shop  ", "  c:\\wamp\\www\\my shop\\  "});
+    EXPECT_EQ(result.out, "Project Added!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const std::string added = fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}c:\\wamp\\www\\my shop\\"});
+    EXPECT_EQ(data("projects.cfg"), added);
+
+#ifndef _WIN32
+    // A line break would split the entry. (Windows' command interpreter
+    // cannot pass one.)
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "A\nB", "a"}, std::vector<std::string>{"add", "A", "a\r"}}) {
+        result = cli(args);
+        EXPECT_EQ(result.err, "A project's name and folder must each fit on one line.\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(data("projects.cfg"), added);
+    }
+#endif
+
+    fs::create_directory(dataFile("temp.cfg"));
+    result = cli({"add", "Blog", "b"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_2));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), added);
+}
+
+TEST_F(CommandLineTest, DeleteRemovesTheNamedProject) {
+    auto result = cli({"delete", "BL"});
+    EXPECT_EQ(result.out, "Project deleted!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const std::string left = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\",
+                                        "{PROJECT_NAME}Shopware", "{PROJECT_SRC}c:\\wamp\\www\\shopware"});
+    EXPECT_EQ(data("projects.cfg"), left);
+
+    fs::create_directory(dataFile("temp.cfg"));
+    result = cli({"delete", "Shopware"});
+    EXPECT_EQ(result.err, fatal(ERROR_3));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("projects.cfg"), left);
+}
+
+TEST_F(CommandLineTest, LocationShowsOrChecksAndStores) {
+    auto result = cli({"location"});
+    EXPECT_EQ(result.out, conf + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    const std::string other = (temp.path / "other" / "httpd.conf").string();
+    fs::create_directories(temp.path / "other");
+    writeFile(other, CONF_TEXT);
+    result = cli({"location", " " + other + " "});
+    EXPECT_EQ(result.out, "HTTPD File Location Changed!\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
+    EXPECT_FALSE(fs::exists(dataFile("httpd-out.cfg")));
+
+    for (const std::string& bad : {(temp.path / "httpd.conf").string(), (temp.path / "other").string()}) {
+        result = cli({"location", bad});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "The file specified is not a valid httpd.conf. Please try again.\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
+    }
+
+    fs::remove(other);
+    result = cli({"location"});
+    EXPECT_EQ(result.out, other + "\n");
+    EXPECT_EQ(result.err, "The stored httpd.conf location is not usable: " + other +
+                              "\nStore it with: docroot-switch location PATH\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
+    fs::create_directory(dataFile("httpd-out.cfg"));
+    auto result = cli({"location", conf});
+    EXPECT_EQ(result.err, fatal(ERROR_6));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
+
+    fs::remove(dataFile("httpd.cfg"));
+    result = cli({"location", conf});
+    EXPECT_EQ(result.err, fatal(ERROR_5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(dataFile("httpd.cfg")));
+
+    result = cli({"location"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_4));
+    EXPECT_EQ(result.status, 1);
+}
+
+#ifndef _WIN32
+// The server's own check refuses the rewritten file: nothing is applied and
+// no restart is tried (3).
+TEST_F(CommandLineTest, ARefusedConfigurationEndsWithStatusThree) {
+    fs::create_directories(temp.path / "bin");
+    const fs::path server = temp.path / "bin" / "httpd";
+    writeFile(server,
+              "#!/bin/sh\nfor file; do :; done\necho \"AH00526: Syntax error on line 2 of $file:\"\n"
+              "echo \"DocumentRoot '/srv/blog' is not a directory, or is not readable\" >&2\nexit 1\n");
+    fs::permissions(server, fs::perms::owner_all);
+    const std::string checked = fs::weakly_canonical(dataFile("httpd-temp.cfg")).string();
+
+    const auto result = cli({"switch", "Blog"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "The web server rejected the new configuration, so it was not applied:\n"
+              "AH00526: Syntax error on line 2 of " +
+                  checked + ":\nDocumentRoot '/srv/blog' is not a directory, or is not readable\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+}
+#endif
+
+}  // namespace
+}  // namespace docroot::testing

@@ -1,0 +1,42 @@
+#include "switching/status.h"
+
+#include <gtest/gtest.h>
+
+namespace docroot {
+namespace {
+
+TEST(MainDocumentRoot, ReadsTheDirectiveAsTheServerDoes) {
+    const struct {
+        const char* what;
+        std::string conf;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"quoted", "DocumentRoot \"c:/wamp/www/\"\n", "c:/wamp/www/"},
+        {"unquoted, CR LF", "DocumentRoot /srv/www\r\n", "/srv/www"},
+        {"indented, other case, a comment after it", "  \tdocumentroot  \"/srv/a b\" # here\n", "/srv/a b"},
+        {"escapes inside quotes", "DocumentRoot \"C:\\\\\"\nDocumentRoot \"c:\\www\\\\x\\\"y\"\n", "c:\\www\\x\"y"},
+        {"single quotes", "DocumentRoot '/srv/it''s'\n", "/srv/it"},
+        {"the last one counts", "DocumentRoot /a\nDocumentRoot /b\n", "/b"},
+        {"not inside a virtual host",
+         "DocumentRoot /main\n<VirtualHost *:80>\n  DocumentRoot /host\n</VirtualHost>\n<virtualhost *:81>\n"
+         "DocumentRoot /other\n</virtualhost>\n",
+         "/main"},
+        {"after a virtual host", "<VirtualHost *:80>\nDocumentRoot /host\n</VirtualHost>\nDocumentRoot /main\n",
+         "/main"},
+        {"defined names",
+         "Define INSTALL_DIR \"c:/wamp64\"\nDefine WWW ${INSTALL_DIR}/www\nDocumentRoot \"${WWW}/shop${UNDEFINED}\"\n",
+         "c:/wamp64/www/shop${UNDEFINED}"},
+        {"a name defined only later", "DocumentRoot \"${ROOT}\"\nDefine ROOT /srv\n", "${ROOT}"},
+        {"an unclosed name", "Define A /a\nDocumentRoot \"${A}/${A\"\n", "/a/${A"},
+        {"commented out", "#DocumentRoot /old\n# DocumentRoot /older\n", std::nullopt},
+        {"a longer directive name", "DocumentRootX /x\n", std::nullopt},
+        {"none", "ServerRoot /srv\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LineReader in = readerFromText(c.conf);
+        EXPECT_EQ(mainDocumentRoot(in), c.expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace docroot
