@@ -35,8 +35,9 @@ const std::string SERVICE_UNKNOWN = "Service wampapache: unknown\n";
 const std::string PROJECTS =
     fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\", "{PROJECT_NAME}Shopware",
                "{PROJECT_SRC}c:\\wamp\\www\\shopware", "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"});
+// Each path as stored, its trailing separator too.
 const std::string LISTED =
-    "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
+    "  Shop\tc:\\wamp\\www\\shop\\\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
 
 std::string confFor(const std::string& folder) {
     return fileLines({
@@ -184,7 +185,7 @@ TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChang
     } cases[] = {
         {PROJECTS, "s",
          "More than one project's name is or begins with: s\n"
-         "  Shop\tc:\\wamp\\www\\shop\n  Shopware\tc:\\wamp\\www\\shopware\n"},
+         "  Shop\tc:\\wamp\\www\\shop\\\n  Shopware\tc:\\wamp\\www\\shopware\n"},
         {PROJECTS, "Shops", "No project's name is or begins with: Shops\nThe projects:\n" + LISTED},
         {PROJECTS, "", "More than one project's name is or begins with: \n" + LISTED},
         // The same name for two folders.
