@@ -146,10 +146,16 @@ int showStatus(Streams& streams, os::ServiceManager& manager) {
     } else if (const DocumentRoots roots = readDocumentRoots(stored.path); !roots.read) {
         status = fileError(streams, messages::ERROR_READ_CONF);
     } else {
-        // Each further root the configuration holds gets a line of its own here.
         result(
             streams,
             std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(roots.main, loaded.projects)).append("\n"));
+        for (const auto& host : roots.hosts) {
+            result(streams, std::string(messages::STATUS_VIRTUAL_HOST)
+                                .append(host.file)
+                                .append(": ")
+                                .append(describeRoot(host.root, loaded.projects))
+                                .append("\n"));
+        }
     }
     result(streams, std::string(messages::STATUS_SERVICE)
                         .append(SERVICE_NAME)

@@ -100,6 +100,8 @@ inline constexpr std::string_view LOCATION_HINT = "Store it with: docroot-switch
 inline constexpr std::string_view STATUS_CONF = "httpd.conf: ";
 inline constexpr std::string_view STATUS_DOCUMENT_ROOT = "DocumentRoot: ";
 inline constexpr std::string_view STATUS_NO_DOCUMENT_ROOT = "(none)";
+// Then the file, ": " and where it points.
+inline constexpr std::string_view STATUS_VIRTUAL_HOST = "Virtual host for localhost in ";
 inline constexpr std::string_view STATUS_SERVICE = "Service ";  // then its name and ": "
 inline constexpr std::string_view SERVICE_RUNNING = "running";
 inline constexpr std::string_view SERVICE_STARTING = "starting";

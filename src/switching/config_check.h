@@ -15,6 +15,11 @@ inline constexpr std::size_t CONFIG_CHECK_LINES = 20;
 // Enough for the account of a large installation; the rest is dropped.
 inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 4 * 1024 * 1024;
 
+// What the server is asked to tell beside its check: the files it read, its
+// virtual hosts, and its run-time settings (server root, main document
+// root, definitions).
+inline const std::vector<std::string> SERVER_ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
+
 // Where the server program lies in the standard layout: bin/ beside the
 // configuration's folder. "" when that folder has no folder above it.
 std::string serverProgramFor(const std::string& httpdConfPath);

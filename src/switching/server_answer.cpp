@@ -23,6 +23,7 @@ constexpr std::string_view WILD_ALIAS = "wild alias ";
 constexpr std::string_view LOCALHOST = "localhost";
 constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
 constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
+constexpr std::string_view DEFINE = "Define: ";
 constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
 
 enum class Section { None, Includes, Hosts };
@@ -286,6 +287,11 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
         } else if (startsWith(line, SERVER_ROOT)) {
             section = Section::None;
             answer.serverRoot = unquoted(std::string_view(line).substr(SERVER_ROOT.size()));
+        } else if (startsWith(line, DEFINE)) {
+            const std::string_view definition = std::string_view(line).substr(DEFINE.size());
+            const auto equals = definition.find('=');
+            answer.defines[std::string(definition.substr(0, equals))] =
+                equals == std::string_view::npos ? "" : std::string(definition.substr(equals + 1));
         } else if (startsWith(line, MAIN_DOCUMENT_ROOT)) {
             answer.mainDocumentRoot = unquoted(std::string_view(line).substr(MAIN_DOCUMENT_ROOT.size()));
         } else if (section == Section::Hosts) {
@@ -340,6 +346,12 @@ std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
         }
     }
     return hosts;
+}
+
+std::string answerPath(const ServerAnswer& answer, const std::string& path) {
+    const bool absolute = !path.empty() && (path.front() == '/' || path.front() == '\\' ||
+                                            (path.size() >= 2 && path[1] == ':'));
+    return absolute || answer.serverRoot.empty() ? path : answer.serverRoot + "/" + path;
 }
 
 std::vector<std::string> serverMessages(const std::vector<std::string>& lines) {

@@ -3,6 +3,8 @@
 // virtual hosts it set up, and which of those answer requests for localhost.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,16 @@ struct ServerAnswer {
     std::vector<VirtualHost> virtualHosts;    // in the server's order
     std::string serverRoot;                   // with -D DUMP_RUN_CFG; relative paths are taken from it
     std::string mainDocumentRoot;             // with -D DUMP_RUN_CFG
+    std::map<std::string, std::string, std::less<>> defines;  // with -D DUMP_RUN_CFG: each Define's value
 };
 
 // Reads the server's output (standard output and error together, one string
 // per line). Lines of neither dump, such as warnings, are passed over.
 ServerAnswer parseServerAnswer(const std::vector<std::string>& lines);
+
+// A path from the answer as a file can be opened: a relative one is taken
+// from the server root.
+std::string answerPath(const ServerAnswer& answer, const std::string& path);
 
 // The server's own messages (warnings, errors) among its output: the lines
 // of the tree of included files, which comes first, left out.

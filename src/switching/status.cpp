@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "switching/config_check.h"
 #include "switching/restart.h"
+#include "switching/server_answer.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -67,6 +69,32 @@ std::string expandDefines(std::string_view text, const std::map<std::string, std
     return expanded;
 }
 
+// The DocumentRoot of the virtual host whose block starts at line `first`
+// of `file`, with the server's definitions put in.
+std::optional<std::string> hostDocumentRoot(const std::string& file, int first,
+                                            const std::map<std::string, std::string, std::less<>>& defines) {
+    LineReader in;
+    if (!openLineReader(in, file)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> root;
+    std::string_view line;
+    for (int number = 1; nextLine(in, line); ++number) {
+        if (number < first) {
+            continue;
+        }
+        std::string_view rest = skipBlanks(line);
+        const std::string_view directive = takeWord(rest, '>');
+        if (number > first && equalsNoCase(directive, "</VirtualHost")) {
+            break;
+        }
+        if (equalsNoCase(directive, "DocumentRoot")) {
+            root = expandDefines(takeArgument(rest), defines);
+        }
+    }
+    return root;
+}
+
 }  // namespace
 
 std::optional<std::string> mainDocumentRoot(LineReader& in) {
@@ -106,6 +134,13 @@ DocumentRoots readDocumentRoots(const std::string& httpdConfPath) {
         return roots;
     }
     roots.read = true;
+    const ServerReply reply = askServer(serverProgramFor(httpdConfPath), httpdConfPath, SERVER_ACCOUNT);
+    if (reply.ran && !reply.refused) {
+        const ServerAnswer answer = parseServerAnswer(reply.lines);
+        for (const auto& host : localhostHosts(answer)) {
+            roots.hosts.push_back({host.file, hostDocumentRoot(answerPath(answer, host.file), host.line, answer.defines)});
+        }
+    }
     return roots;
 }
 

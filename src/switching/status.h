@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/file.h"
 #include "os/service_manager.h"
@@ -17,10 +18,19 @@ namespace docroot {
 // it. None when there is no such directive.
 std::optional<std::string> mainDocumentRoot(LineReader& in);
 
+// A virtual host that answers for localhost, and its DocumentRoot.
+struct HostRoot {
+    std::string file;  // where it is defined
+    std::optional<std::string> root;
+};
+
 struct DocumentRoots {
     bool read = false;  // false: the configuration could not be read
     os::FileError error;
     std::optional<std::string> main;
+    // Found as a switch finds them, by asking the server's program; none
+    // without it.
+    std::vector<HostRoot> hosts;
 };
 
 DocumentRoots readDocumentRoots(const std::string& httpdConfPath);

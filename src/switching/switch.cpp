@@ -16,10 +16,6 @@ namespace docroot {
 
 namespace {
 
-// What the server is asked to tell beside its check: the files it read, its
-// virtual hosts, and its server root.
-const std::vector<std::string> ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
-
 std::string temporaryName(std::string_view kind, std::size_t number) {
     return "data/httpd-" + std::string(kind) + "-" + std::to_string(number) + ".cfg";
 }
@@ -91,11 +87,7 @@ class Plan {
 public:
     Plan(const ServerAnswer& answer, std::string src) : answer_(answer), src_(std::move(src)) {}
 
-    std::string absolute(const std::string& path) const {
-        const bool relative = path.empty() || (path.front() != '/' && path.front() != '\\' &&
-                                               (path.size() < 2 || path[1] != ':'));
-        return relative && !answer_.serverRoot.empty() ? answer_.serverRoot + "/" + path : path;
-    }
+    std::string absolute(const std::string& path) const { return answerPath(answer_, path); }
 
     SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, os::FileError& error) {
         for (const auto& [file, lines] : hostsByFile) {
@@ -233,7 +225,7 @@ SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& pro
     // The server checks the new httpd.conf and says which virtual hosts
     // answer for localhost, and where they are defined.
     const std::string program = serverProgramFor(httpdConfPath);
-    const ServerReply reply = askServer(program, CONFIG_TEMP_FILE, ACCOUNT);
+    const ServerReply reply = askServer(program, CONFIG_TEMP_FILE, SERVER_ACCOUNT);
     if (reply.refused) {
         return refused(reply.lines);
     }

@@ -33,6 +33,14 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.rfind("httpd.conf: " + layout.conf.string() + "\n", 0), 0u) << result.out;
     EXPECT_TRUE(samePath(shownRoot(result.out), layout.initialRoot.string())) << result.out;
+    const std::string hostLabel = "\nVirtual host for localhost in " + layout.vhostFile.string() + ": ";
+    if (!layout.vhostFile.empty()) {
+        const auto shown = result.out.find(hostLabel);
+        ASSERT_NE(shown, std::string::npos) << result.out;
+        const auto from = shown + hostLabel.size();
+        EXPECT_TRUE(samePath(result.out.substr(from, result.out.find('\n', from) - from), layout.initialRoot.string()))
+            << result.out;
+    }
     EXPECT_NE(result.out.find("\nService wampapache: running\n"), std::string::npos) << result.out;
 
     result = runWithArguments(served.work, {"switch", "project b"}, env);
@@ -46,8 +54,10 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
     EXPECT_EQ(served.get("/").body, pageOf(layout.projectB)) << served.failureContext();
 
     result = runWithArguments(served.work, {"status"}, env);
-    EXPECT_EQ(result.out, "httpd.conf: " + layout.conf.string() + "\nDocumentRoot: Project B (" +
-                              layout.projectB.string() + ")\nService wampapache: running\n");
+    const std::string namedB = "Project B (" + layout.projectB.string() + ")\n";
+    EXPECT_EQ(result.out, "httpd.conf: " + layout.conf.string() + "\nDocumentRoot: " + namedB +
+                              (layout.vhostFile.empty() ? "" : hostLabel.substr(1) + namedB) +
+                              "Service wampapache: running\n");
     result = runWithArguments(served.work, {"list"}, env);
     EXPECT_EQ(result.out,
               "  Project A\t" + layout.projectA.string() + "\n* Project B\t" + layout.projectB.string() + "\n");
