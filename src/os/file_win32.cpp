@@ -60,6 +60,8 @@ std::string describeError(ErrorCode code) {
     return description;
 }
 
+bool isNotFound(ErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
 int openForReading(const std::string& path) {
     // The tool replaces files that it may still be reading (the location
     // file, the project file, the configuration); Windows lets a file be
@@ -187,6 +189,35 @@ bool sameFile(const std::string& first, const std::string& second) {
     return identityOf(first, one) && identityOf(second, other) &&
            one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
            one.nFileIndexLow == other.nFileIndexLow;
+}
+
+std::string linkedFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opening follows the links; the system then names the file reached.
+    const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::string reached(MAX_PATH, '\0');
+    DWORD length = 0;
+    while ((length = ::GetFinalPathNameByHandleA(handle, reached.data(), static_cast<DWORD>(reached.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >= reached.size()) {
+        reached.resize(length);
+    }
+    ::CloseHandle(handle);
+    if (length == 0) {
+        return path;
+    }
+    reached.resize(length);
+    // The name comes in its long form, \\?\C:\... or \\?\UNC\server\...
+    if (reached.starts_with("\\\\?\\UNC\\")) {
+        return "\\" + reached.substr(7);
+    }
+    return reached.starts_with("\\\\?\\") ? reached.substr(4) : reached;
 }
 
 bool isRegularFile(const std::string& path) {
