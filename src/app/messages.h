@@ -18,6 +18,12 @@ inline constexpr std::string_view INVALID_CHOICE = "\nPlease enter a valid choic
 inline constexpr std::string_view FATAL = "Fatal Error: ";
 inline constexpr std::string_view PRESS_ENTER = "Press Enter to continue . . .";
 
+// Another instance is changing the files.
+inline constexpr std::string_view LOCK_WAITING =
+    "\nAnother docroot-switch is changing files here. Waiting for it to finish...\n";
+inline constexpr std::string_view LOCK_GAVE_UP =
+    "\nAnother docroot-switch is still changing files here. Nothing was changed.\n";
+
 // The chooser.
 inline constexpr std::string_view NO_PROJECTS = "\n<< Oops! No projects are in the system. >>";
 inline constexpr std::string_view CANCEL_ENTRY = " 0. << Cancel >>\n";

@@ -166,10 +166,12 @@ std::string CapturedConsole::output() {
     return text;
 }
 
+fs::path outputFileOf(const fs::path& workDir) { return workDir.parent_path() / "stdout.txt"; }
+
 RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env,
                      const std::string& wrapper, const fs::path& program) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
-    const fs::path out = workDir.parent_path() / "stdout.txt";
+    const fs::path out = outputFileOf(workDir);
     writeFile(in, input);
     const std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
                                 " " + quoted(program) + " < " + quoted(in) + " > " + quoted(out);
@@ -188,7 +190,7 @@ RunResult runProgramScripted(const fs::path& workDir, std::string_view script) {
     throw std::logic_error("scripted input needs a POSIX shell; guard the test with #ifndef _WIN32");
 #else
     const fs::path scriptFile = workDir.parent_path() / "input.sh";
-    const fs::path out = workDir.parent_path() / "stdout.txt";
+    const fs::path out = outputFileOf(workDir);
     writeFile(scriptFile, script);
     writeFile(out, "");
     const std::string command = "cd " + quoted(workDir) + " && OUT=" + quoted(out) + " timeout 60 sh " +

@@ -51,6 +51,9 @@ struct RunResult {
     int status = -1;
 };
 
+// Where the output of the program run in `workDir` collects while it runs.
+fs::path outputFileOf(const fs::path& workDir);
+
 // Runs the built program in `workDir` with `input` on its standard input.
 // `env` adds NAME=VALUE settings. Unless one is given, the system bus is
 // pointed at a socket that does not exist, so that no service manager of
