@@ -35,7 +35,8 @@ ErrorCode lastError();
 // The system's own description of `code`, without a line break.
 std::string describeError(ErrorCode code);
 
-// True when `code` says that a file, or a folder on its way, does not exist.
+// True when `code` says that a file, or a folder on its way, does not exist
+// (or cannot, by its name).
 bool isNotFound(ErrorCode code);
 
 // Opens an existing file for binary reading. -1 when it cannot be opened or

@@ -60,7 +60,11 @@ std::string describeError(ErrorCode code) {
     return description;
 }
 
-bool isNotFound(ErrorCode code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+// A name that Windows refuses (a tab in it, say) names no file either.
+bool isNotFound(ErrorCode code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE ||
+           code == ERROR_INVALID_NAME;
+}
 
 int openForReading(const std::string& path) {
     // The tool replaces files that it may still be reading (the location
@@ -215,9 +219,11 @@ std::string linkedFile(const std::string& path) {
     reached.resize(length);
     // The name comes in its long form, \\?\C:\... or \\?\UNC\server\...
     if (reached.starts_with("\\\\?\\UNC\\")) {
-        return "\\" + reached.substr(7);
+        reached.replace(0, 8, "\\\\");
+    } else if (reached.starts_with("\\\\?\\")) {
+        reached.erase(0, 4);
     }
-    return reached.starts_with("\\\\?\\") ? reached.substr(4) : reached;
+    return reached;
 }
 
 bool isRegularFile(const std::string& path) {

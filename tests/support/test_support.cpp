@@ -40,10 +40,10 @@ std::string environmentPrefix(const std::vector<std::string>& env) {
 constexpr std::string_view PAUSE_PROMPTS[] = {"Press any key to continue . . . ", "Press any key to continue... "};
 
 // The console output as the tests compare it: stdout is in text mode, so
-// each line break arrives as CR LF; and the pause prompt that must follow a
-// fatal message is taken off. Where it is missing, a note in the text makes
-// the comparison fail.
-std::string consoleText(const std::string& raw) {
+// each line break arrives as CR LF; and the pause prompt that must end the
+// output after a fatal message (and the line that says why, if any) is taken
+// off. Where it is missing, a note in the text makes the comparison fail.
+std::string comparableText(const std::string& raw) {
     std::string text = replaceAll(raw, "\r\n", "\n");
     const auto fatal = text.rfind("Fatal Error: ");
     if (fatal == std::string::npos) {
@@ -51,11 +51,12 @@ std::string consoleText(const std::string& raw) {
     }
     const auto fatalEnd = text.find('\n', fatal);
     if (fatalEnd != std::string::npos) {
-        const std::string_view rest = std::string_view(text).substr(fatalEnd + 1);
         for (const auto prompt : PAUSE_PROMPTS) {
-            if (rest == prompt || rest == std::string(prompt) + "\n") {
-                text.resize(fatalEnd + 1);
-                return text;
+            for (const std::string& ending : {std::string(prompt), std::string(prompt) + "\n"}) {
+                if (text.size() >= fatalEnd + 1 + ending.size() && text.ends_with(ending)) {
+                    text.resize(text.size() - ending.size());
+                    return text;
+                }
             }
         }
     }
@@ -83,10 +84,12 @@ std::string environmentPrefix(const std::vector<std::string>& env) {
     return prefix;
 }
 
-std::string consoleText(const std::string& raw) { return raw; }
+std::string comparableText(const std::string& raw) { return raw; }
 #endif
 
 }  // namespace
+
+std::string consoleText(const std::string& raw) { return comparableText(raw); }
 
 ScopedTempDir::ScopedTempDir() {
     std::random_device seed;
@@ -177,7 +180,7 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
                                 " " + quoted(program) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
-    result.output = consoleText(readFile(out));
+    result.output = comparableText(readFile(out));
     return result;
 }
 

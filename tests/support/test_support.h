@@ -51,6 +51,10 @@ struct RunResult {
     int status = -1;
 };
 
+// The program's output as the tests compare it: on Windows with plain line
+// breaks, and without the pause prompt that ends a fatal message.
+std::string consoleText(const std::string& raw);
+
 // Where the output of the program run in `workDir` collects while it runs.
 fs::path outputFileOf(const fs::path& workDir);
 
