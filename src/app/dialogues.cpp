@@ -12,6 +12,13 @@ namespace docroot {
 
 namespace {
 
+// A check of a configuration that another instance may be replacing.
+ConfCheckOutcome checkSettled(Console& console, const RetryClock& clock, const std::string& path) {
+    return readSettled(
+        console, clock, [&path] { return checkHttpdConf(path); },
+        [](const ConfCheckOutcome& check) { return check.result == ConfCheck::Unreadable; });
+}
+
 void sayRestart(Console& console, const RestartOutcome& restart) {
     if (!restart.connected) {
         say(console, messages::NO_SERVICE_MANAGER);
@@ -42,7 +49,7 @@ std::optional<std::string> askHttpdConfLocation(Console& console, const RetryClo
             endProcess(console, EXIT_FATAL);
         }
         location = trim(typed);
-        const ConfCheckOutcome check = checkHttpdConf(location);
+        const ConfCheckOutcome check = checkSettled(console, clock, location);
         if (check.result == ConfCheck::Valid) {
             break;
         }
@@ -66,7 +73,7 @@ std::optional<std::string> askHttpdConfLocation(Console& console, const RetryClo
 }
 
 bool ensureUsableLocation(Console& console, std::string& httpdConfPath, const RetryClock& clock) {
-    const ConfCheckOutcome check = checkHttpdConf(httpdConfPath);
+    const ConfCheckOutcome check = checkSettled(console, clock, httpdConfPath);
     if (check.result == ConfCheck::Valid) {
         return true;
     }

@@ -6,6 +6,7 @@
 #include "app/chooser.h"
 #include "app/dialogues.h"
 #include "app/messages.h"
+#include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "projects/projects.h"
 #include "text/text.h"
@@ -16,7 +17,8 @@ namespace {
 
 std::string startUp(Console& console, const RetryClock& clock) {
     say(console, messages::BANNER);
-    StoredLocation stored = loadLocation();
+    StoredLocation stored =
+        readSettled(console, clock, loadLocation, [](const StoredLocation& read) { return !read.read; });
     if (!stored.read) {
         reportFatal(console, messages::ERROR_LOCATION_FILE, stored.error);
     }
@@ -33,7 +35,10 @@ void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock
     std::string typed;
     ProjectList projects;
     for (;;) {
-        LoadedProjects loaded = loadProjects(std::move(projects));
+        // A second look, where needed, starts from an empty list.
+        LoadedProjects loaded = readSettled(
+            console, clock, [&projects] { return loadProjects(std::move(projects)); },
+            [](const LoadedProjects& read) { return !read.read; });
         if (!loaded.read) {
             reportFatal(console, messages::ERROR_LOAD_PROJECTS, loaded.error);
         }

@@ -1,5 +1,5 @@
-// One writer at a time: an exclusive lock that instances of the tool take on
-// their data folder before they change a file. The system releases it when
+// One writer at a time: a lock that instances of the tool take on their data
+// folder, exclusively before they change a file. The system releases it when
 // the process ends, however it ends. One implementation file per platform.
 #pragma once
 
@@ -7,6 +7,10 @@
 #include <string>
 
 namespace docroot::os {
+
+// Instances that change files take the lock exclusively; one that only
+// reads, and must not meet a file in the middle of being replaced, shares it.
+enum class LockKind { Shared, Exclusive };
 
 enum class LockResult {
     Taken,
@@ -22,8 +26,8 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // One attempt, without waiting. Taking a lock this object already holds
-    // is Taken at once.
-    LockResult tryLock();
+    // (of either kind) is Taken at once.
+    LockResult tryLock(LockKind kind = LockKind::Exclusive);
     void unlock();
     bool held() const { return handle_ != NONE; }
 

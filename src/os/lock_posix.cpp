@@ -17,7 +17,7 @@ FolderLock::FolderLock(std::string folder) : folder_(std::move(folder)) {}
 
 FolderLock::~FolderLock() { unlock(); }
 
-LockResult FolderLock::tryLock() {
+LockResult FolderLock::tryLock(LockKind kind) {
     if (held()) {
         return LockResult::Taken;
     }
@@ -30,7 +30,7 @@ LockResult FolderLock::tryLock() {
     }
     int locked = -1;
     do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         const bool busy = errno == EWOULDBLOCK;

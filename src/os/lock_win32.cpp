@@ -7,8 +7,7 @@
 namespace docroot::os {
 
 namespace {
-// Held open without any sharing: a second open fails with a sharing
-// violation until the holder closes it or ends. The file stays.
+// A byte of this file is locked; the file itself stays.
 constexpr const char* LOCK_FILE_NAME = "\\docroot-switch.lock";
 }  // namespace
 
@@ -16,15 +15,22 @@ FolderLock::FolderLock(std::string folder) : folder_(std::move(folder)) {}
 
 FolderLock::~FolderLock() { unlock(); }
 
-LockResult FolderLock::tryLock() {
+LockResult FolderLock::tryLock(LockKind kind) {
     if (held()) {
         return LockResult::Taken;
     }
     const std::string path = folder_ + LOCK_FILE_NAME;
-    const HANDLE handle =
-        ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return ::GetLastError() == ERROR_SHARING_VIOLATION ? LockResult::Busy : LockResult::Unavailable;
+        return LockResult::Unavailable;
+    }
+    OVERLAPPED start{};
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!::LockFileEx(handle, flags, 0, 1, 0, &start)) {
+        const bool busy = ::GetLastError() == ERROR_LOCK_VIOLATION;
+        ::CloseHandle(handle);
+        return busy ? LockResult::Busy : LockResult::Unavailable;
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     return LockResult::Taken;
@@ -32,6 +38,7 @@ LockResult FolderLock::tryLock() {
 
 void FolderLock::unlock() {
     if (held()) {
+        // Closing the handle releases the lock.
         ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
         handle_ = NONE;
     }

@@ -157,8 +157,7 @@ TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
         {"add: disk fills mid-write", Writer::Add, cutShortAfter(THREE.size() + 8), reasonLine(projectTempName, EFBIG)},
         {"add: flush fails", Writer::Add, inject("fsync", "EIO", projectTemp), reasonLine(projectTempName, EIO)},
         {"add: rename fails", Writer::Add, inject(RENAMES, "EACCES"), reasonLine(projects, EACCES)},
-        {"add: temporary name taken by a directory", Writer::Add, "", reasonLine(projectTempName, EISDIR),
-         projectTemp},
+        {"add: temporary name taken by a directory", Writer::Add, "", reasonLine(projectTempName, EISDIR), projectTemp},
         {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8), reasonLine("data/httpd-temp.cfg", EFBIG)},
     };
     runCases(cases, conf, {work / "data", fs::path(conf).parent_path(), fs::path(other).parent_path()});
@@ -202,8 +201,8 @@ TEST_F(InjectedFaultTest, AConfigurationTheUserMayNotReplaceIsFatal) {
 // not reported as done.
 TEST_F(InjectedFaultTest, AFolderThatCannotBeFlushedAfterTheMoveIsReported) {
     writeFile(dataFile("projects.cfg"), THREE);
-    const auto result = runProgram(work, input(Writer::Switch), {},
-                                   inject("fsync", "EIO", fs::path(conf).parent_path()));
+    const auto result =
+        runProgram(work, input(Writer::Switch), {}, inject("fsync", "EIO", fs::path(conf).parent_path()));
     EXPECT_EQ(result.output, expectedOutput(Writer::Switch) + reasonLine(conf, EIO));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(readFile(conf), CONF_TEXT);

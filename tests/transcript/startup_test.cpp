@@ -115,8 +115,8 @@ TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
                                    {"ASAN_OPTIONS=detect_leaks=0"}, denied);
     EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT +
                                  NOT_VALID_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT + NOT_VALID_TEXT +
-                                 LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT +
-                                 LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
+                                 LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
+                                 LOCATION_CHANGED + MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(data("httpd.cfg"), fileLines({good}));
 }

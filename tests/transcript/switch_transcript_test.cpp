@@ -113,10 +113,13 @@ TEST_F(SwitchTest, ALinkAtTheConfigurationStaysAndTheFileItLeadsToIsReplaced) {
         {"a chain of two relative links",
          dir / "real" / "main.conf",
          {{dir / "httpd.conf", "middle.conf"}, {dir / "middle.conf", "real/main.conf"}}},
-        {"a link up and down the tree", dir / "real" / "httpd.conf", {{dir / "sub" / "httpd.conf", "../real/httpd.conf"}}},
+        {"a link up and down the tree",
+         dir / "real" / "httpd.conf",
+         {{dir / "sub" / "httpd.conf", "../real/httpd.conf"}}},
     };
     if (other.available) {
-        cases.push_back({"a link to another file system", other.path / "httpd.conf",
+        cases.push_back({"a link to another file system",
+                         other.path / "httpd.conf",
                          {{dir / "httpd.conf", other.path / "httpd.conf"}}});
     }
     for (const auto& c : cases) {
@@ -199,8 +202,8 @@ TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
         std::string error;
         std::string reason;  // none where the file does not exist
     } cases[] = {
-        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary,
-         ERROR_8, reasonLine(relativeTemporary, ENOSPC)},
+        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary, ERROR_8,
+         reasonLine(relativeTemporary, ENOSPC)},
         {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8,
          reasonLine(relativeTemporary, EIO)},
         {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8,

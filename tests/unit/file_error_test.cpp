@@ -10,10 +10,10 @@ namespace docroot::testing {
 namespace {
 
 #ifdef _WIN32
-constexpr os::ErrorCode MISSING_FILE = 2;   // ERROR_FILE_NOT_FOUND
-constexpr os::ErrorCode MISSING_PATH = 3;   // ERROR_PATH_NOT_FOUND
-constexpr os::ErrorCode DENIED = 5;         // ERROR_ACCESS_DENIED
-constexpr os::ErrorCode SHARING = 32;       // ERROR_SHARING_VIOLATION
+constexpr os::ErrorCode MISSING_FILE = 2;  // ERROR_FILE_NOT_FOUND
+constexpr os::ErrorCode MISSING_PATH = 3;  // ERROR_PATH_NOT_FOUND
+constexpr os::ErrorCode DENIED = 5;        // ERROR_ACCESS_DENIED
+constexpr os::ErrorCode SHARING = 32;      // ERROR_SHARING_VIOLATION
 #else
 constexpr os::ErrorCode MISSING_FILE = ENOENT;
 constexpr os::ErrorCode MISSING_PATH = ENOTDIR;
@@ -29,7 +29,8 @@ TEST(SayFileError, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
         std::string said;
     } cases[] = {
         {"the system's reason", {"data/temp.cfg", DENIED}, "  data/temp.cfg: " + denied + "\n"},
-        {"the tool's reason first", {"c:\\conf\\httpd.conf", SHARING, "held by another program"},
+        {"the tool's reason first",
+         {"c:\\conf\\httpd.conf", SHARING, "held by another program"},
          "  c:\\conf\\httpd.conf: held by another program\n"},
         {"the tool's reason alone", {"httpd.conf", 0, "too long"}, "  httpd.conf: too long\n"},
         {"a missing file", {"data/projects.cfg", MISSING_FILE}, ""},

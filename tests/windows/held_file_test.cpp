@@ -19,8 +19,8 @@ protected:
 
     // Runs the program while the configuration is open here with `sharing`.
     RunResult runWhileHeld(DWORD sharing, std::string_view input) const {
-        const HANDLE held = ::CreateFileA(conf.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE held =
+            ::CreateFileA(conf.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(held, INVALID_HANDLE_VALUE);
         const RunResult result = run(input);
         ::CloseHandle(held);
