@@ -5,6 +5,7 @@
 
 #include "app/console.h"
 #include "app/messages.h"
+#include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
@@ -42,10 +43,19 @@ void error(Streams& streams, std::string_view text) {
     say(streams.err, text);
 }
 
-// A numbered error, worded as the menus' fatal ones.
-int fileError(Streams& streams, std::string_view message) {
+// A numbered error, worded as the menus' fatal ones, and why the file failed.
+int fileError(Streams& streams, std::string_view message, const os::FileError& why = {}) {
     error(streams, std::string(messages::FATAL).append(message).append("\n"));
+    sayFileError(streams.err, why);
     return EXIT_FATAL;
+}
+
+// Runs `operation` under the data folder's writer lock; false when another
+// instance kept it (it has said so on standard error).
+template <typename Operation>
+bool writeLocked(Streams& streams, const RetryClock& clock, Operation&& operation) {
+    std::fflush(streams.out.output);
+    return whileWriterLocked(streams.err, clock, operation);
 }
 
 int unusableLocation(Streams& streams, const std::string& path) {
@@ -121,7 +131,7 @@ std::string_view stateName(os::ServiceState state) {
 int listProjects(Streams& streams) {
     const LoadedProjects loaded = loadProjects();
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS);
+        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
     }
     const std::optional<std::string> live = liveRoot();
     for (const auto& project : loaded.projects) {
@@ -133,18 +143,18 @@ int listProjects(Streams& streams) {
 int showStatus(Streams& streams, os::ServiceManager& manager) {
     const LoadedProjects loaded = loadProjects();
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS);
+        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
     }
     const StoredLocation stored = loadLocation();
     if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE);
+        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
     }
     result(streams, std::string(messages::STATUS_CONF).append(stored.path).append("\n"));
     int status = EXIT_DONE;
     if (!isValidHttpdConf(stored.path)) {
         status = unusableLocation(streams, stored.path);
     } else if (const DocumentRoots roots = readDocumentRoots(stored.path); !roots.read) {
-        status = fileError(streams, messages::ERROR_READ_CONF);
+        status = fileError(streams, messages::ERROR_READ_CONF, roots.error);
     } else {
         result(
             streams,
@@ -189,7 +199,7 @@ int restartStatus(Streams& streams, const RestartOutcome& restart) {
 int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& manager, const RetryClock& clock) {
     const LoadedProjects loaded = loadProjects();
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS);
+        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
     }
     const Project* project = pickProject(streams, loaded.projects, typed);
     if (project == nullptr) {
@@ -197,7 +207,7 @@ int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& man
     }
     const StoredLocation stored = loadLocation();
     if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE);
+        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
     }
     if (!isValidHttpdConf(stored.path)) {
         return unusableLocation(streams, stored.path);
@@ -211,14 +221,17 @@ int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& man
         result(streams, asLine(messages::RESTARTING));
         std::fflush(streams.out.output);
     };
-    const SwitchOutcome outcome = switchProject(stored.path, *project, manager, clock, applied);
+    SwitchOutcome outcome;
+    if (!writeLocked(streams, clock, [&] { outcome = switchProject(stored.path, *project, manager, clock, applied); })) {
+        return EXIT_LOCKED;
+    }
     switch (outcome.result) {
         case SwitchResult::Switched:
             return restartStatus(streams, outcome.restart);
         case SwitchResult::ReadFailed:
-            return fileError(streams, messages::ERROR_READ_CONF);
+            return fileError(streams, messages::ERROR_READ_CONF, outcome.error);
         case SwitchResult::WriteFailed:
-            return fileError(streams, messages::ERROR_CONF_TEMP);
+            return fileError(streams, messages::ERROR_CONF_TEMP, outcome.error);
         case SwitchResult::Refused:
             break;
     }
@@ -232,30 +245,38 @@ int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& man
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
-int add(Streams& streams, const std::string& name, const std::string& src) {
+int add(Streams& streams, const std::string& name, const std::string& src, const RetryClock& clock) {
     // A line break would split the entry in the project file.
     if (!isOneLine(name) || !isOneLine(src)) {
         error(streams, messages::ONE_LINE_ONLY);
         return EXIT_USAGE;
     }
-    if (!addProject(trim(name), trim(src)).done) {
-        return fileError(streams, messages::ERROR_ADD_PROJECT);
+    ProjectFileOutcome added;
+    if (!writeLocked(streams, clock, [&] { added = addProject(trim(name), std::string(typedPath(src))); })) {
+        return EXIT_LOCKED;
+    }
+    if (!added.done) {
+        return fileError(streams, messages::ERROR_ADD_PROJECT, added.error);
     }
     result(streams, asLine(messages::PROJECT_ADDED));
     return EXIT_DONE;
 }
 
-int remove(Streams& streams, const std::string& typed) {
+int remove(Streams& streams, const std::string& typed, const RetryClock& clock) {
     const LoadedProjects loaded = loadProjects();
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS);
+        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
     }
     const Project* project = pickProject(streams, loaded.projects, typed);
     if (project == nullptr) {
         return EXIT_USAGE;
     }
-    if (!deleteProject(*project).done) {
-        return fileError(streams, messages::ERROR_DELETE_PROJECT);
+    ProjectFileOutcome deleted;
+    if (!writeLocked(streams, clock, [&] { deleted = deleteProject(*project); })) {
+        return EXIT_LOCKED;
+    }
+    if (!deleted.done) {
+        return fileError(streams, messages::ERROR_DELETE_PROJECT, deleted.error);
     }
     result(streams, asLine(messages::PROJECT_DELETED));
     return EXIT_DONE;
@@ -264,25 +285,31 @@ int remove(Streams& streams, const std::string& typed) {
 int showLocation(Streams& streams) {
     const StoredLocation stored = loadLocation();
     if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE);
+        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
     }
     result(streams, stored.path + "\n");
     return isValidHttpdConf(stored.path) ? EXIT_DONE : unusableLocation(streams, stored.path);
 }
 
-int storeNewLocation(Streams& streams, const std::string& typed) {
-    const std::string location = trim(typed);
-    if (!isValidHttpdConf(location)) {
+int storeNewLocation(Streams& streams, const std::string& typed, const RetryClock& clock) {
+    const std::string location(typedPath(typed));
+    const ConfCheckOutcome check = checkHttpdConf(location);
+    if (check.result != ConfCheck::Valid) {
         error(streams, asLine(messages::NOT_VALID));
+        sayFileError(streams.err, check.error);
         return EXIT_FATAL;
     }
-    switch (storeLocation(location).result) {
+    StoreOutcome stored;
+    if (!writeLocked(streams, clock, [&] { stored = storeLocation(location); })) {
+        return EXIT_LOCKED;
+    }
+    switch (stored.result) {
         case StoreResult::Stored:
             break;
         case StoreResult::NoLocationFile:
-            return fileError(streams, messages::ERROR_NO_LOCATION_FILE);
+            return fileError(streams, messages::ERROR_NO_LOCATION_FILE, stored.error);
         case StoreResult::WriteFailed:
-            return fileError(streams, messages::ERROR_LOCATION_TEMP);
+            return fileError(streams, messages::ERROR_LOCATION_TEMP, stored.error);
     }
     result(streams, asLine(messages::LOCATION_CHANGED));
     return EXIT_DONE;
@@ -314,16 +341,16 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         return switchTo(streams, args[1], manager, clock);
     }
     if (count == 3 && command == "add") {
-        return add(streams, args[1], args[2]);
+        return add(streams, args[1], args[2], clock);
     }
     if (count == 2 && command == "delete") {
-        return remove(streams, args[1]);
+        return remove(streams, args[1], clock);
     }
     if (count == 1 && command == "location") {
         return showLocation(streams);
     }
     if (count == 2 && command == "location") {
-        return storeNewLocation(streams, args[1]);
+        return storeNewLocation(streams, args[1], clock);
     }
     error(streams, messages::USAGE);
     return EXIT_USAGE;

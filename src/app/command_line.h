@@ -15,6 +15,7 @@ namespace docroot {
 inline constexpr int EXIT_USAGE = 2;          // unknown command, wrong arguments, a name naming no one project
 inline constexpr int EXIT_REFUSED = 3;        // the server refused the new configuration; nothing applied
 inline constexpr int EXIT_NOT_RESTARTED = 4;  // the configuration was applied; the service did not come up
+inline constexpr int EXIT_LOCKED = 5;         // another instance kept its lock; nothing changed
 
 // Runs the command that `args` (the arguments after the program's name)
 // names, with results on `out` and errors on `err`; returns the exit status.

@@ -30,10 +30,21 @@ bool askLine(Console& console, std::string& line) {
     return readLine(console.input, line);
 }
 
-void reportFatal(Console& console, std::string_view message) {
+void sayFileError(Console& console, const os::FileError& error) {
+    if (error.path.empty() || os::isNotFound(error.code) || (error.reason.empty() && error.code == 0)) {
+        return;
+    }
+    std::string line = "  ";
+    line.append(error.path).append(": ");
+    line.append(error.reason.empty() ? os::describeError(error.code) : error.reason).append("\n");
+    say(console, line);
+}
+
+void reportFatal(Console& console, std::string_view message, const os::FileError& error) {
     say(console, messages::FATAL);
     say(console, message);
     say(console, "\n");
+    sayFileError(console, error);
     pauseAfterFatal(console);
     endProcess(console, EXIT_FATAL);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/file.h"
 #include "text/line_reader.h"
 
 namespace docroot {
@@ -24,8 +25,14 @@ void say(Console& console, std::string_view text);
 // Shows pending output, then reads one typed line. False at end of input.
 bool askLine(Console& console, std::string& line);
 
-// Prints "Fatal Error: " and the message, waits for a key, exits with 1.
-[[noreturn]] void reportFatal(Console& console, std::string_view message);
+// Says why a file failed, on a line after the message about it: two
+// spaces, the path, ": " and the tool's reason or else the system's. Nothing
+// for a file that does not exist, or where no reason is known.
+void sayFileError(Console& console, const os::FileError& error);
+
+// Prints "Fatal Error: " and the message, and why `error`'s file failed;
+// waits for a key, exits with 1.
+[[noreturn]] void reportFatal(Console& console, std::string_view message, const os::FileError& error = {});
 
 [[noreturn]] void endProcess(Console& console, int status);
 

@@ -1,6 +1,9 @@
 #include "app/dialogues.h"
 
+#include <utility>
+
 #include "app/messages.h"
+#include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "switching/switch.h"
 #include "text/text.h"
@@ -8,6 +11,13 @@
 namespace docroot {
 
 namespace {
+
+// A check of a configuration that another instance may be replacing.
+ConfCheckOutcome checkSettled(Console& console, const RetryClock& clock, const std::string& path) {
+    return readSettled(
+        console, clock, [&path] { return checkHttpdConf(path); },
+        [](const ConfCheckOutcome& check) { return check.result == ConfCheck::Unreadable; });
+}
 
 void sayRestart(Console& console, const RestartOutcome& restart) {
     if (!restart.connected) {
@@ -30,7 +40,7 @@ void sayRestart(Console& console, const RestartOutcome& restart) {
 
 }  // namespace
 
-std::string askHttpdConfLocation(Console& console) {
+std::optional<std::string> askHttpdConfLocation(Console& console, const RetryClock& clock) {
     std::string typed;
     std::string location;
     for (;;) {
@@ -39,25 +49,45 @@ std::string askHttpdConfLocation(Console& console) {
             endProcess(console, EXIT_FATAL);
         }
         location = typedPath(typed);
-        if (isValidHttpdConf(location)) {
+        const ConfCheckOutcome check = checkSettled(console, clock, location);
+        if (check.result == ConfCheck::Valid) {
             break;
         }
         say(console, messages::NOT_VALID);
+        sayFileError(console, check.error);
     }
-    const StoreOutcome stored = storeLocation(location);
+    StoreOutcome stored;
+    if (!whileWriterLocked(console, clock, [&] { stored = storeLocation(location); })) {
+        return std::nullopt;
+    }
     switch (stored.result) {
         case StoreResult::Stored:
             break;
         case StoreResult::NoLocationFile:
-            reportFatal(console, messages::ERROR_NO_LOCATION_FILE);
+            reportFatal(console, messages::ERROR_NO_LOCATION_FILE, stored.error);
         case StoreResult::WriteFailed:
-            reportFatal(console, messages::ERROR_LOCATION_TEMP);
+            reportFatal(console, messages::ERROR_LOCATION_TEMP, stored.error);
     }
     say(console, messages::LOCATION_CHANGED);
     return location;
 }
 
-void createProject(Console& console) {
+bool ensureUsableLocation(Console& console, std::string& httpdConfPath, const RetryClock& clock) {
+    const ConfCheckOutcome check = checkSettled(console, clock, httpdConfPath);
+    if (check.result == ConfCheck::Valid) {
+        return true;
+    }
+    say(console, messages::NOT_FOUND);
+    sayFileError(console, check.error);
+    std::optional<std::string> location = askHttpdConfLocation(console, clock);
+    if (!location) {
+        return false;
+    }
+    httpdConfPath = std::move(*location);
+    return true;
+}
+
+void createProject(Console& console, const RetryClock& clock) {
     std::string typed;
     say(console, messages::NAME_PROMPT);
     if (!askLine(console, typed)) {
@@ -69,24 +99,31 @@ void createProject(Console& console) {
         endProcess(console, EXIT_DONE);
     }
     const std::string src(typedPath(typed));
-    if (!addProject(name, src).done) {
-        reportFatal(console, messages::ERROR_ADD_PROJECT);
+    ProjectFileOutcome added;
+    if (!whileWriterLocked(console, clock, [&] { added = addProject(name, src); })) {
+        return;
+    }
+    if (!added.done) {
+        reportFatal(console, messages::ERROR_ADD_PROJECT, added.error);
     }
     say(console, messages::PROJECT_ADDED);
 }
 
-void removeProject(Console& console, const Project& project) {
-    if (!deleteProject(project).done) {
-        reportFatal(console, messages::ERROR_DELETE_PROJECT);
+void removeProject(Console& console, const Project& project, const RetryClock& clock) {
+    ProjectFileOutcome deleted;
+    if (!whileWriterLocked(console, clock, [&] { deleted = deleteProject(project); })) {
+        return;
+    }
+    if (!deleted.done) {
+        reportFatal(console, messages::ERROR_DELETE_PROJECT, deleted.error);
     }
     say(console, messages::PROJECT_DELETED);
 }
 
 void runSwitch(Console& console, std::string& httpdConfPath, const Project& project, os::ServiceManager& manager,
                const RetryClock& clock) {
-    if (!isValidHttpdConf(httpdConfPath)) {
-        say(console, messages::NOT_FOUND);
-        httpdConfPath = askHttpdConfLocation(console);
+    if (!ensureUsableLocation(console, httpdConfPath, clock)) {
+        return;
     }
     const auto applied = [&console](const std::vector<std::string>& alsoChanged) {
         say(console, messages::SWITCHED);
@@ -95,15 +132,21 @@ void runSwitch(Console& console, std::string& httpdConfPath, const Project& proj
         }
         say(console, messages::RESTARTING);
     };
-    const SwitchOutcome outcome = switchProject(httpdConfPath, project, manager, clock, applied);
+    // Locked from the rewrite through the restart.
+    SwitchOutcome outcome;
+    const bool ran = whileWriterLocked(
+        console, clock, [&] { outcome = switchProject(httpdConfPath, project, manager, clock, applied); });
+    if (!ran) {
+        return;
+    }
     switch (outcome.result) {
         case SwitchResult::Switched:
             sayRestart(console, outcome.restart);
             break;
         case SwitchResult::ReadFailed:
-            reportFatal(console, messages::ERROR_READ_CONF);
+            reportFatal(console, messages::ERROR_READ_CONF, outcome.error);
         case SwitchResult::WriteFailed:
-            reportFatal(console, messages::ERROR_CONF_TEMP);
+            reportFatal(console, messages::ERROR_CONF_TEMP, outcome.error);
         case SwitchResult::Refused: {
             std::string answer(messages::REJECTED);
             for (const auto& line : outcome.serverLines) {

@@ -6,6 +6,7 @@
 #include "app/chooser.h"
 #include "app/dialogues.h"
 #include "app/messages.h"
+#include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "projects/projects.h"
 #include "text/text.h"
@@ -14,29 +15,32 @@ namespace docroot {
 
 namespace {
 
-std::string startUp(Console& console) {
+std::string startUp(Console& console, const RetryClock& clock) {
     say(console, messages::BANNER);
-    StoredLocation stored = loadLocation();
+    StoredLocation stored =
+        readSettled(console, clock, loadLocation, [](const StoredLocation& read) { return !read.read; });
     if (!stored.read) {
-        reportFatal(console, messages::ERROR_LOCATION_FILE);
+        reportFatal(console, messages::ERROR_LOCATION_FILE, stored.error);
     }
-    if (!isValidHttpdConf(stored.path)) {
-        say(console, messages::NOT_FOUND);
-        return askHttpdConfLocation(console);
-    }
+    // Where the new location could not be stored, the menu comes anyway; a
+    // switch asks again.
+    ensureUsableLocation(console, stored.path, clock);
     return std::move(stored.path);
 }
 
 }  // namespace
 
 void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock& clock) {
-    std::string httpdConfPath = startUp(console);
+    std::string httpdConfPath = startUp(console, clock);
     std::string typed;
     ProjectList projects;
     for (;;) {
-        LoadedProjects loaded = loadProjects(std::move(projects));
+        // A second look, where needed, starts from an empty list.
+        LoadedProjects loaded = readSettled(
+            console, clock, [&projects] { return loadProjects(std::move(projects)); },
+            [](const LoadedProjects& read) { return !read.read; });
         if (!loaded.read) {
-            reportFatal(console, messages::ERROR_LOAD_PROJECTS);
+            reportFatal(console, messages::ERROR_LOAD_PROJECTS, loaded.error);
         }
         projects = std::move(loaded.projects);
         say(console, messages::MENU);
@@ -52,17 +56,19 @@ void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock
                 break;
             }
             case 2:
-                createProject(console);
+                createProject(console, clock);
                 break;
             case 3: {
                 const int chosen = chooseProject(console, projects, messages::DELETE_PROMPT);
                 if (chosen != CANCEL) {
-                    removeProject(console, projects[static_cast<std::size_t>(chosen)]);
+                    removeProject(console, projects[static_cast<std::size_t>(chosen)], clock);
                 }
                 break;
             }
             case 4:
-                httpdConfPath = askHttpdConfLocation(console);
+                if (auto location = askHttpdConfLocation(console, clock)) {
+                    httpdConfPath = std::move(*location);
+                }
                 break;
             case 5:
                 endProcess(console, EXIT_DONE);

@@ -18,6 +18,12 @@ inline constexpr std::string_view INVALID_CHOICE = "\nPlease enter a valid choic
 inline constexpr std::string_view FATAL = "Fatal Error: ";
 inline constexpr std::string_view PRESS_ENTER = "Press Enter to continue . . .";
 
+// Another instance is changing the files.
+inline constexpr std::string_view LOCK_WAITING =
+    "\nAnother docroot-switch is changing files here. Waiting for it to finish...\n";
+inline constexpr std::string_view LOCK_GAVE_UP =
+    "\nAnother docroot-switch is still changing files here. Nothing was changed.\n";
+
 // The chooser.
 inline constexpr std::string_view NO_PROJECTS = "\n<< Oops! No projects are in the system. >>";
 inline constexpr std::string_view CANCEL_ENTRY = " 0. << Cancel >>\n";
@@ -89,7 +95,7 @@ inline constexpr std::string_view HELP =
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
-    "service was not restarted.\n";
+    "service was not restarted, 5 another instance kept its lock (nothing changed).\n";
 inline constexpr std::string_view VERSION = "docroot-switch ";
 inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder must each fit on one line.\n";
 inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: ";

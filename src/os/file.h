@@ -42,6 +42,10 @@ ErrorCode lastError();
 // The system's own description of `code`, without a line break.
 std::string describeError(ErrorCode code);
 
+// True when `code` says that a file, or a folder on its way, does not exist
+// (or cannot, by its name).
+bool isNotFound(ErrorCode code);
+
 // Opens an existing file for binary reading. -1 when it cannot be opened or
 // names a directory.
 int openForReading(const std::string& path);
@@ -63,11 +67,19 @@ bool removeFile(const std::string& path);
 enum class MoveResult { Done, OtherDevice, Failed };
 
 // Moves `from` over `to` in one step, so that `to` names either the old or
-// the new content at every moment. An existing `to` keeps its permissions.
+// the new content at every moment. An existing `to` keeps its permissions,
+// and its owner and group where the process may set them. Done only once
+// the move is on disk, where the system can tell; Failed, with the move
+// made, when the folder holding `to` could not be flushed.
 MoveResult moveOver(const std::string& from, const std::string& to);
 
 // True when both paths name one existing file.
 bool sameFile(const std::string& first, const std::string& second);
+
+// The file that `path` names after following the symbolic links (a chain of
+// them) that its last name is; `path` itself when that is none. Replacing
+// this file keeps the links.
+std::string linkedFile(const std::string& path);
 
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);

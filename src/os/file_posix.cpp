@@ -33,6 +33,8 @@ std::string describeError(ErrorCode code) { return std::strerror(code); }
 
 std::string reasonFor(ErrorCode) { return {}; }
 
+bool isNotFound(ErrorCode code) { return code == ENOENT || code == ENOTDIR; }
+
 int openForReading(const std::string& path) {
     int fd = -1;
     do {
@@ -91,15 +93,64 @@ bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR || failed(fal
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || failed(false); }
 
+namespace {
+
+// The kernel's own limit on links followed in one path.
+constexpr int MAX_LINKS = 40;
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is on disk only once the folder holding the new name is. A file
+// system that cannot flush a folder (EINVAL) has nothing to flush; a folder
+// that cannot be opened for it is left to the system.
+bool flushFolderOf(const std::string& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || failed(false);
+    ::close(fd);
+    return flushed;
+}
+
+}  // namespace
+
 MoveResult moveOver(const std::string& from, const std::string& to) {
     struct stat info {};
-    if (::stat(to.c_str(), &info) == 0 && ::chmod(from.c_str(), info.st_mode & 07777) != 0) {
-        return failed(MoveResult::Failed);
+    if (::stat(to.c_str(), &info) == 0) {
+        // The owner first: a change of owner clears set-id bits.
+        if (::chown(from.c_str(), info.st_uid, info.st_gid) != 0) {
+            // Only root may give a file away; anyone else keeps it as their own.
+        }
+        if (::chmod(from.c_str(), info.st_mode & 07777) != 0) {
+            return failed(MoveResult::Failed);
+        }
     }
-    if (std::rename(from.c_str(), to.c_str()) == 0) {
-        return MoveResult::Done;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
     }
-    return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
+    return flushFolderOf(to) ? MoveResult::Done : MoveResult::Failed;
+}
+
+std::string linkedFile(const std::string& path) {
+    std::string current = path;
+    for (int followed = 0; followed < MAX_LINKS; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) {
+            return current;
+        }
+        // A relative link is read from the folder holding it.
+        current = (std::filesystem::path(current).parent_path() / target).string();
+    }
+    return current;
 }
 
 bool sameFile(const std::string& first, const std::string& second) {

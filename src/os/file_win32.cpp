@@ -174,6 +174,12 @@ std::string reasonFor(ErrorCode code) {
     return {};
 }
 
+// A name that Windows refuses (a tab in it, say) names no file either.
+bool isNotFound(ErrorCode code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE ||
+           code == ERROR_INVALID_NAME;
+}
+
 int openForReading(const std::string& path) {
     const auto wide = widePath(path);
     if (!wide) {
@@ -323,6 +329,38 @@ bool sameFile(const std::string& first, const std::string& second) {
     return identityOf(first, one) && identityOf(second, other) &&
            one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
            one.nFileIndexLow == other.nFileIndexLow;
+}
+
+std::string linkedFile(const std::string& path) {
+    const auto wide = widePath(path);
+    const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opening follows the links; the system then names the file reached.
+    const HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::wstring reached(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = ::GetFinalPathNameByHandleW(handle, reached.data(), static_cast<DWORD>(reached.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >= reached.size()) {
+        reached.resize(length);
+    }
+    ::CloseHandle(handle);
+    if (length == 0) {
+        return path;
+    }
+    reached.resize(length);
+    // The name comes in its long form, \\?\C:\... or \\?\UNC\server\...
+    if (reached.starts_with(L"\\\\?\\UNC\\")) {
+        reached.replace(0, 8, L"\\\\");
+    } else if (reached.starts_with(L"\\\\?\\")) {
+        reached.erase(0, 4);
+    }
+    return toUtf8(reached);
 }
 
 bool isRegularFile(const std::string& path) {

@@ -21,41 +21,59 @@ void assignField(std::string& field, std::string_view line, std::string_view tag
     }
 }
 
-void assignProject(Project& project, const std::string& nameLine, const std::string& srcLine) {
+void assignProject(Project& project, std::string_view nameLine, std::string_view srcLine) {
     assignField(project.name, nameLine, PROJECT_NAME_TAG);
     assignField(project.src, srcLine, PROJECT_SRC_TAG);
     project.nameLine.assign(nameLine);
 }
 
+// The one rule that pairs the lines of a project file into entries, for
+// loading and deleting alike: an entry is a name line directly followed by a
+// source line. `onEntry` gets each entry's two lines, `onOther` every line
+// that is not part of one, in the file's order. A name line followed by
+// anything else is no entry, and that next line may begin one of its own.
+// Lines that are not UTF-8 (written by the tool before it wrote UTF-8) are
+// read in the machine's legacy code page.
+template <typename OnEntry, typename OnOther>
+void pairLines(LineReader& reader, OnEntry&& onEntry, OnOther&& onOther) {
+    std::string nameLine;
+    bool named = false;
+    std::string_view read;
+    std::string room;
+    while (nextLine(reader, read)) {
+        const std::string_view line = lineInUtf8(read, room);
+        if (named) {
+            named = false;
+            if (startsWith(line, PROJECT_SRC_TAG)) {
+                onEntry(std::string_view(nameLine), line);
+                continue;
+            }
+            onOther(std::string_view(nameLine));
+        }
+        if (startsWith(line, PROJECT_NAME_TAG)) {
+            nameLine.assign(line);  // the reader's view ends with the next line
+            named = true;
+        } else {
+            onOther(line);
+        }
+    }
+    if (named) {
+        onOther(std::string_view(nameLine));
+    }
+}
+
 // Fills `projects` from the reader, overwriting the entries it already holds.
 void readProjects(LineReader& reader, ProjectList& projects) {
     std::size_t count = 0;
-    std::string current;
-    std::string next;
-    std::string heldBack;
-    for (;;) {
-        if (!heldBack.empty()) {
-            current.swap(heldBack);
-            heldBack.clear();
-        } else if (!readDataLine(reader, current)) {
-            break;
-        }
-        if (!startsWith(current, PROJECT_NAME_TAG)) {
-            continue;
-        }
-        if (!readDataLine(reader, next)) {
-            break;
-        }
-        if (!startsWith(next, PROJECT_SRC_TAG)) {
-            // It may still begin an entry of its own.
-            heldBack.swap(next);
-            continue;
-        }
-        if (count == projects.size()) {
-            projects.emplace_back();
-        }
-        assignProject(projects[count++], current, next);
-    }
+    pairLines(
+        reader,
+        [&projects, &count](std::string_view nameLine, std::string_view srcLine) {
+            if (count == projects.size()) {
+                projects.emplace_back();
+            }
+            assignProject(projects[count++], nameLine, srcLine);
+        },
+        [](std::string_view) {});
     projects.resize(count);
 }
 
@@ -157,17 +175,23 @@ ProjectFileOutcome deleteProject(const Project& project) {
     if (!out.create()) {
         return {false, out.error()};
     }
-    std::string_view line;
-    std::string room;
-    while (nextLine(reader, line)) {
-        const std::string_view text = lineInUtf8(line, room);
-        if (text == project.nameLine) {
-            nextLine(reader, line);  // the entry's source line goes with it
-        } else if (!text.empty()) {
-            out.write(text);
-            out.write(LINE_END);
-        }
-    }
+    const auto keep = [&out](std::string_view line) {
+        out.write(line);
+        out.write(LINE_END);
+    };
+    pairLines(
+        reader,
+        [&project, &keep](std::string_view nameLine, std::string_view srcLine) {
+            if (nameLine != project.nameLine) {
+                keep(nameLine);
+                keep(srcLine);
+            }
+        },
+        [&keep](std::string_view line) {
+            if (!line.empty()) {
+                keep(line);
+            }
+        });
     // A read error must not pass for the end of the file: the rest would be lost.
     if (reader.failed()) {
         return {false, {PROJECT_FILE, reader.error()}};

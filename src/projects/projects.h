@@ -52,7 +52,9 @@ struct ProjectFileOutcome {
 ProjectFileOutcome addProject(const std::string& name, const std::string& src);
 
 // Rewrites the project file without every entry whose name line equals
-// `project.nameLine`, dropping empty lines.
+// `project.nameLine`, pairing lines into entries exactly as the loader does:
+// every line of other entries stays, and so does every line that belongs to
+// no entry, but for empty ones.
 ProjectFileOutcome deleteProject(const Project& project);
 
 }  // namespace docroot

@@ -111,17 +111,19 @@ bool AtomicFile::commit(bool mayCopy) {
     if (!finish()) {
         return false;
     }
-    const os::MoveResult moved = os::moveOver(temporary_, target_);
+    // A link at the target stays a link: the file it leads to is replaced.
+    const std::string target = os::linkedFile(target_);
+    const os::MoveResult moved = os::moveOver(temporary_, target);
     if (moved == os::MoveResult::Done) {
         committed_ = true;
         return true;
     }
     if (moved == os::MoveResult::Failed || !mayCopy) {
-        fail(target_);
+        fail(target);
         return false;
     }
     // The copy is itself written the safe way, and then moved in one step.
-    AtomicFile copy(target_, siblingOf(target_));
+    AtomicFile copy(target, siblingOf(target));
     if (!copy.create() || !copy.writeContentOf(temporary_) || !copy.commit(false)) {
         failed_ = true;
         error_ = copy.error();

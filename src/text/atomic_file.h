@@ -36,9 +36,11 @@ public:
     bool finish();
 
     // Finishes, then moves the temporary file over the target in one step,
-    // keeping the target's permissions; where the two lie on different file
-    // systems, through a copy beside the target. On failure the target is
-    // left as it was.
+    // keeping the target's permissions and owner; where the two lie on
+    // different file systems, through a copy beside the target. Where the
+    // target is a symbolic link, the file it leads to is the one replaced.
+    // On failure the target is left as it was, unless what failed was the
+    // flush of its folder after the move.
     bool commit();
 
     // What failed first.

@@ -23,9 +23,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "transcript/transcript.h"
-
-extern char** environ;
+#include "faults/fault_support.h"
 
 namespace docroot::testing {
 namespace {
@@ -53,58 +51,6 @@ ino_t inodeOf(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
-
-// The program in `workDir`, reading `input`, writing to `output`, with no
-// service manager to reach.
-class Child {
-public:
-    Child(const fs::path& workDir, const fs::path& input, const fs::path& output) {
-        std::vector<std::string> settings;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::string_view(*entry).rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) != 0) {
-                settings.emplace_back(*entry);
-            }
-        }
-        settings.emplace_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/docroot-switch-test-bus");
-        std::vector<char*> envp;
-        for (auto& setting : settings) {
-            envp.push_back(setting.data());
-        }
-        envp.push_back(nullptr);
-        std::string program = DOCROOT_SWITCH_EXE;
-        char* argv[] = {program.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        started = Clock::now();
-        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            throw std::runtime_error("cannot start the program");
-        }
-    }
-
-    // The raw wait status, once the program has ended; nothing while it runs.
-    std::optional<int> poll() {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        return std::nullopt;
-    }
-
-    int wait() {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return status;
-    }
-
-    pid_t pid = -1;
-    Clock::time_point started;
-};
 
 // One way of replacing a file, between two contents: inputs[i] makes the
 // program turn contents[i] into contents[1 - i]. A scenario that cannot be
@@ -309,25 +255,7 @@ protected:
     std::uint64_t seed = 0;
 };
 
-// A configuration of about 8 MiB whose DocumentRoot lines and quoted
-// <Directory> heads point at `src`, exactly as the program writes them.
-std::string largeConfig(const std::string& src) {
-    std::string text = fileLines({"ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"", "<Directory />",
-                                  "    Options FollowSymLinks", "</Directory>", "<Directory \"cgi-bin\">"});
-    for (int line = 0; text.size() < (8u << 20); ++line) {
-        if (line % 1000 == 0) {
-            text.append("DocumentRoot \"" + src + "\"").append(LINE_END);
-            text.append("<Directory \"" + src + "\">").append(LINE_END);
-        }
-        text.append("    # line ")
-            .append(std::to_string(line))
-            .append(" of a large configuration, long enough to weigh")
-            .append(LINE_END);
-    }
-    return text;
-}
-
-// The same with an Include line of `included` as its sixth line.
+// largeConfig with an Include line of `included` as its sixth line.
 std::string largeConfigIncluding(const std::string& src, const fs::path& included) {
     std::string text = largeConfig(src);
     std::size_t sixth = 0;

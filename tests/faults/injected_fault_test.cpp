@@ -50,6 +50,7 @@ protected:
         const char* what;
         Writer writer;
         std::string wrapper;
+        std::string reason;              // the line after the message; none for a file that does not exist
         fs::path takenByDirectory = {};  // made a directory first; must still be one afterwards
         fs::path program = DOCROOT_SWITCH_EXE;
     };
@@ -109,7 +110,7 @@ protected:
 
             const auto result = runProgram(work, input(c.writer), {}, c.wrapper, c.program);
 
-            EXPECT_EQ(result.output, expectedOutput(c.writer)) << c.what;
+            EXPECT_EQ(result.output, expectedOutput(c.writer) + c.reason) << c.what;
             EXPECT_EQ(result.status, 1) << c.what;
             for (const auto& [path, content] : before) {
                 EXPECT_EQ(readFile(path), content) << c.what << ": " << path;
@@ -136,20 +137,28 @@ protected:
 TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
     const fs::path locationTemp = dataFile("httpd-out.cfg");
     const fs::path projectTemp = dataFile("temp.cfg");
+    // As the program names them.
+    const std::string location = "data/httpd.cfg";
+    const std::string locationTempName = "data/httpd-out.cfg";
+    const std::string projects = "data/projects.cfg";
+    const std::string projectTempName = "data/temp.cfg";
     const std::vector<Case> cases = {
-        {"location: disk full", Writer::Location, inject("write", "ENOSPC", locationTemp)},
-        {"location: disk fills mid-write", Writer::Location, cutShortAfter(8)},
-        {"location: flush fails", Writer::Location, inject("fsync", "EIO", locationTemp)},
-        {"location: rename fails", Writer::Location, inject(RENAMES, "EACCES")},
-        {"delete: disk full", Writer::Delete, inject("write", "ENOSPC", projectTemp)},
-        {"delete: disk fills mid-write", Writer::Delete, cutShortAfter(8)},
-        {"delete: flush fails", Writer::Delete, inject("fsync", "EIO", projectTemp)},
-        {"delete: rename fails", Writer::Delete, inject(RENAMES, "EACCES")},
-        {"add: disk fills mid-write", Writer::Add, cutShortAfter(THREE.size() + 8)},
-        {"add: flush fails", Writer::Add, inject("fsync", "EIO", projectTemp)},
-        {"add: rename fails", Writer::Add, inject(RENAMES, "EACCES")},
-        {"add: temporary name taken by a directory", Writer::Add, "", projectTemp},
-        {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8)},
+        {"location: disk full", Writer::Location, inject("write", "ENOSPC", locationTemp),
+         reasonLine(locationTempName, ENOSPC)},
+        {"location: disk fills mid-write", Writer::Location, cutShortAfter(8), reasonLine(locationTempName, EFBIG)},
+        {"location: flush fails", Writer::Location, inject("fsync", "EIO", locationTemp),
+         reasonLine(locationTempName, EIO)},
+        {"location: rename fails", Writer::Location, inject(RENAMES, "EACCES"), reasonLine(location, EACCES)},
+        {"delete: disk full", Writer::Delete, inject("write", "ENOSPC", projectTemp),
+         reasonLine(projectTempName, ENOSPC)},
+        {"delete: disk fills mid-write", Writer::Delete, cutShortAfter(8), reasonLine(projectTempName, EFBIG)},
+        {"delete: flush fails", Writer::Delete, inject("fsync", "EIO", projectTemp), reasonLine(projectTempName, EIO)},
+        {"delete: rename fails", Writer::Delete, inject(RENAMES, "EACCES"), reasonLine(projects, EACCES)},
+        {"add: disk fills mid-write", Writer::Add, cutShortAfter(THREE.size() + 8), reasonLine(projectTempName, EFBIG)},
+        {"add: flush fails", Writer::Add, inject("fsync", "EIO", projectTemp), reasonLine(projectTempName, EIO)},
+        {"add: rename fails", Writer::Add, inject(RENAMES, "EACCES"), reasonLine(projects, EACCES)},
+        {"add: temporary name taken by a directory", Writer::Add, "", reasonLine(projectTempName, EISDIR), projectTemp},
+        {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8), reasonLine("data/httpd-temp.cfg", EFBIG)},
     };
     runCases(cases, conf, {work / "data", fs::path(conf).parent_path(), fs::path(other).parent_path()});
 }
@@ -166,9 +175,38 @@ TEST_F(InjectedFaultTest, AReadOnlyDataFolderIsFatalForEveryTemporaryFile) {
     fs::permissions(temp.path, fs::perms::all);
     fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
-    runCases({{"location as nobody", Writer::Location, nobody, {}, program},
-              {"switch as nobody", Writer::Switch, nobody, {}, program}},
+    runCases({{"location as nobody", Writer::Location, nobody, reasonLine("data/httpd-out.cfg", EACCES), {}, program},
+              {"switch as nobody", Writer::Switch, nobody, reasonLine("data/httpd-temp.cfg", EACCES), {}, program}},
              conf, {work / "data", fs::path(conf).parent_path()});
+}
+
+// A configuration that the user may read but not replace: its folder is
+// not theirs to write.
+TEST_F(InjectedFaultTest, AConfigurationTheUserMayNotReplaceIsFatal) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the program as another user";
+    }
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const fs::path program = temp.path / "docroot-switch";
+    fs::copy_file(DOCROOT_SWITCH_EXE, program);
+    fs::permissions(temp.path, fs::perms::all);
+    fs::permissions(work / "data", fs::perms::all);
+    fs::permissions(conf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    runCases({{"switch as nobody", Writer::Switch, nobody, reasonLine(conf, EACCES), {}, program}}, conf,
+             {work / "data", fs::path(conf).parent_path()});
+}
+
+// The folder is flushed after the move, before success is reported; where
+// that fails, the new file may not survive a power cut, and the switch is
+// not reported as done.
+TEST_F(InjectedFaultTest, AFolderThatCannotBeFlushedAfterTheMoveIsReported) {
+    writeFile(dataFile("projects.cfg"), THREE);
+    const auto result =
+        runProgram(work, input(Writer::Switch), {}, inject("fsync", "EIO", fs::path(conf).parent_path()));
+    EXPECT_EQ(result.output, expectedOutput(Writer::Switch) + reasonLine(conf, EIO));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
 }
 
 // The configuration on tmpfs: rename cannot cross to it, so the new content
@@ -182,10 +220,14 @@ TEST_F(InjectedFaultTest, AFailedCopyToAnotherFileSystemLeavesEveryFileAsItWas) 
     const std::string shmConf = (dir / "httpd.conf").string();
     const fs::path beside = shmConf + ".docroot-switch.tmp";
     const std::vector<Case> cases = {
-        {"other file system: disk full", Writer::Switch, inject("write", "ENOSPC", beside)},
-        {"other file system: flush fails", Writer::Switch, inject("fsync", "EIO", beside)},
-        {"other file system: rename fails", Writer::Switch, inject(RENAMES, "EACCES", beside)},
-        {"other file system: name taken by a directory", Writer::Switch, "", beside},
+        {"other file system: disk full", Writer::Switch, inject("write", "ENOSPC", beside),
+         reasonLine(beside.string(), ENOSPC)},
+        {"other file system: flush fails", Writer::Switch, inject("fsync", "EIO", beside),
+         reasonLine(beside.string(), EIO)},
+        {"other file system: rename fails", Writer::Switch, inject(RENAMES, "EACCES", beside),
+         reasonLine(shmConf, EACCES)},
+        {"other file system: name taken by a directory", Writer::Switch, "", reasonLine(beside.string(), EISDIR),
+         beside},
     };
     runCases(cases, shmConf, {work / "data", dir});
 }

@@ -40,14 +40,14 @@ std::string environmentPrefix(const std::vector<std::string>& env) {
 constexpr std::string_view PAUSE_PROMPTS[] = {"Press any key to continue . . . ", "Press any key to continue... "};
 
 // The console output as the tests compare it: stdout is in text mode, so
-// each line break arrives as CR LF; and the pause prompt that must follow a
-// fatal message is taken off. Where it is missing, a note in the text makes
-// the comparison fail.
+// each line break arrives as CR LF; and the pause prompt that must end the
+// output after a fatal message (and the line that says why, if any) is taken
+// off. Where it is missing, a note in the text makes the comparison fail.
 std::string argument(const std::string& text) { return "\"" + text + "\""; }
 
 std::string streamText(const std::string& raw) { return replaceAll(raw, "\r\n", "\n"); }
 
-std::string consoleText(const std::string& raw) {
+std::string comparableText(const std::string& raw) {
     std::string text = streamText(raw);
     const auto fatal = text.rfind("Fatal Error: ");
     if (fatal == std::string::npos) {
@@ -55,11 +55,12 @@ std::string consoleText(const std::string& raw) {
     }
     const auto fatalEnd = text.find('\n', fatal);
     if (fatalEnd != std::string::npos) {
-        const std::string_view rest = std::string_view(text).substr(fatalEnd + 1);
         for (const auto prompt : PAUSE_PROMPTS) {
-            if (rest == prompt || rest == std::string(prompt) + "\n") {
-                text.resize(fatalEnd + 1);
-                return text;
+            for (const std::string& ending : {std::string(prompt), std::string(prompt) + "\n"}) {
+                if (text.size() >= fatalEnd + 1 + ending.size() && text.ends_with(ending)) {
+                    text.resize(text.size() - ending.size());
+                    return text;
+                }
             }
         }
     }
@@ -91,10 +92,12 @@ std::string argument(const std::string& text) { return "'" + replaceAll(text, "'
 
 std::string streamText(const std::string& raw) { return raw; }
 
-std::string consoleText(const std::string& raw) { return raw; }
+std::string comparableText(const std::string& raw) { return raw; }
 #endif
 
 }  // namespace
+
+std::string consoleText(const std::string& raw) { return comparableText(raw); }
 
 ScopedTempDir::ScopedTempDir() {
     std::random_device seed;
@@ -174,16 +177,18 @@ std::string CapturedConsole::output() {
     return text;
 }
 
+fs::path outputFileOf(const fs::path& workDir) { return workDir.parent_path() / "stdout.txt"; }
+
 RunResult runProgram(const fs::path& workDir, std::string_view input, const std::vector<std::string>& env,
                      const std::string& wrapper, const fs::path& program) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
-    const fs::path out = workDir.parent_path() / "stdout.txt";
+    const fs::path out = outputFileOf(workDir);
     writeFile(in, input);
     const std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
                                 " " + quoted(program) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
     result.status = exitStatusOf(std::system(command.c_str()));
-    result.output = consoleText(readFile(out));
+    result.output = comparableText(readFile(out));
     return result;
 }
 
@@ -215,7 +220,7 @@ RunResult runProgramScripted(const fs::path& workDir, std::string_view script) {
     throw std::logic_error("scripted input needs a POSIX shell; guard the test with #ifndef _WIN32");
 #else
     const fs::path scriptFile = workDir.parent_path() / "input.sh";
-    const fs::path out = workDir.parent_path() / "stdout.txt";
+    const fs::path out = outputFileOf(workDir);
     writeFile(scriptFile, script);
     writeFile(out, "");
     const std::string command = "cd " + quoted(workDir) + " && OUT=" + quoted(out) + " timeout 60 sh " +

@@ -51,6 +51,13 @@ struct RunResult {
     int status = -1;
 };
 
+// The program's output as the tests compare it: on Windows with plain line
+// breaks, and without the pause prompt that ends a fatal message.
+std::string consoleText(const std::string& raw);
+
+// Where the output of the program run in `workDir` collects while it runs.
+fs::path outputFileOf(const fs::path& workDir);
+
 // Runs the built program in `workDir` with `input` on its standard input.
 // `env` adds NAME=VALUE settings. Unless one is given, the system bus is
 // pointed at a socket that does not exist, so that no service manager of

@@ -24,7 +24,7 @@ const std::string HELP =
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
-    "service was not restarted.\n";
+    "service was not restarted, 5 another instance kept its lock (nothing changed).\n";
 
 const std::string SWITCHED_OUT = "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n";
 // The restart's failure, without the blank lines of the menus.
@@ -234,8 +234,10 @@ TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
     } cases[] = {
         {"unusable location", "nothing/httpd.conf", nullptr, unusable},
         {"no location file", "-", nullptr, fatal(ERROR_4)},
-        {"no project file", "", "projects.cfg", fatal(ERROR_1)},
-        {"temporary file", "", "httpd-temp.cfg", fatal(ERROR_8)},
+        {"no project file", "", "projects.cfg",
+         fatal(ERROR_1) + reasonLine("data/projects.cfg", DIRECTORY_AS_FILE)},
+        {"temporary file", "", "httpd-temp.cfg",
+         fatal(ERROR_8) + reasonLine("data/httpd-temp.cfg", DIRECTORY_AS_FILE)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,7 +284,7 @@ TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
     fs::create_directory(dataFile("temp.cfg"));
     result = cli({"add", "Blog", "b"});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, fatal(ERROR_2));
+    EXPECT_EQ(result.err, fatal(ERROR_2) + reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), added);
 }
@@ -298,7 +300,7 @@ TEST_F(CommandLineTest, DeleteRemovesTheNamedProject) {
 
     fs::create_directory(dataFile("temp.cfg"));
     result = cli({"delete", "Shopware"});
-    EXPECT_EQ(result.err, fatal(ERROR_3));
+    EXPECT_EQ(result.err, fatal(ERROR_3) + reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), left);
 }
@@ -337,7 +339,7 @@ TEST_F(CommandLineTest, LocationShowsOrChecksAndStores) {
 TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
     fs::create_directory(dataFile("httpd-out.cfg"));
     auto result = cli({"location", conf});
-    EXPECT_EQ(result.err, fatal(ERROR_6));
+    EXPECT_EQ(result.err, fatal(ERROR_6) + reasonLine("data/httpd-out.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
 

@@ -66,6 +66,47 @@ TEST_F(ProjectsTest, DeletingRemovesEveryEntryWithTheSameNameLine) {
               fileLines({"{PROJECT_NAME}B", "{PROJECT_SRC}b", "{PROJECT_NAME} B", "{PROJECT_SRC}spaced"}));
 }
 
+// A hand-edited file: deleting pairs the lines into entries exactly as the
+// list does, and removes only the chosen entries' two lines. Lines that
+// belong to no entry stay where they are (empty ones are dropped).
+TEST_F(ProjectsTest, DeletingRemovesOnlyWholeEntriesAsTheListPairsThem) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string list;
+        const char* choice;
+        std::string left;
+    } cases[] = {
+        {"a name line without a source line, then an entry of the same name",
+         fileLines({"{PROJECT_NAME}X", "{PROJECT_NAME}Y", "{PROJECT_SRC}y", "{PROJECT_NAME}X", "{PROJECT_SRC}x"}),
+         chooserList("delete", {"Y", "X"}), "2", fileLines({"{PROJECT_NAME}X", "{PROJECT_NAME}Y", "{PROJECT_SRC}y"})},
+        {"the same name line twice in a row",
+         fileLines({"{PROJECT_NAME}A", "{PROJECT_NAME}A", "{PROJECT_SRC}a", "{PROJECT_NAME}B", "{PROJECT_SRC}b"}),
+         chooserList("delete", {"A", "B"}), "1", fileLines({"{PROJECT_NAME}A", "{PROJECT_NAME}B", "{PROJECT_SRC}b"})},
+        {"a name line last", fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}a", "", "{PROJECT_NAME}A"}),
+         chooserList("delete", {"A"}), "1", fileLines({"{PROJECT_NAME}A"})},
+        {"a name line, an empty line, a source line",
+         fileLines({"{PROJECT_NAME}A", "", "{PROJECT_SRC}a", "{PROJECT_NAME}A", "{PROJECT_SRC}b"}),
+         chooserList("delete", {"A"}), "1", fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}a"})},
+        {"stray source lines",
+         fileLines({"{PROJECT_SRC}s", "{PROJECT_NAME}A", "{PROJECT_SRC}a", "{PROJECT_SRC}extra", "{PROJECT_NAME}B",
+                    "{PROJECT_SRC}b"}),
+         chooserList("delete", {"A", "B"}), "1",
+         fileLines({"{PROJECT_SRC}s", "{PROJECT_SRC}extra", "{PROJECT_NAME}B", "{PROJECT_SRC}b"})},
+        {"duplicates, one of them after a stray name line",
+         fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}1", "note", "{PROJECT_NAME}A", "{PROJECT_NAME}A", "{PROJECT_SRC}2",
+                    "{PROJECT_NAME}B", "{PROJECT_SRC}b"}),
+         chooserList("delete", {"A", "A", "B"}), "2",
+         fileLines({"note", "{PROJECT_NAME}A", "{PROJECT_NAME}B", "{PROJECT_SRC}b"})},
+    };
+    for (const auto& c : cases) {
+        writeFile(dataFile("projects.cfg"), c.file);
+        const auto result = run(std::string("3\n") + c.choice + "\n5\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + c.list + DELETED + MENU_TEXT) << c.what;
+        EXPECT_EQ(data("projects.cfg"), c.left) << c.what;
+    }
+}
+
 TEST_F(ProjectsTest, CancellingOrAnEmptyListChangesNothing) {
     writeFile(dataFile("projects.cfg"), THREE);
     auto result = run("3\n0\n5\n");
@@ -83,7 +124,8 @@ TEST_F(ProjectsTest, DeletingFailsSafelyWhenTheTemporaryFileCannotBeCreated) {
     writeFile(dataFile("projects.cfg"), THREE);
     fs::create_directory(dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
+                                 reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
@@ -93,7 +135,8 @@ TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
     writeFile(dataFile("projects.cfg"), THREE);
     fs::create_symlink("/dev/full", dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
+                                 reasonLine("data/temp.cfg", ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
@@ -102,7 +145,8 @@ TEST_F(ProjectsTest, AFailedAppendIsReported) {
     const std::string strace =
         "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + dataFile("temp.cfg").string();
     const auto result = runProgram(work, "2\nA\na\n", {}, strace);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2) +
+                                 reasonLine("data/temp.cfg", ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), "");
     EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
@@ -120,11 +164,13 @@ TEST_F(ProjectsTest, FilesTheUserMayNotWriteAreFatal) {
     fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
     auto result = runProgram(work, "2\nD\nd\n", {}, nobody, program);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2) +
+                                 reasonLine("data/temp.cfg", EACCES));
     EXPECT_EQ(result.status, 1);
 
     result = runProgram(work, "3\n1\n", {}, nobody, program);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
+                                 reasonLine("data/temp.cfg", EACCES));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }

@@ -69,7 +69,7 @@ TEST_F(StartupTest, MissingDataFilesAreFatal) {
 
     fs::create_directory(dataFile("projects.cfg"));
     result = run("5\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1));
+    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1) + reasonLine("data/projects.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
 
     fs::remove(dataFile("httpd.cfg"));
@@ -81,7 +81,8 @@ TEST_F(StartupTest, MissingDataFilesAreFatal) {
 TEST_F(StartupTest, TheTemporaryLocationFileThatCannotBeCreatedIsFatal) {
     fs::create_directory(dataFile("httpd-out.cfg"));
     const auto result = run("4\n" + conf + "\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_6));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_6) +
+                                 reasonLine("data/httpd-out.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
 }
@@ -91,9 +92,33 @@ TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
     writeFile(dataFile("httpd.cfg"), "old\n");
     fs::create_symlink("/dev/full", dataFile("httpd-out.cfg"));
     const auto result = run(conf + "\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + fatal(ERROR_6));
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + fatal(ERROR_6) +
+                                 reasonLine("data/httpd-out.cfg", ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), "old\n");
+}
+
+// The location that cannot be used says why where the file is there but
+// cannot be read; a missing one, a wrong name or a file without the needed
+// lines says nothing more.
+TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
+    const fs::path others = temp.path / "others";
+    fs::create_directories(others);
+    const std::string missing = (others / "missing" / "httpd.conf").string();
+    const std::string lacking = (others / "httpd.conf").string();
+    writeFile(lacking, "DocumentRoot \"c:/x\"\n");
+    const std::string good = (temp.path / "conf" / "good-httpd.conf").string();
+    writeFile(good, CONF_TEXT);
+    const std::string denied = "strace -f -qq -o /dev/null -e trace=openat -e inject=openat:error=EACCES -P " + conf;
+    // LeakSanitizer cannot work under strace, and would spoil the exit status.
+    const auto result = runProgram(work, conf + "\n" + missing + "\nhttpd.conf\n" + lacking + "\n" + good + "\n5\n",
+                                   {"ASAN_OPTIONS=detect_leaks=0"}, denied);
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT +
+                                 NOT_VALID_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT + NOT_VALID_TEXT +
+                                 LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
+                                 LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({good}));
 }
 
 // The data files vanish while the program waits at the menu: the script

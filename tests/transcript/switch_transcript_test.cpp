@@ -2,6 +2,11 @@
 // answers here, so every switch ends on the restart's failure path after
 // the configuration has been replaced.
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -58,7 +63,8 @@ TEST_F(SwitchTest, UsesTheLocationGivenEarlierInTheSameRun) {
 TEST_F(SwitchTest, ATemporaryFileThatCannotBeCreatedIsFatalAndChangesNothing) {
     fs::create_directory(dataFile("httpd-temp.cfg"));
     const auto result = run("1\n2\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8));
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) +
+                                 reasonLine("data/httpd-temp.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
@@ -88,6 +94,82 @@ TEST_F(SwitchTest, TheReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(fs::status(conf).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A link at the configuration stays a link: the file it leads to is
+// replaced, and a copy across file systems is made beside that file.
+TEST_F(SwitchTest, ALinkAtTheConfigurationStaysAndTheFileItLeadsToIsReplaced) {
+    const OtherFileSystemDir other(work);
+    const fs::path dir = temp.path / "linked";
+    struct Link {
+        fs::path at;
+        fs::path to;
+    };
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::vector<Link> links;  // the first is the stored location
+    };
+    std::vector<Case> cases = {
+        {"one link", dir / "real" / "httpd.conf", {{dir / "httpd.conf", dir / "real" / "httpd.conf"}}},
+        {"a chain of two relative links",
+         dir / "real" / "main.conf",
+         {{dir / "httpd.conf", "middle.conf"}, {dir / "middle.conf", "real/main.conf"}}},
+        {"a link up and down the tree",
+         dir / "real" / "httpd.conf",
+         {{dir / "sub" / "httpd.conf", "../real/httpd.conf"}}},
+    };
+    if (other.available) {
+        cases.push_back({"a link to another file system",
+                         other.path / "httpd.conf",
+                         {{dir / "httpd.conf", other.path / "httpd.conf"}}});
+    }
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "real");
+        fs::create_directories(dir / "sub");
+        writeFile(c.file, CONF_TEXT);
+        for (const auto& link : c.links) {
+            fs::create_symlink(link.to, link.at);
+        }
+        writeFile(dataFile("httpd.cfg"), fileLines({c.links.front().at.string()}));
+
+        const auto result = run("1\n1\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHED) << c.what;
+        EXPECT_EQ(readFile(c.file), SHOP_CONF) << c.what;
+        for (const auto& link : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link.at)) << c.what << ": " << link.at;
+            EXPECT_EQ(fs::read_symlink(link.at), link.to) << c.what;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(c.file.parent_path()), fs::directory_iterator()), 1)
+            << c.what << ": something left beside the file";
+        EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg"))) << c.what;
+        fs::remove(c.file);
+    }
+}
+
+// Root replaces a file of another user's: it stays theirs, on the same file
+// system as on another.
+TEST_F(SwitchTest, TheReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file as another user";
+    }
+    const OtherFileSystemDir other(work);
+    std::vector<std::string> files = {conf};
+    if (other.available) {
+        files.push_back((other.path / "httpd.conf").string());
+    }
+    for (const auto& file : files) {
+        writeFile(file, CONF_TEXT);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        writeFile(dataFile("httpd.cfg"), fileLines({file}));
+        run("1\n1\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(readFile(file), SHOP_CONF) << file;
+        EXPECT_EQ(info.st_uid, 65534u) << file;
+        EXPECT_EQ(info.st_gid, 65534u) << file;
+    }
+}
+
 // data/ and httpd.conf on different file systems: rename cannot move the
 // file, so it is copied beside the target first.
 TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
@@ -113,28 +195,33 @@ TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
 // was, byte for byte, and no temporary file behind.
 TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
     const std::string temporary = dataFile("httpd-temp.cfg").string();
+    const std::string relativeTemporary = "data/httpd-temp.cfg";
     const struct {
         const char* what;
         std::string wrapper;
         std::string error;
+        std::string reason;  // none where the file does not exist
     } cases[] = {
-        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary,
-         ERROR_8},
-        {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8},
-        {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8},
+        {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary, ERROR_8,
+         reasonLine(relativeTemporary, ENOSPC)},
+        {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8,
+         reasonLine(relativeTemporary, EIO)},
+        {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8,
+         reasonLine(relativeTemporary, EIO)},
         {"rename fails",
          "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e "
          "inject=rename,renameat,renameat2:error=EACCES",
-         ERROR_8},
+         ERROR_8, reasonLine(conf, EACCES)},
         // The configuration is opened and read once by the start-up check,
         // once by the check before the switch, then for the rewrite.
-        {"read fails", "strace -f -qq -o /dev/null -e trace=read -e inject=read:error=EIO:when=3 -P " + conf, ERROR_7},
+        {"read fails", "strace -f -qq -o /dev/null -e trace=read -e inject=read:error=EIO:when=3 -P " + conf, ERROR_7,
+         reasonLine(conf, EIO)},
         {"conf vanishes", "strace -f -qq -o /dev/null -e trace=openat -e inject=openat:error=ENOENT:when=3 -P " + conf,
-         ERROR_7},
+         ERROR_7, ""},
     };
     for (const auto& c : cases) {
         const auto result = runProgram(work, "1\n1\n", {}, c.wrapper);
-        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(c.error)) << c.what;
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(c.error) + c.reason) << c.what;
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_EQ(readFile(conf), CONF_TEXT) << c.what;
         EXPECT_FALSE(fs::exists(temporary)) << c.what;

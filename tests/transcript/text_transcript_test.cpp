@@ -1,5 +1,6 @@
 // Text from elsewhere through the built program: paths pasted with quotes,
 // files with byte order marks, and project files the tool did not write.
+#include "projects/projects.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -62,7 +63,9 @@ TEST_F(TextTest, AUtf16ProjectFileIsRefusedNotReadAsEmpty) {
         }
         writeFile(dataFile("projects.cfg"), utf16);
         const auto result = run("1\n1\n");
-        EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1)) << littleEndian;
+        EXPECT_EQ(result.output,
+                  BANNER_TEXT + fatal(ERROR_1) + "  data/projects.cfg: " + std::string(UTF16_REASON) + "\n")
+            << littleEndian;
         EXPECT_EQ(result.status, 1) << littleEndian;
         EXPECT_EQ(data("projects.cfg"), utf16) << littleEndian;
     }

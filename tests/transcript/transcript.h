@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <initializer_list>
 #include <string>
 
@@ -32,6 +33,23 @@ inline const std::string NOT_VALID_TEXT = "\nThe file specified is not a valid h
 inline const std::string LOCATION_CHANGED = "\nHTTPD File Location Changed!\n";
 
 inline std::string fatal(const std::string& message) { return "Fatal Error: " + message + "\n"; }
+
+// The line after a message about a file, saying why it failed.
+inline std::string reasonLine(const std::string& path, os::ErrorCode code) {
+    return "  " + path + ": " + os::describeError(code) + "\n";
+}
+
+// What the system says when a directory is opened as a file, to read or to write.
+#ifdef _WIN32
+inline constexpr os::ErrorCode DIRECTORY_AS_FILE = 5;  // ERROR_ACCESS_DENIED
+#else
+inline constexpr os::ErrorCode DIRECTORY_AS_FILE = EISDIR;
+#endif
+
+inline const std::string LOCK_WAITING_TEXT =
+    "\nAnother docroot-switch is changing files here. Waiting for it to finish...\n";
+inline const std::string LOCK_GAVE_UP_TEXT =
+    "\nAnother docroot-switch is still changing files here. Nothing was changed.\n";
 
 inline const std::string ERROR_1 = "Unable to open program resources. Please re-install. [Error #1]";
 inline const std::string ERROR_2 = "Unable to open program resources. Please re-install. [Error #2]";
@@ -77,6 +95,24 @@ inline std::string fileLines(std::initializer_list<std::string_view> lines) {
     std::string text;
     for (auto line : lines) {
         text.append(line).append(LINE_END);
+    }
+    return text;
+}
+
+// A configuration of about `size` bytes whose DocumentRoot lines and quoted
+// <Directory> heads point at `src`, exactly as the program writes them.
+inline std::string largeConfig(const std::string& src, std::size_t size = 8u << 20) {
+    std::string text = fileLines({"ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"", "<Directory />",
+                                  "    Options FollowSymLinks", "</Directory>", "<Directory \"cgi-bin\">"});
+    for (int line = 0; text.size() < size; ++line) {
+        if (line % 1000 == 0) {
+            text.append("DocumentRoot \"" + src + "\"").append(LINE_END);
+            text.append("<Directory \"" + src + "\">").append(LINE_END);
+        }
+        text.append("    # line ")
+            .append(std::to_string(line))
+            .append(" of a large configuration, long enough to weigh")
+            .append(LINE_END);
     }
     return text;
 }

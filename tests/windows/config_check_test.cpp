@@ -2,6 +2,8 @@
 // tool under Wine: a stand-in server program in the standard layout
 // (<root>\bin\httpd.exe beside <root>\conf\httpd.conf), with spaces in the
 // paths of both the server's folder and the tool's.
+#include <set>
+
 #include "transcript/transcript.h"
 #include "windows/wine_paths.h"
 
@@ -134,8 +136,12 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
                                 "  </Directory>\r\n"
                                 "</VirtualHost>\r\n");
     EXPECT_NE(readFile(conf).find(SHOP_ROOT + "\r\n"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(work / "data"), fs::directory_iterator()), 2)
-        << "no temporary file is left";
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(work / "data")) {
+        left.insert(entry.path().filename().string());
+    }
+    // The lock file that instances share stays; no temporary file does.
+    EXPECT_EQ(left, (std::set<std::string>{"docroot-switch.lock", "httpd.cfg", "projects.cfg"}));
     const std::string checkCopy = (work / "data" / "httpd-check-1.cfg").string();
     EXPECT_EQ(serverArgs(), "-t\n-f\n" + checkCopy + "\n");
     std::string include = "Include \"";
