@@ -198,17 +198,31 @@ protected:
             }
             // Half of the kills aim at the write, flush and rename, half at
             // what follows, so that both outcomes are seen whatever the two
-            // spans' lengths.
-            const double delay = kill % 2 == 0 ? w.from + spread(random) * (w.replaced - w.from)
-                                               : w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced);
+            // spans' lengths. An early kill is timed from the moment its
+            // temporary file appears, not from the start: what comes before
+            // (loading a long project list, say) varies far more on a busy
+            // machine than the write itself.
+            const bool early = kill % 2 == 0;
             // An early kill starts clean, so that a temporary file found after
             // it shows that the kill came during the write; a late one starts
             // from what the kill before it left behind.
-            if (kill % 2 == 0) {
+            if (early) {
                 fs::remove(s.temporary);
             }
             Child child = start(s, state);
-            std::this_thread::sleep_until(child.started + std::chrono::duration_cast<Clock::duration>(Millis(delay)));
+            const auto later = [](Clock::time_point from, double ms) {
+                return from + std::chrono::duration_cast<Clock::duration>(Millis(ms));
+            };
+            Clock::time_point aim = later(child.started, w.replaced + spread(random) * LATE_SHARE * (w.to - w.replaced));
+            if (early) {
+                const auto giveUp = later(child.started, 4 * w.to);
+                while (!fs::exists(s.temporary) && Clock::now() < giveUp && !child.ended()) {
+                    std::this_thread::sleep_for(POLL_PAUSE);
+                }
+                aim = later(Clock::now(), spread(random) * (w.replaced - w.from));
+            }
+            const double delay = Millis(aim - child.started).count();
+            std::this_thread::sleep_until(aim);
             ::kill(child.pid, SIGKILL);
             const int status = child.wait();
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;

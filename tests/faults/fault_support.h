@@ -60,6 +60,12 @@ public:
         return std::nullopt;
     }
 
+    // Whether the program has ended, leaving it to be waited for.
+    bool ended() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    }
+
     int wait() {
         int status = 0;
         ::waitpid(pid, &status, 0);
