@@ -78,17 +78,19 @@ bool contains(const std::vector<std::string>& keys, const std::string& key) {
 
 bool contains(const std::unordered_set<std::string>& keys, const std::string& key) { return keys.count(key) > 0; }
 
-void writeDocumentRoot(const TextSink& out, std::string_view indent, std::string_view src) {
+// `quoted` is the project's folder as the argument of a directive (quoted
+// once for the whole rewrite).
+void writeDocumentRoot(const TextSink& out, std::string_view indent, std::string_view quoted) {
     out(indent);
     out("DocumentRoot ");
-    out(apacheQuoted(src));
+    out(quoted);
     out(LINE_END);
 }
 
-void writeHead(const TextSink& out, std::string_view indent, std::string_view src) {
+void writeHead(const TextSink& out, std::string_view indent, std::string_view quoted) {
     out(indent);
     out("<Directory ");
-    out(apacheQuoted(src));
+    out(quoted);
     out(">");
     out(LINE_END);
 }
@@ -99,7 +101,7 @@ void writeHead(const TextSink& out, std::string_view indent, std::string_view sr
 // ones kept are remembered, so that the end can tell whether that was right.
 class MainRules {
 public:
-    MainRules(std::string_view src, HeadRule& heads) : src_(src), heads_(heads) {}
+    MainRules(std::string_view quoted, HeadRule& heads) : quoted_(quoted), heads_(heads) {}
 
     enum class Change { None, DocumentRoot, Head };
 
@@ -136,10 +138,10 @@ public:
     void write(const TextSink& out, std::string_view line, Change change) const {
         switch (change) {
             case Change::DocumentRoot:
-                writeDocumentRoot(out, {}, src_);
+                writeDocumentRoot(out, {}, quoted_);
                 return;
             case Change::Head:
-                writeHead(out, {}, src_);
+                writeHead(out, {}, quoted_);
                 return;
             case Change::None:
                 out(line);
@@ -168,7 +170,7 @@ public:
     }
 
 private:
-    std::string_view src_;
+    std::string_view quoted_;
     HeadRule& heads_;
     std::unordered_set<std::string> learnt_;
     std::string key_;  // room for the key of the line at hand
@@ -287,7 +289,7 @@ bool isQuotedHead(std::string_view text) {
 // The lines of one virtual host, from its <VirtualHost head to its end: its
 // DocumentRoot lines, indented or not, and the quoted heads that name its
 // old document root follow the project; their indentation stays.
-void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& block, std::string_view src) {
+void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& block, std::string_view quoted) {
     std::vector<std::string> roots;
     for (const auto& line : block) {
         const std::string_view text = std::string_view(line).substr(indentOf(line).size());
@@ -299,9 +301,9 @@ void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& blo
         const std::string_view indent = indentOf(line);
         const std::string_view text = std::string_view(line).substr(indent.size());
         if (isDirective(text, DOCUMENT_ROOT)) {
-            writeDocumentRoot(out, indent, src);
+            writeDocumentRoot(out, indent, quoted);
         } else if (isQuotedHead(text) && contains(roots, rootKey(headPathOf(text)))) {
-            writeHead(out, indent, src);
+            writeHead(out, indent, quoted);
         } else {
             out(line);
             out(LINE_END);
@@ -310,7 +312,8 @@ void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& blo
 }
 
 // Line by line, counting lines: for a file with virtual hosts to rewrite.
-void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRules& rules, MainRules& main) {
+void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRules& rules, std::string_view quoted,
+                          MainRules& main) {
     std::vector<int> starts = rules.virtualHostLines;
     std::sort(starts.begin(), starts.end());
     auto nextStart = starts.begin();
@@ -323,7 +326,7 @@ void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRule
         if (!block.empty() || (nextStart != starts.end() && *nextStart == number)) {
             block.emplace_back(line);
             if (startsWithNoCase(std::string_view(line).substr(indentOf(line).size()), VIRTUAL_HOST_END)) {
-                rewriteVirtualHost(out, block, rules.src);
+                rewriteVirtualHost(out, block, quoted);
                 block.clear();
             }
         } else if (rules.mainServer) {
@@ -334,16 +337,17 @@ void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRule
         }
     }
     if (!block.empty()) {
-        rewriteVirtualHost(out, block, rules.src);
+        rewriteVirtualHost(out, block, quoted);
     }
 }
 
 }  // namespace
 
 bool rewriteConfig(LineReader& in, const TextSink& out, const RewriteRules& rules, HeadRule& heads) {
-    MainRules main(rules.src, heads);
+    const std::string quoted = apacheQuoted(rules.src);
+    MainRules main(quoted, heads);
     if (!rules.virtualHostLines.empty() || !rules.mainServer) {
-        rewriteCountingLines(in, out, rules, main);
+        rewriteCountingLines(in, out, rules, quoted, main);
         return !rules.mainServer || main.settle();
     }
     std::string_view line;
