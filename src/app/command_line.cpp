@@ -196,14 +196,27 @@ int restartStatus(Streams& streams, const RestartOutcome& restart) {
     return EXIT_NOT_RESTARTED;
 }
 
-int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& manager, const RetryClock& clock) {
+// The project `typed` names, from a fresh load of the project file; none,
+// with `status` set, when the file cannot be read or the name picks no one.
+std::optional<Project> namedProject(Streams& streams, const std::string& typed, int& status) {
     const LoadedProjects loaded = loadProjects();
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
+        status = fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
+        return std::nullopt;
     }
     const Project* project = pickProject(streams, loaded.projects, typed);
     if (project == nullptr) {
-        return EXIT_USAGE;
+        status = EXIT_USAGE;
+        return std::nullopt;
+    }
+    return *project;
+}
+
+int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& manager, const RetryClock& clock) {
+    int status = EXIT_DONE;
+    const std::optional<Project> project = namedProject(streams, typed, status);
+    if (!project) {
+        return status;
     }
     const StoredLocation stored = loadLocation();
     if (!stored.read) {
@@ -263,13 +276,10 @@ int add(Streams& streams, const std::string& name, const std::string& src, const
 }
 
 int remove(Streams& streams, const std::string& typed, const RetryClock& clock) {
-    const LoadedProjects loaded = loadProjects();
-    if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
-    }
-    const Project* project = pickProject(streams, loaded.projects, typed);
-    if (project == nullptr) {
-        return EXIT_USAGE;
+    int status = EXIT_DONE;
+    const std::optional<Project> project = namedProject(streams, typed, status);
+    if (!project) {
+        return status;
     }
     ProjectFileOutcome deleted;
     if (!writeLocked(streams, clock, [&] { deleted = deleteProject(*project); })) {
