@@ -159,7 +159,7 @@ int showStatus(Streams& streams, os::ServiceManager& manager) {
         result(
             streams,
             std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(roots.main, loaded.projects)).append("\n"));
-        for (const auto& host : roots.hosts) {
+        for (const auto& host : localhostHostRoots(stored.path)) {
             result(streams, std::string(messages::STATUS_VIRTUAL_HOST)
                                 .append(host.file)
                                 .append(": ")

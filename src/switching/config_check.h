@@ -16,8 +16,8 @@ inline constexpr std::size_t CONFIG_CHECK_LINES = 20;
 inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 4 * 1024 * 1024;
 
 // What the server is asked to tell beside its check: the files it read, its
-// virtual hosts, and its run-time settings (server root, main document
-// root, definitions).
+// virtual hosts, and its run-time settings (the server root and the
+// definitions among them).
 inline const std::vector<std::string> SERVER_ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
 
 // Where the server program lies in the standard layout: bin/ beside the

@@ -48,26 +48,8 @@ std::string_view headPathOf(std::string_view text) {
     return rest.substr(0, rest.find('"'));
 }
 
-// A document root's path as heads are compared with it: either slash,
-// without trailing ones, letters in one case.
-void rootKeyInto(std::string_view path, std::string& key) {
-    key.resize(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        key[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
-    }
-    while (key.size() > 1 && key.back() == '/') {
-        key.pop_back();
-    }
-}
-
-std::string rootKey(std::string_view path) {
-    std::string key;
-    rootKeyInto(path, key);
-    return key;
-}
-
 bool endsInCgiBin(std::string_view path) {
-    const std::string key = rootKey(path);
+    const std::string key = pathKey(path);
     const auto slash = key.rfind('/');
     return std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1) == CGI_BIN;
 }
@@ -109,7 +91,7 @@ public:
     Change decide(std::string_view line) {
         if (startsWith(line, DOCUMENT_ROOT)) {
             if (!heads_.complete) {
-                rootKeyInto(argumentOf(line.substr(DOCUMENT_ROOT.size())), key_);
+                pathKeyInto(argumentOf(line.substr(DOCUMENT_ROOT.size())), key_);
                 if (!contains(learnt_, key_)) {
                     learnt_.insert(key_);
                 }
@@ -123,7 +105,7 @@ public:
         if (heads_.complete && heads_.fallback) {
             return endsInCgiBin(path) ? Change::None : Change::Head;
         }
-        rootKeyInto(path, key_);
+        pathKeyInto(path, key_);
         if (heads_.complete) {
             return contains(heads_.roots, key_) ? Change::Head : Change::None;
         }
@@ -294,7 +276,7 @@ void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& blo
     for (const auto& line : block) {
         const std::string_view text = std::string_view(line).substr(indentOf(line).size());
         if (isDirective(text, DOCUMENT_ROOT)) {
-            roots.push_back(rootKey(argumentOf(text.substr(DOCUMENT_ROOT.size()))));
+            roots.push_back(pathKey(argumentOf(text.substr(DOCUMENT_ROOT.size()))));
         }
     }
     for (const auto& line : block) {
@@ -302,7 +284,7 @@ void rewriteVirtualHost(const TextSink& out, const std::vector<std::string>& blo
         const std::string_view text = std::string_view(line).substr(indent.size());
         if (isDirective(text, DOCUMENT_ROOT)) {
             writeDocumentRoot(out, indent, quoted);
-        } else if (isQuotedHead(text) && contains(roots, rootKey(headPathOf(text)))) {
+        } else if (isQuotedHead(text) && contains(roots, pathKey(headPathOf(text)))) {
             writeHead(out, indent, quoted);
         } else {
             out(line);

@@ -22,7 +22,6 @@ constexpr std::string_view ALIAS = "alias ";
 constexpr std::string_view WILD_ALIAS = "wild alias ";
 constexpr std::string_view LOCALHOST = "localhost";
 constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
-constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
 constexpr std::string_view DEFINE = "Define: ";
 constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
 
@@ -292,8 +291,6 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
             const auto equals = definition.find('=');
             answer.defines[std::string(definition.substr(0, equals))] =
                 equals == std::string_view::npos ? "" : std::string(definition.substr(equals + 1));
-        } else if (startsWith(line, MAIN_DOCUMENT_ROOT)) {
-            answer.mainDocumentRoot = unquoted(std::string_view(line).substr(MAIN_DOCUMENT_ROOT.size()));
         } else if (section == Section::Hosts) {
             hostTable.read(line);
         } else if (section == Section::Includes) {

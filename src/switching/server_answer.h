@@ -37,7 +37,6 @@ struct ServerAnswer {
     std::vector<IncludedFile> includedFiles;  // in the order the server read them
     std::vector<VirtualHost> virtualHosts;    // in the server's order
     std::string serverRoot;                   // with -D DUMP_RUN_CFG; relative paths are taken from it
-    std::string mainDocumentRoot;             // with -D DUMP_RUN_CFG
     std::map<std::string, std::string, std::less<>> defines;  // with -D DUMP_RUN_CFG: each Define's value
 };
 

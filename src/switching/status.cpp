@@ -134,14 +134,19 @@ DocumentRoots readDocumentRoots(const std::string& httpdConfPath) {
         return roots;
     }
     roots.read = true;
+    return roots;
+}
+
+std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath) {
+    std::vector<HostRoot> hosts;
     const ServerReply reply = askServer(serverProgramFor(httpdConfPath), httpdConfPath, SERVER_ACCOUNT);
     if (reply.ran && !reply.refused) {
         const ServerAnswer answer = parseServerAnswer(reply.lines);
         for (const auto& host : localhostHosts(answer)) {
-            roots.hosts.push_back({host.file, hostDocumentRoot(answerPath(answer, host.file), host.line, answer.defines)});
+            hosts.push_back({host.file, hostDocumentRoot(answerPath(answer, host.file), host.line, answer.defines)});
         }
     }
-    return roots;
+    return hosts;
 }
 
 os::ServiceState serviceState(os::ServiceManager& manager) {

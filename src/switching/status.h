@@ -28,12 +28,13 @@ struct DocumentRoots {
     bool read = false;  // false: the configuration could not be read
     os::FileError error;
     std::optional<std::string> main;
-    // Found as a switch finds them, by asking the server's program; none
-    // without it.
-    std::vector<HostRoot> hosts;
 };
 
 DocumentRoots readDocumentRoots(const std::string& httpdConfPath);
+
+// The virtual hosts that answer for localhost, found as a switch finds
+// them, by asking the server's program; none without it.
+std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath);
 
 // What the service manager reports of SERVICE_NAME; Unknown without a
 // connection to it.

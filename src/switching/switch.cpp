@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "switching/config_check.h"
 #include "switching/rewrite.h"
@@ -173,23 +172,30 @@ private:
             error = copy.error();
             return false;
         }
+        // The Include lines of `file` that lead to a changed file, each with
+        // every file it reads: found once, not once per line of a file that
+        // may be large.
+        std::map<int, std::vector<std::string>> substituted;
+        for (const auto& included : answer_.includedFiles) {
+            if (included.includedBy == file) {
+                substituted[included.includeLine].push_back(included.path);
+            }
+        }
+        std::erase_if(substituted, [this](const auto& entry) {
+            return std::none_of(entry.second.begin(), entry.second.end(), [this](const std::string& child) {
+                return changed_.count(child) > 0 || copied_.count(child) > 0;
+            });
+        });
         std::string_view line;
         for (int number = 1; nextLine(in, line); ++number) {
-            std::vector<std::string> children;
-            bool leadsToChange = false;
-            for (const auto& included : answer_.includedFiles) {
-                if (included.includedBy == file && included.includeLine == number) {
-                    children.push_back(included.path);
-                    leadsToChange = leadsToChange || changed_.count(included.path) || copied_.count(included.path);
-                }
-            }
-            if (!leadsToChange) {
+            const auto children = substituted.find(number);
+            if (children == substituted.end()) {
                 copy.write(line);
                 copy.write(LINE_END);
                 continue;
             }
             const std::string_view indent = line.substr(0, line.find_first_not_of(" \t"));
-            for (const auto& child : children) {
+            for (const auto& child : children->second) {
                 copy.write(includeOf(indent, checkPathOf(child, {})));
                 copy.write(LINE_END);
             }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "os/encoding.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -194,11 +193,8 @@ bool readLine(LineReader& reader, std::string& line) {
 bool readDataLine(LineReader& reader, std::string& line) {
     std::string_view view;
     const bool got = reader.next(view);
-    if (isValidUtf8(view)) {
-        line.assign(view);
-    } else {
-        line = os::legacyToUtf8(view);
-    }
+    std::string room;
+    line.assign(lineInUtf8(view, room));
     return got;
 }
 

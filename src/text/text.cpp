@@ -132,27 +132,23 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
     return result;
 }
 
-namespace {
-
-bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The path without its trailing separators; a lone separator stays.
-std::string_view withoutTrailingSeparators(std::string_view path) {
-    while (path.size() > 1 && isPathSeparator(path.back())) {
-        path.remove_suffix(1);
+void pathKeyInto(std::string_view path, std::string& key) {
+    key.resize(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        key[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
     }
-    return path;
+    while (key.size() > 1 && key.back() == '/') {
+        key.pop_back();
+    }
 }
 
-}  // namespace
-
-bool samePath(std::string_view one, std::string_view other) {
-    one = withoutTrailingSeparators(one);
-    other = withoutTrailingSeparators(other);
-    return std::equal(one.begin(), one.end(), other.begin(), other.end(), [](char a, char b) {
-        return (isPathSeparator(a) && isPathSeparator(b)) || lowerAscii(a) == lowerAscii(b);
-    });
+std::string pathKey(std::string_view path) {
+    std::string key;
+    pathKeyInto(path, key);
+    return key;
 }
+
+bool samePath(std::string_view one, std::string_view other) { return pathKey(one) == pathKey(other); }
 
 namespace {
 bool isStreamSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

@@ -55,6 +55,11 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 // without case (Windows paths, as httpd.conf and the project file hold them).
 bool samePath(std::string_view one, std::string_view other);
 
+// The form in which samePath compares a path: `/` for `\`, no trailing
+// separator, lower-case letters. Written into `key`, whose room is reused.
+void pathKeyInto(std::string_view path, std::string& key);
+std::string pathKey(std::string_view path);
+
 // Reads a signed 32-bit integer the way `stream >> int` does: leading white
 // space skipped, optional sign, digits, rest ignored. Empty on failure.
 std::optional<int> parseChoice(std::string_view line);

@@ -227,7 +227,7 @@ protected:
             const int status = child.wait();
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             const int after = stateOf(s);
-            const bool begun = kill % 2 == 0 && after == state && fs::exists(s.temporary);
+            const bool begun = early && after == state && fs::exists(s.temporary);
             const char* outcome = after == state       ? (begun ? "old, temporary file begun" : "old")
                                   : after == 1 - state ? "new"
                                                        : "BROKEN";

@@ -46,6 +46,18 @@ const std::string THREE = fileLines(
 
 class InjectedFaultTest : public TranscriptTest {
 protected:
+    // Runs a command as the unprivileged user.
+    static inline const std::string NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+    // Root may write anywhere, so the unprivileged user runs a copy of the
+    // program that it can reach.
+    fs::path programForNobody() const {
+        const fs::path program = temp.path / "docroot-switch";
+        fs::copy_file(DOCROOT_SWITCH_EXE, program);
+        fs::permissions(temp.path, fs::perms::all);
+        return program;
+    }
+
     struct Case {
         const char* what;
         Writer writer;
@@ -163,20 +175,16 @@ TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
     runCases(cases, conf, {work / "data", fs::path(conf).parent_path(), fs::path(other).parent_path()});
 }
 
-// Root may write anywhere, so the unprivileged user runs a copy of the
-// program that it can reach; the data folder is read-only to it.
+// The data folder is read-only to the unprivileged user.
 TEST_F(InjectedFaultTest, AReadOnlyDataFolderIsFatalForEveryTemporaryFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
-    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    const fs::path program = temp.path / "docroot-switch";
-    fs::copy_file(DOCROOT_SWITCH_EXE, program);
-    fs::permissions(temp.path, fs::perms::all);
+    const fs::path program = programForNobody();
     fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
-    runCases({{"location as nobody", Writer::Location, nobody, reasonLine("data/httpd-out.cfg", EACCES), {}, program},
-              {"switch as nobody", Writer::Switch, nobody, reasonLine("data/httpd-temp.cfg", EACCES), {}, program}},
+    runCases({{"location as nobody", Writer::Location, NOBODY, reasonLine("data/httpd-out.cfg", EACCES), {}, program},
+              {"switch as nobody", Writer::Switch, NOBODY, reasonLine("data/httpd-temp.cfg", EACCES), {}, program}},
              conf, {work / "data", fs::path(conf).parent_path()});
 }
 
@@ -186,13 +194,10 @@ TEST_F(InjectedFaultTest, AConfigurationTheUserMayNotReplaceIsFatal) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
-    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    const fs::path program = temp.path / "docroot-switch";
-    fs::copy_file(DOCROOT_SWITCH_EXE, program);
-    fs::permissions(temp.path, fs::perms::all);
+    const fs::path program = programForNobody();
     fs::permissions(work / "data", fs::perms::all);
     fs::permissions(conf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    runCases({{"switch as nobody", Writer::Switch, nobody, reasonLine(conf, EACCES), {}, program}}, conf,
+    runCases({{"switch as nobody", Writer::Switch, NOBODY, reasonLine(conf, EACCES), {}, program}}, conf,
              {work / "data", fs::path(conf).parent_path()});
 }
 
