@@ -122,6 +122,7 @@ std::string_view stateName(os::ServiceState state) {
         case os::ServiceState::Stopped:
             return messages::SERVICE_STOPPED;
         case os::ServiceState::Unknown:
+        case os::ServiceState::NoSuchService:
         case os::ServiceState::CannotOpen:
             break;
     }
@@ -167,10 +168,11 @@ int showStatus(Streams& streams, os::ServiceManager& manager) {
                                 .append("\n"));
         }
     }
+    const ServiceStatus service = serviceState(manager);
     result(streams, std::string(messages::STATUS_SERVICE)
-                        .append(SERVICE_NAME)
+                        .append(service.name)
                         .append(": ")
-                        .append(stateName(serviceState(manager)))
+                        .append(stateName(service.state))
                         .append("\n"));
     return status;
 }
@@ -192,6 +194,9 @@ int restartStatus(Streams& streams, const RestartOutcome& restart) {
         case RestartResult::StoppedAgain:
             error(streams, asLine(messages::STOPPED_AGAIN));
             break;
+        case RestartResult::Interrupted:
+            result(streams, messages::START_NOT_AWAITED);
+            return EXIT_DONE;
     }
     return EXIT_NOT_RESTARTED;
 }
@@ -325,11 +330,8 @@ int storeNewLocation(Streams& streams, const std::string& typed, const RetryCloc
     return EXIT_DONE;
 }
 
-}  // namespace
-
-int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, os::ServiceManager& manager,
-                   const RetryClock& clock) {
-    Streams streams{Console{LineReader{}, out}, Console{LineReader{}, err}};
+int runCommand(Streams& streams, const std::vector<std::string>& args, os::ServiceManager& manager,
+               const RetryClock& clock) {
     const std::string command = args.empty() ? "" : args.front();
     const std::size_t count = args.size();
     if (count == 1 && (command == "--help" || command == "-h")) {
@@ -364,6 +366,21 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     error(streams, messages::USAGE);
     return EXIT_USAGE;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, os::ServiceManager& manager,
+                   const RetryClock& clock) {
+    Streams streams{Console{LineReader{}, out}, Console{LineReader{}, err}};
+    const int status = runCommand(streams, args, manager, clock);
+    // A change held an interrupt back until its outcome was told.
+    if (const int interrupted = os::heldInterrupt(); interrupted != 0) {
+        error(streams, asLine(messages::INTERRUPTED));
+        return interrupted;
+    }
+    os::releaseInterrupts();
+    return status;
 }
 
 }  // namespace docroot

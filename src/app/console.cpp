@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "os/console.h"
+#include "os/interrupt.h"
 
 namespace docroot {
 
@@ -45,6 +46,8 @@ void reportFatal(Console& console, std::string_view message, const os::FileError
     say(console, message);
     say(console, "\n");
     sayFileError(console, error);
+    // Whoever pressed Ctrl-C during the change is not kept waiting for a key.
+    endIfInterrupted(console);
     pauseAfterFatal(console);
     endProcess(console, EXIT_FATAL);
 }
@@ -52,6 +55,14 @@ void reportFatal(Console& console, std::string_view message, const os::FileError
 void endProcess(Console& console, int status) {
     std::fflush(console.output);
     std::exit(status);
+}
+
+void endIfInterrupted(Console& console) {
+    if (const int status = os::heldInterrupt(); status != 0) {
+        say(console, messages::INTERRUPTED);
+        endProcess(console, status);
+    }
+    os::releaseInterrupts();
 }
 
 }  // namespace docroot

@@ -36,4 +36,9 @@ void sayFileError(Console& console, const os::FileError& error);
 
 [[noreturn]] void endProcess(Console& console, int status);
 
+// Where an interrupt was held back during the change just done, says so and
+// ends with the status it calls for; otherwise interrupts end the process
+// at once again. Call once the change's outcome has been told.
+void endIfInterrupted(Console& console);
+
 }  // namespace docroot

@@ -35,6 +35,9 @@ void sayRestart(Console& console, const RestartOutcome& restart) {
         case RestartResult::StoppedAgain:
             say(console, messages::STOPPED_AGAIN);
             break;
+        case RestartResult::Interrupted:
+            say(console, messages::START_NOT_AWAITED);
+            break;
     }
 }
 

@@ -35,6 +35,9 @@ void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock
     std::string typed;
     ProjectList projects;
     for (;;) {
+        // The change an option made has been told; an interrupt held back
+        // during it ends the tool here, before the next question.
+        endIfInterrupted(console);
         // A second look, where needed, starts from an empty list.
         LoadedProjects loaded = readSettled(
             console, clock, [&projects] { return loadProjects(std::move(projects)); },

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/console.h"
+#include "os/interrupt.h"
 #include "os/lock.h"
 #include "switching/restart.h"
 
@@ -31,13 +32,16 @@ bool takeReaderLock(Console& console, os::FolderLock& lock, const RetryClock& cl
 
 // Runs `operation` while holding the lock of DATA_FOLDER, and lets go of it
 // before returning (so before any message that waits for a key). False, with
-// nothing run, when another instance kept the lock.
+// nothing run, when another instance kept the lock. From the moment the lock
+// is held, interrupts are held back, so that the change runs to its end;
+// the caller tells the outcome, then calls endIfInterrupted.
 template <typename Operation>
 bool whileWriterLocked(Console& console, const RetryClock& clock, Operation&& operation) {
     os::FolderLock lock(DATA_FOLDER);
     if (!takeWriterLock(console, lock, clock)) {
         return false;
     }
+    os::holdInterrupts();
     operation();
     return true;
 }

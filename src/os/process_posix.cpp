@@ -39,8 +39,18 @@ bool spawnWithOutput(pid_t& pid, int output, const std::string& program, const s
     const bool prepared = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
                           posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
                           posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO) == 0;
-    const bool spawned =
-        prepared && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    // A group of its own keeps the terminal's Ctrl-C and hang-up, which the
+    // tool may be holding back until its change is done, from ending the
+    // program half way.
+    posix_spawnattr_t attributes;
+    if (!prepared || posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    const bool spawned = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
+                         posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+                         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned;
 }

@@ -3,19 +3,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace docroot::os {
 
 enum class StopResult {
-    Requested,   // asked to stop; it may still be stopping, or refuse
-    CannotOpen,  // no such service, no right to stop it, or no connection
+    Requested,      // asked to stop; it may still be stopping, or refuse
+    NoSuchService,  // the service manager knows no service of that name
+    CannotOpen,     // no right to stop it, or no connection
 };
 
 enum class StartResult {
     Accepted,
     StillStopping,  // refused only until the pending stop has completed
     Refused,        // refused for a reason that waiting will not clear
+    NoSuchService,
     CannotOpen,
 };
 
@@ -24,6 +27,7 @@ enum class ServiceState {
     Starting,  // not running yet, nor given up
     Stopped,   // stopped or failed
     Unknown,   // the state cannot be read
+    NoSuchService,
     CannotOpen,
 };
 
@@ -37,6 +41,10 @@ public:
     // Asks the named service to stop, without waiting for it.
     virtual StopResult stop(const std::string& name) = 0;
     virtual StartResult start(const std::string& name) = 0;
+    // Where the manager can restart the service as one job that runs to its
+    // end whatever becomes of the tool, asks for that job, answering as a
+    // start does; nothing where it cannot, and the caller stops and starts.
+    virtual std::optional<StartResult> restart(const std::string& name) = 0;
     // What the service manager reports of the service right now.
     virtual ServiceState state(const std::string& name) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "os/service_manager.h"
@@ -20,6 +21,9 @@ constexpr const char* UNIT_INTERFACE = "org.freedesktop.systemd1.Unit";
 // may not be replaced (an irreversible one) is still queued for a unit of the
 // transaction; the refusal clears once that job has finished.
 constexpr const char* STILL_BUSY_ERROR = "org.freedesktop.systemd1.TransactionIsDestructive";
+constexpr const char* NO_SUCH_UNIT_ERROR = "org.freedesktop.systemd1.NoSuchUnit";
+
+enum class UnitLookup { Found, Missing, CannotOpen };
 
 ServiceState stateOf(std::string_view active) {
     if (active == "active" || active == "reloading") {
@@ -45,8 +49,8 @@ public:
     }
 
     StopResult stop(const std::string& name) override {
-        if (!openUnit(name)) {
-            return StopResult::CannotOpen;
+        if (const auto failed = unitNotOpened<StopResult>(name)) {
+            return *failed;
         }
         callJob("StopUnit", nullptr);
         return StopResult::Requested;
@@ -57,8 +61,8 @@ public:
     // would simply keep running on its old configuration. The start is
     // therefore held back here until the unit has no job left.
     StartResult start(const std::string& name) override {
-        if (!openUnit(name)) {
-            return StartResult::CannotOpen;
+        if (const auto failed = unitNotOpened<StartResult>(name)) {
+            return *failed;
         }
         bool busy = false;
         if (!hasPendingJob(busy)) {
@@ -67,18 +71,23 @@ public:
         if (busy) {
             return StartResult::StillStopping;
         }
-        bool stillBusy = false;
-        if (callJob("StartUnit", &stillBusy)) {
-            return StartResult::Accepted;
+        return startingJob("StartUnit");
+    }
+
+    // A restart job stops the unit (where it runs) and starts it again, and
+    // runs to its end whatever becomes of the caller.
+    std::optional<StartResult> restart(const std::string& name) override {
+        if (const auto failed = unitNotOpened<StartResult>(name)) {
+            return *failed;
         }
-        return stillBusy ? StartResult::StillStopping : StartResult::Refused;
+        return startingJob("RestartUnit");
     }
 
     // A start job that is still queued or running means starting; after it,
     // ActiveState tells whether the unit came up or failed.
     ServiceState state(const std::string& name) override {
-        if (!openUnit(name)) {
-            return ServiceState::CannotOpen;
+        if (const auto failed = unitNotOpened<ServiceState>(name)) {
+            return *failed;
         }
         bool pending = false;
         if (!hasPendingJob(pending)) {
@@ -92,14 +101,14 @@ public:
     }
 
 private:
-    // Finds the unit of the named service. It counts as open when systemd
-    // knows it: LoadUnit also answers for names without a unit file, with
+    // Finds the unit of the named service. It is missing when systemd knows
+    // no such unit: LoadUnit also answers for names without a unit file, with
     // the load state "not-found".
-    bool openUnit(const std::string& name) {
+    UnitLookup openUnit(const std::string& name) {
         unit_ = name + ".service";
         unitPath_.clear();
         if (bus_ == nullptr) {
-            return false;
+            return UnitLookup::CannotOpen;
         }
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
@@ -107,13 +116,40 @@ private:
         const bool loaded = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
                                                &reply, "s", unit_.c_str()) >= 0 &&
                             sd_bus_message_read(reply, "o", &path) >= 0;
+        UnitLookup found = sd_bus_error_has_name(&error, NO_SUCH_UNIT_ERROR) ? UnitLookup::Missing : UnitLookup::CannotOpen;
         std::string loadState;
-        if (loaded && readUnitProperty(path, "LoadState", loadState) && loadState != "not-found") {
-            unitPath_ = path;
+        if (loaded && readUnitProperty(path, "LoadState", loadState)) {
+            found = loadState == "not-found" ? UnitLookup::Missing : UnitLookup::Found;
+            if (found == UnitLookup::Found) {
+                unitPath_ = path;
+            }
         }
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
-        return !unitPath_.empty();
+        return found;
+    }
+
+    // Opens the unit of the named service; the answer for a unit that cannot
+    // be opened, nothing when it is open.
+    template <typename Result>
+    std::optional<Result> unitNotOpened(const std::string& name) {
+        switch (openUnit(name)) {
+            case UnitLookup::Missing:
+                return Result::NoSuchService;
+            case UnitLookup::CannotOpen:
+                return Result::CannotOpen;
+            case UnitLookup::Found:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    StartResult startingJob(const char* method) {
+        bool stillBusy = false;
+        if (callJob(method, &stillBusy)) {
+            return StartResult::Accepted;
+        }
+        return stillBusy ? StartResult::StillStopping : StartResult::Refused;
     }
 
     // Reads a string property of the unit at `path`; false when it cannot.

@@ -11,7 +11,8 @@ namespace {
 class ServiceHandle {
 public:
     ServiceHandle(SC_HANDLE manager, const std::string& name, DWORD access)
-        : handle_(manager != nullptr ? ::OpenServiceA(manager, name.c_str(), access) : nullptr) {}
+        : handle_(manager != nullptr ? ::OpenServiceA(manager, name.c_str(), access) : nullptr),
+          missing_(manager != nullptr && handle_ == nullptr && ::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) {}
     ~ServiceHandle() {
         if (handle_ != nullptr) {
             ::CloseServiceHandle(handle_);
@@ -21,9 +22,13 @@ public:
     ServiceHandle& operator=(const ServiceHandle&) = delete;
 
     SC_HANDLE get() const { return handle_; }
+    // Whether the open failed for want of such a service, rather than of a
+    // right or a connection.
+    bool missing() const { return missing_; }
 
 private:
     SC_HANDLE handle_;
+    bool missing_;
 };
 
 class WindowsServiceManager final : public ServiceManager {
@@ -40,7 +45,7 @@ public:
     StopResult stop(const std::string& name) override {
         const ServiceHandle service(manager_, name, SERVICE_STOP);
         if (service.get() == nullptr) {
-            return StopResult::CannotOpen;
+            return service.missing() ? StopResult::NoSuchService : StopResult::CannotOpen;
         }
         SERVICE_STATUS status{};
         ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
@@ -50,7 +55,7 @@ public:
     StartResult start(const std::string& name) override {
         const ServiceHandle service(manager_, name, SERVICE_START);
         if (service.get() == nullptr) {
-            return StartResult::CannotOpen;
+            return service.missing() ? StartResult::NoSuchService : StartResult::CannotOpen;
         }
         if (::StartServiceA(service.get(), 0, nullptr)) {
             return StartResult::Accepted;
@@ -61,10 +66,13 @@ public:
                    : StartResult::Refused;
     }
 
+    // The Service Control Manager has no restart of its own.
+    std::optional<StartResult> restart(const std::string& /*name*/) override { return std::nullopt; }
+
     ServiceState state(const std::string& name) override {
         const ServiceHandle service(manager_, name, SERVICE_QUERY_STATUS);
         if (service.get() == nullptr) {
-            return ServiceState::CannotOpen;
+            return service.missing() ? ServiceState::NoSuchService : ServiceState::CannotOpen;
         }
         SERVICE_STATUS_PROCESS status{};
         DWORD needed = 0;

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "os/interrupt.h"
+
 namespace docroot {
 
 namespace {
@@ -18,6 +20,7 @@ RestartResult awaitRunning(os::ServiceManager& manager, const std::string& name,
         switch (manager.state(name)) {
             case ServiceState::Running:
             case ServiceState::Unknown:
+            case ServiceState::NoSuchService:
             case ServiceState::CannotOpen:
                 return RestartResult::Started;
             case ServiceState::Stopped:
@@ -28,34 +31,29 @@ RestartResult awaitRunning(os::ServiceManager& manager, const std::string& name,
         if (clock.now() >= deadline) {
             return RestartResult::NotStarted;
         }
+        // The start has been accepted: ending now leaves nothing half done.
+        if (clock.interrupted && clock.interrupted()) {
+            return RestartResult::Interrupted;
+        }
         clock.sleep(START_RETRY_PAUSE);
     }
 }
 
-}  // namespace
-
-RetryClock systemClock() {
-    return RetryClock{[] { return std::chrono::steady_clock::now(); },
-                      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
-}
-
-bool stopService(os::ServiceManager& manager, const std::string& name) {
-    // A service that is not running refuses the stop; the start goes on anyway.
-    return manager.stop(name) == os::StopResult::Requested;
-}
-
-RestartResult startService(os::ServiceManager& manager, const std::string& name, const RetryClock& clock) {
-    // The stop does not wait for the service to go down, so the start is
-    // refused until it has; a refusal that waiting cannot clear ends at once.
+// Repeats `request` while the service is still stopping, then waits for it to
+// run. A refusal that waiting cannot clear ends at once.
+template <typename Request>
+RestartResult untilStarted(os::ServiceManager& manager, const std::string& name, const RetryClock& clock,
+                           StartResult answer, Request&& request) {
     const auto deadline = clock.now() + START_RETRY_LIMIT;
-    StartResult result = manager.start(name);
-    while (result == StartResult::StillStopping && clock.now() < deadline) {
+    while (answer == StartResult::StillStopping && clock.now() < deadline) {
         clock.sleep(START_RETRY_PAUSE);
-        result = manager.start(name);
+        answer = request();
     }
-    switch (result) {
+    os::startAnswered();
+    switch (answer) {
         case StartResult::Accepted:
             return awaitRunning(manager, name, clock);
+        case StartResult::NoSuchService:
         case StartResult::CannotOpen:
             return RestartResult::CannotOpen;
         case StartResult::StillStopping:
@@ -65,14 +63,50 @@ RestartResult startService(os::ServiceManager& manager, const std::string& name,
     return RestartResult::NotStarted;
 }
 
+}  // namespace
+
+RetryClock systemClock() {
+    return RetryClock{[] { return std::chrono::steady_clock::now(); },
+                      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+                      [] { return os::heldInterrupt() != 0; }};
+}
+
+os::StopResult stopService(os::ServiceManager& manager, const std::string& name) {
+    // A service that is not running refuses the stop; the start goes on
+    // anyway, so the refusal is not looked at.
+    return manager.stop(name);
+}
+
+RestartResult startService(os::ServiceManager& manager, const std::string& name, const RetryClock& clock) {
+    // The stop does not wait for the service to go down, so the start is
+    // refused until it has.
+    return untilStarted(manager, name, clock, manager.start(name), [&] { return manager.start(name); });
+}
+
 RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock) {
     RestartOutcome outcome;
     outcome.connected = manager.connect();
-    if (!stopService(manager, SERVICE_NAME)) {
+    // A job of the manager's own finishes even if the tool is ended half way.
+    std::optional<StartResult> oneJob;
+    const StartResult answer = askFirstKnownService(
+        [&](const std::string& name) {
+            oneJob = manager.restart(name);
+            return oneJob.value_or(StartResult::Refused);
+        },
+        outcome.service);
+    if (oneJob) {
+        outcome.result = untilStarted(manager, outcome.service, clock, answer,
+                                      [&] { return manager.restart(outcome.service).value_or(StartResult::Refused); });
+    } else if (askFirstKnownService([&](const std::string& name) { return stopService(manager, name); },
+                                    outcome.service) == os::StopResult::Requested) {
+        os::startOwed(outcome.service);
+        outcome.result = startService(manager, outcome.service, clock);
+    } else {
         outcome.result = RestartResult::CannotOpen;
-        return outcome;
     }
-    outcome.result = startService(manager, SERVICE_NAME, clock);
+    if (outcome.result == RestartResult::CannotOpen) {
+        outcome.service.clear();
+    }
     return outcome;
 }
 

@@ -149,11 +149,17 @@ std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath) {
     return hosts;
 }
 
-os::ServiceState serviceState(os::ServiceManager& manager) {
-    if (!manager.connect()) {
-        return os::ServiceState::Unknown;
+ServiceStatus serviceState(os::ServiceManager& manager) {
+    ServiceStatus status{SERVICE_NAME};
+    if (manager.connect()) {
+        status.state =
+            askFirstKnownService([&manager](const std::string& name) { return manager.state(name); }, status.name);
     }
-    return manager.state(SERVICE_NAME);
+    // Where neither is known, the status names the first one, as the fatal message of a switch would.
+    if (status.state == os::ServiceState::NoSuchService) {
+        status.name = SERVICE_NAME;
+    }
+    return status;
 }
 
 }  // namespace docroot

@@ -36,8 +36,14 @@ DocumentRoots readDocumentRoots(const std::string& httpdConfPath);
 // them, by asking the server's program; none without it.
 std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath);
 
-// What the service manager reports of SERVICE_NAME; Unknown without a
-// connection to it.
-os::ServiceState serviceState(os::ServiceManager& manager);
+struct ServiceStatus {
+    std::string name;  // the service the restart would use
+    os::ServiceState state = os::ServiceState::Unknown;
+};
+
+// What the service manager reports of the service a restart would use:
+// SERVICE_NAME, or SERVICE_NAME_64 where it knows no SERVICE_NAME. Unknown
+// without a connection to it.
+ServiceStatus serviceState(os::ServiceManager& manager);
 
 }  // namespace docroot

@@ -2,7 +2,9 @@
 // moves only when the code under test sleeps.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@ class FakeServiceManager final : public os::ServiceManager {
 public:
     bool connects = true;
     bool opensForStop = true;
+    // Names the manager knows no service of.
+    std::vector<std::string> unknown;
+    // Whether it restarts as one job; the start answers then answer the
+    // restart requests.
+    bool restartsInOneJob = false;
     // Answers to the start requests in turn; the last one repeats.
     std::vector<os::StartResult> startAnswers{os::StartResult::Accepted};
     // Answers to the state queries in turn; the last one repeats.
@@ -30,22 +37,46 @@ public:
     }
     os::StopResult stop(const std::string& name) override {
         calls.push_back("stop " + name);
+        if (isUnknown(name)) {
+            return os::StopResult::NoSuchService;
+        }
         return connected_ && opensForStop ? os::StopResult::Requested : os::StopResult::CannotOpen;
     }
-    os::StartResult start(const std::string& name) override {
-        if (startRequests++ == 0) {
-            calls.push_back("start " + name);
+    os::StartResult start(const std::string& name) override { return startLike("start ", name); }
+    std::optional<os::StartResult> restart(const std::string& name) override {
+        if (!restartsInOneJob) {
+            return std::nullopt;
         }
-        return connected_ ? answer(startAnswers, startRequests) : os::StartResult::CannotOpen;
+        return startLike("restart ", name);
     }
     os::ServiceState state(const std::string& name) override {
         if (stateQueries++ == 0) {
             calls.push_back("state " + name);
         }
+        if (isUnknown(name)) {
+            return os::ServiceState::NoSuchService;
+        }
         return connected_ ? answer(stateAnswers, stateQueries) : os::ServiceState::CannotOpen;
     }
 
 private:
+    bool isUnknown(const std::string& name) const {
+        return connected_ && std::find(unknown.begin(), unknown.end(), name) != unknown.end();
+    }
+
+    // Records the first request for each name; a service of an unknown name
+    // is not requested again.
+    os::StartResult startLike(const char* what, const std::string& name) {
+        if (isUnknown(name)) {
+            calls.push_back(what + name);
+            return os::StartResult::NoSuchService;
+        }
+        if (startRequests++ == 0) {
+            calls.push_back(what + name);
+        }
+        return connected_ ? answer(startAnswers, startRequests) : os::StartResult::CannotOpen;
+    }
+
     template <typename T>
     static T answer(const std::vector<T>& answers, int count) {
         const auto index = static_cast<std::size_t>(count - 1);
@@ -58,13 +89,16 @@ private:
 struct FakeClock {
     std::chrono::steady_clock::time_point time{};
     std::vector<std::chrono::milliseconds> sleeps;
+    // The user interrupts after this many sleeps; never when unset.
+    std::optional<std::size_t> interruptAfter;
 
     RetryClock retryClock() {
         return RetryClock{[this] { return time; },
                           [this](std::chrono::milliseconds pause) {
                               sleeps.push_back(pause);
                               time += pause;
-                          }};
+                          },
+                          [this] { return interruptAfter && sleeps.size() >= *interruptAfter; }};
     }
 };
 

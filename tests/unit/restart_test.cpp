@@ -125,5 +125,65 @@ TEST(RestartService, AServiceThatCannotBeOpenedEndsTheRestart) {
     }
 }
 
+TEST(RestartService, FallsBackToTheSixtyFourBitServiceOnlyWhereTheFirstIsUnknown) {
+    const struct {
+        const char* name;
+        bool oneJob;
+        std::vector<std::string> unknown;
+        RestartResult result;
+        std::string service;
+        Calls calls;
+    } cases[] = {
+        {"only the 64-bit service", false, {"wampapache"}, RestartResult::Started, "wampapache64",
+         {"connect", "stop wampapache", "stop wampapache64", "start wampapache64", "state wampapache64"}},
+        {"both: the first is used", false, {}, RestartResult::Started, "wampapache",
+         {"connect", "stop wampapache", "start wampapache", "state wampapache"}},
+        {"neither", false, {"wampapache", "wampapache64"}, RestartResult::CannotOpen, "",
+         {"connect", "stop wampapache", "stop wampapache64"}},
+        {"only the 64-bit service, one job", true, {"wampapache"}, RestartResult::Started, "wampapache64",
+         {"connect", "restart wampapache", "restart wampapache64", "state wampapache64"}},
+        {"both, one job", true, {}, RestartResult::Started, "wampapache",
+         {"connect", "restart wampapache", "state wampapache"}},
+        {"neither, one job", true, {"wampapache", "wampapache64"}, RestartResult::CannotOpen, "",
+         {"connect", "restart wampapache", "restart wampapache64"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart restart;
+        restart.manager.restartsInOneJob = c.oneJob;
+        restart.manager.unknown = c.unknown;
+        restart.run();
+        EXPECT_EQ(restart.outcome.result, c.result);
+        EXPECT_EQ(restart.outcome.service, c.service);
+        EXPECT_EQ(restart.manager.calls, c.calls);
+    }
+}
+
+TEST(RestartService, OneJobIsRetriedWhileRefusedForABusyUnitThenAwaited) {
+    Restart restart;
+    restart.manager.restartsInOneJob = true;
+    restart.manager.startAnswers = {STILL, STILL, ACCEPTED};
+    restart.manager.stateAnswers = {STARTING, RUNNING};
+    restart.run();
+    EXPECT_EQ(restart.outcome.result, RestartResult::Started);
+    EXPECT_EQ(restart.manager.calls, (Calls{"connect", "restart wampapache", "state wampapache"}));
+    EXPECT_EQ(restart.manager.startRequests, 3);
+    EXPECT_EQ(restart.clock.sleeps, std::vector<std::chrono::milliseconds>(3, START_RETRY_PAUSE));
+}
+
+// An interrupt never cuts the start requests short, since a service stopped
+// and not started would stay down; once the start is accepted, the wait for
+// running ends at the interrupt.
+TEST(RestartService, AnInterruptEndsOnlyTheWaitForRunning) {
+    Restart restart;
+    restart.manager.startAnswers = {STILL, STILL, ACCEPTED};
+    restart.manager.stateAnswers = {STARTING};
+    restart.clock.interruptAfter = 1;
+    restart.run();
+    EXPECT_EQ(restart.outcome.result, RestartResult::Interrupted);
+    EXPECT_EQ(restart.manager.startRequests, 3);
+    EXPECT_EQ(restart.manager.stateQueries, 1);
+}
+
 }  // namespace
 }  // namespace docroot
