@@ -1,6 +1,9 @@
 // A stand-in for systemd's manager object on a private bus, serving the one
-// unit the tool restarts, "wampapache.service". It follows systemd's job
-// rules as far as the tool meets them (checked against systemd 252):
+// unit the tool restarts, "wampapache.service" (or, with --unit, another
+// name). It follows systemd's job rules as far as the tool meets them
+// (checked against systemd 252):
+// - LoadUnit answers for any name; a unit it does not serve has the load
+//   state "not-found", and job requests for it fail with NoSuchUnit.
 // - StopUnit installs a stop job; the job first waits in the queue, then
 //   runs; the unit has no job again once it is inactive.
 // - StartUnit with mode "replace" drops a stop job that is still waiting,
@@ -10,6 +13,10 @@
 //   TransactionIsDestructive.
 // - A start job runs while the unit is "activating"; the unit is "active"
 //   after it, or "failed" when the start failed.
+// - RestartUnit installs one job that stops the unit, where it runs, and
+//   then starts it; it runs to its end whatever becomes of the caller.
+// With --other-unit a second unit is loaded and active but does nothing:
+// every job asked of it is logged as "other: " and the method's name.
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
 // to end. Every call and every change of state is appended to the log file.
@@ -33,8 +40,9 @@
 
 namespace {
 
-constexpr const char* UNIT_NAME = "wampapache.service";
-constexpr const char* UNIT_PATH = "/org/freedesktop/systemd1/unit/wampapache_2eservice";
+constexpr const char* UNIT_PATH = "/org/freedesktop/systemd1/unit/served";
+constexpr const char* OTHER_PATH = "/org/freedesktop/systemd1/unit/other";
+constexpr const char* MISSING_PATH = "/org/freedesktop/systemd1/unit/missing";
 constexpr const char* APACHE = "/usr/sbin/apache2";
 constexpr std::uint64_t USEC_PER_MSEC = 1000;
 constexpr std::uint64_t POLL_MS = 20;
@@ -44,13 +52,15 @@ struct Options {
     std::string address;
     std::string logPath;
     std::string readyPath;
+    std::string unitName = "wampapache.service";
+    std::string otherUnit;  // empty: none
     std::string loadState = "loaded";
-    bool loadUnitFails = false;  // LoadUnit answers NoSuchUnit
+    bool loadUnitFails = false;  // LoadUnit is refused, as for a caller without the right
     bool startsActive = true;
     std::string startError;     // every StartUnit is refused with this error
     std::uint64_t queueMs = 0;  // how long a stop job waits before it runs
     std::uint64_t stopMs = 0;   // how long a running stop takes (without Apache)
-    std::uint64_t busyMs = 0;   // how long after a stop an irreversible job blocks starts
+    std::uint64_t busyMs = 0;   // how long after the first job request an irreversible job blocks starts
     std::uint64_t startMs = 0;  // how long a requested start takes
     bool startFails = false;    // every requested start fails
     bool hidesActiveState = false;
@@ -74,6 +84,7 @@ struct Manager {
     Job job = Job::None;
     bool startQueued = false;
     std::uint32_t jobId = 0;
+    bool jobRequested = false;
     std::chrono::steady_clock::time_point busyUntil{};
     std::chrono::steady_clock::time_point stopDeadline{};
     pid_t apachePid = -1;
@@ -253,40 +264,82 @@ void runStop(Manager& manager) {
     }
 }
 
-// The one unit served; any other name is unknown, as systemd answers for
-// units it has not loaded.
-int checkUnit(const char* unit, sd_bus_error* error) {
-    if (std::strcmp(unit, UNIT_NAME) != 0) {
-        return sd_bus_error_setf(error, "org.freedesktop.systemd1.NoSuchUnit", "Unit %s not loaded.", unit);
+// Where job requests go: the served unit, the inert other one, or nowhere.
+enum class Target { Served, Other, Missing };
+
+Target targetOf(const Manager& manager, const char* unit) {
+    if (manager.options.unitName == unit) {
+        return Target::Served;
     }
-    return 0;
+    return !manager.options.otherUnit.empty() && manager.options.otherUnit == unit ? Target::Other : Target::Missing;
 }
 
 int onLoadUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     auto& manager = *static_cast<Manager*>(userdata);
     const char* unit = nullptr;
-    int result = sd_bus_message_read(message, "s", &unit);
-    if (result < 0 || (result = checkUnit(unit, error)) < 0) {
+    if (const int result = sd_bus_message_read(message, "s", &unit); result < 0) {
         return result;
     }
     if (manager.options.loadUnitFails) {
-        return sd_bus_error_setf(error, "org.freedesktop.systemd1.NoSuchUnit", "Unit %s not loaded.", unit);
+        return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "Access denied to %s.", unit);
     }
-    return sd_bus_reply_method_return(message, "o", UNIT_PATH);
+    switch (targetOf(manager, unit)) {
+        case Target::Served:
+            return sd_bus_reply_method_return(message, "o", UNIT_PATH);
+        case Target::Other:
+            return sd_bus_reply_method_return(message, "o", OTHER_PATH);
+        case Target::Missing:
+            break;
+    }
+    return sd_bus_reply_method_return(message, "o", MISSING_PATH);
 }
 
-// Reads the unit and mode of a StopUnit or StartUnit call; the mode plays no
-// part here.
-int readJobRequest(sd_bus_message* message, const char*& unit, sd_bus_error* error) {
-    const char* mode = nullptr;
-    const int result = sd_bus_message_read(message, "ss", &unit, &mode);
-    return result < 0 ? result : checkUnit(unit, error);
+// Reads the unit of a job request and sends it where it goes: true for the
+// served unit. A reply or an error for the others is made here, in `result`.
+bool servedJob(sd_bus_message* message, Manager& manager, const char* method, const char*& unit, sd_bus_error* error,
+               int& result) {
+    const char* mode = nullptr;  // plays no part here
+    result = sd_bus_message_read(message, "ss", &unit, &mode);
+    if (result < 0) {
+        return false;
+    }
+    switch (targetOf(manager, unit)) {
+        case Target::Served:
+            break;
+        case Target::Other:
+            note(manager, std::string("other: ") + method);
+            result = sd_bus_reply_method_return(message, "o", jobPath(++manager.jobId).c_str());
+            return false;
+        case Target::Missing:
+            result = sd_bus_error_setf(error, "org.freedesktop.systemd1.NoSuchUnit", "Unit %s not found.", unit);
+            return false;
+    }
+    if (!manager.jobRequested) {
+        manager.jobRequested = true;
+        manager.busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(manager.options.busyMs);
+    }
+    return true;
+}
+
+// A start or restart that the options refuse: the error is set in `error`.
+int refusedStart(Manager& manager, const char* method, const char* unit, sd_bus_error* error) {
+    if (!manager.options.startError.empty()) {
+        note(manager, std::string(method) + " refused: " + manager.options.startError);
+        return sd_bus_error_setf(error, manager.options.startError.c_str(), "Unit %s cannot be started.", unit);
+    }
+    if (std::chrono::steady_clock::now() < manager.busyUntil) {
+        note(manager, std::string(method) + " refused: busy");
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.TransactionIsDestructive",
+                                 "Transaction for %s/%s is destructive.", unit, method);
+    }
+    return 0;
 }
 
 int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     auto& manager = *static_cast<Manager*>(userdata);
     const char* unit = nullptr;
-    if (const int result = readJobRequest(message, unit, error); result < 0) {
+    int result = 0;
+    if (!servedJob(message, manager, "stop", unit, error, result)) {
         return result;
     }
     note(manager, "stop");
@@ -294,7 +347,6 @@ int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
         ++manager.jobId;
         manager.job = Job::StopWaiting;
         manager.startQueued = false;
-        manager.busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(manager.options.busyMs);
         schedule(manager, manager.options.queueMs, runStop);
     }
     return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
@@ -303,17 +355,12 @@ int onStopUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
 int onStartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     auto& manager = *static_cast<Manager*>(userdata);
     const char* unit = nullptr;
-    if (const int result = readJobRequest(message, unit, error); result < 0) {
+    int result = 0;
+    if (!servedJob(message, manager, "start", unit, error, result)) {
         return result;
     }
-    if (!manager.options.startError.empty()) {
-        note(manager, "start refused: " + manager.options.startError);
-        return sd_bus_error_setf(error, manager.options.startError.c_str(), "Unit %s cannot be started.", unit);
-    }
-    if (std::chrono::steady_clock::now() < manager.busyUntil) {
-        note(manager, "start refused: busy");
-        return sd_bus_error_setf(error, "org.freedesktop.systemd1.TransactionIsDestructive",
-                                 "Transaction for %s/start is destructive.", unit);
+    if ((result = refusedStart(manager, "start", unit, error)) < 0) {
+        return result;
     }
     note(manager, "start");
     ++manager.jobId;
@@ -332,24 +379,73 @@ int onStartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
 }
 
-int getLoadState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
-                 sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
-    const auto& manager = *static_cast<Manager*>(userdata);
-    return sd_bus_message_append(reply, "s", manager.options.loadState.c_str());
+int onRestartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    int result = 0;
+    if (!servedJob(message, manager, "restart", unit, error, result)) {
+        return result;
+    }
+    if ((result = refusedStart(manager, "restart", unit, error)) < 0) {
+        return result;
+    }
+    note(manager, "restart");
+    ++manager.jobId;
+    if (manager.job == Job::StopRunning) {
+        manager.startQueued = true;
+    } else if (manager.job == Job::StartRunning) {
+        note(manager, "already starting");
+    } else if (manager.active || manager.job == Job::StopWaiting) {
+        cancelScheduled(manager);
+        manager.job = Job::StopWaiting;
+        manager.startQueued = true;
+        schedule(manager, manager.options.queueMs, runStop);
+    } else {
+        runStartJob(manager);
+    }
+    return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
 }
 
-int getJob(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+// The properties of the three unit objects: the served one reads the
+// manager's state; the other is loaded, active and idle; the missing one
+// is what systemd shows for a name without a unit file.
+Target targetOfPath(const char* path) {
+    if (std::strcmp(path, UNIT_PATH) == 0) {
+        return Target::Served;
+    }
+    return std::strcmp(path, OTHER_PATH) == 0 ? Target::Other : Target::Missing;
+}
+
+int getLoadState(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
+                 sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    switch (targetOfPath(path)) {
+        case Target::Served:
+            return sd_bus_message_append(reply, "s", manager.options.loadState.c_str());
+        case Target::Other:
+            return sd_bus_message_append(reply, "s", "loaded");
+        case Target::Missing:
+            break;
+    }
+    return sd_bus_message_append(reply, "s", "not-found");
+}
+
+int getJob(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
            sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
-    if (manager.job == Job::None && !manager.startQueued) {
+    if (targetOfPath(path) != Target::Served || (manager.job == Job::None && !manager.startQueued)) {
         return sd_bus_message_append(reply, "(uo)", 0u, "/");
     }
     return sd_bus_message_append(reply, "(uo)", manager.jobId, jobPath(manager.jobId).c_str());
 }
 
-int getActiveState(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
                    sd_bus_message* reply, void* userdata, sd_bus_error* error) {
     const auto& manager = *static_cast<Manager*>(userdata);
+    const Target target = targetOfPath(path);
+    if (target != Target::Served) {
+        return sd_bus_message_append(reply, "s", target == Target::Other ? "active" : "inactive");
+    }
     if (manager.options.hidesActiveState) {
         return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
     }
@@ -366,6 +462,7 @@ const sd_bus_vtable MANAGER_VTABLE[] = {
     SD_BUS_METHOD("LoadUnit", "s", "o", onLoadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("StopUnit", "ss", "o", onStopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("StartUnit", "ss", "o", onStartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("RestartUnit", "ss", "o", onRestartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -406,6 +503,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.logPath = value;
         } else if (flag == "--ready") {
             options.readyPath = value;
+        } else if (flag == "--unit") {
+            options.unitName = value + ".service";
+        } else if (flag == "--other-unit") {
+            options.otherUnit = value + ".service";
         } else if (flag == "--load-state") {
             options.loadState = value;
         } else if (flag == "--start-error") {
@@ -440,7 +541,8 @@ int main(int argc, char** argv) {
     Manager manager;
     if (!parseOptions(argc, argv, manager.options)) {
         std::fprintf(stderr,
-                     "usage: manager_stand_in --address BUS --log FILE --ready FILE [--load-state S] "
+                     "usage: manager_stand_in --address BUS --log FILE --ready FILE [--unit NAME] [--other-unit NAME] "
+                     "[--load-state S] "
                      "[--load-unit-fails] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
                      "[--busy-ms N] [--start-ms N] [--start-fails] [--hide-active-state] [--lifetime-ms N] "
                      "[--apache-conf FILE]\n");
@@ -473,6 +575,10 @@ int main(int argc, char** argv) {
     if ((result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/systemd1",
                                            "org.freedesktop.systemd1.Manager", MANAGER_VTABLE, &manager)) < 0 ||
         (result = sd_bus_add_object_vtable(bus, nullptr, UNIT_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
+                                           &manager)) < 0 ||
+        (result = sd_bus_add_object_vtable(bus, nullptr, OTHER_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
+                                           &manager)) < 0 ||
+        (result = sd_bus_add_object_vtable(bus, nullptr, MISSING_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
                                            &manager)) < 0 ||
         (result = sd_bus_attach_event(bus, manager.event, SD_EVENT_PRIORITY_NORMAL)) < 0) {
         return fail("objects", result);

@@ -56,56 +56,64 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 const BackendCase CASES[] = {
-    {"RunningService", {}, STARTED + MENU_START, 0, {"started", "stop", "stopped", "start", "started"}},
-    {"AlreadyStopped", {"--inactive"}, STARTED + MENU_START, 0, {"stop", "stopped", "start", "started"}},
-    // systemd drops a stop job that is still queued when a start arrives
-    // with mode "replace": the start must wait until the stop has run.
+    // One restart job: systemd finishes it even if the tool is ended half way.
+    {"RunningService", {}, STARTED + MENU_START, 0, {"started", "restart", "stopped", "started"}},
+    {"AlreadyStopped", {"--inactive"}, STARTED + MENU_START, 0, {"restart", "started"}},
     {"StopQueuedThenSlow",
      {"--queue-ms", "300", "--stop-ms", "700"},
      STARTED + MENU_START,
      0,
-     {"started", "stop", "stopped", "start", "started"},
+     {"started", "restart", "stopped", "started"},
      milliseconds{1000}},
-    // An irreversible job still queued: starts are refused as destructive
+    // An irreversible job still queued: restarts are refused as destructive
     // until it is done.
     {"IrreversibleJobPending",
      {"--busy-ms", "800"},
      STARTED + MENU_START,
      0,
-     {"started", "stop", "stopped", "start refused: busy+", "start", "started"},
+     {"started", "restart refused: busy+", "restart", "stopped", "started"},
      milliseconds{800}},
     // A masked unit (systemd's disabled service) is refused for good: at
-    // once, not after the minute a pending stop may take.
+    // once, not after the minute a busy unit may take.
     {"MaskedUnit",
      {"--load-state", "masked", "--start-error", "org.freedesktop.systemd1.UnitMasked"},
      NOT_STARTED + MENU_START,
      0,
-     {"started", "stop", "stopped", "start refused: org.freedesktop.systemd1.UnitMasked"}},
-    // Success is reported once the unit is active, not when the start job
-    // is accepted; a unit that fails while coming up is reported as such.
+     {"started", "restart refused: org.freedesktop.systemd1.UnitMasked"}},
+    // Success is reported once the unit is active, not when the job is
+    // accepted; a unit that fails while coming up is reported as such.
     {"SlowStart",
      {"--start-ms", "600"},
      STARTED + MENU_START,
      0,
-     {"started", "stop", "stopped", "start", "starting", "started"},
+     {"started", "restart", "stopped", "starting", "started"},
      milliseconds{600}},
     {"FailsWhileComingUp",
      {"--start-ms", "300", "--start-fails"},
      STOPPED_AGAIN + MENU_START,
      0,
-     {"started", "stop", "stopped", "start", "starting", "start failed"},
+     {"started", "restart", "stopped", "starting", "start failed"},
      milliseconds{300}},
     {"FailsAtOnce",
      {"--start-fails"},
      STOPPED_AGAIN + MENU_START,
      0,
-     {"started", "stop", "stopped", "start", "start failed"}},
-    // Without a readable state the accepted start has to stand for success.
+     {"started", "restart", "stopped", "start failed"}},
+    // Without a readable state the accepted job has to stand for success.
     {"StateUnreadable",
      {"--start-fails", "--hide-active-state"},
      STARTED + MENU_START,
      0,
-     {"started", "stop", "stopped", "start", "start failed"}},
+     {"started", "restart", "stopped", "start failed"}},
+    // The 64-bit installs name the service wampapache64; it is used only
+    // where no wampapache exists.
+    {"OnlyTheSixtyFourBitUnit", {"--unit", "wampapache64"}, STARTED + MENU_START, 0,
+     {"started", "restart", "stopped", "started"}},
+    {"BothUnits", {"--other-unit", "wampapache64"}, STARTED + MENU_START, 0,
+     {"started", "restart", "stopped", "started"}},
+    {"BothUnitsTheOtherIsWampapache", {"--unit", "wampapache64", "--other-unit", "wampapache"}, STARTED + MENU_START, 0,
+     {"started", "other: restart"}},
+    {"NeitherUnit", {"--unit", "httpd"}, NOT_OPENED, 1, {"started"}},
     {"UnitNotFound", {"--load-state", "not-found"}, NOT_OPENED, 1, {"started"}},
     {"LoadUnitRefused", {"--load-unit-fails"}, NOT_OPENED, 1, {"started"}},
 };
@@ -147,6 +155,29 @@ TEST_P(ServiceBackendTest, SwitchRestartsThroughTheManager) {
     EXPECT_TRUE(eventsMatch(c.events, events)) << "expected:\n" << joined(c.events) << "seen:\n" << joined(events);
     EXPECT_GE(run.elapsed, c.atLeast);
     EXPECT_LT(run.elapsed, c.below);
+}
+
+// The command line's status names the service a switch would restart.
+TEST_F(ServiceBackendTest, StatusReportsTheServiceFound) {
+    const struct {
+        std::vector<std::string> options;
+        std::string line;
+    } cases[] = {
+        {{"--unit", "wampapache64"}, "Service wampapache64: running\n"},
+        {{"--unit", "wampapache64", "--inactive", "--other-unit", "wampapache"}, "Service wampapache: running\n"},
+        {{"--unit", "httpd"}, "Service wampapache: unknown\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScopedTempDir own;
+        PrivateBus ownBus;
+        startPrivateBus(ownBus, own.path);
+        ManagerStandIn manager;
+        startManagerStandIn(manager, ownBus, own.path, c.options);
+        const CommandResult run = runWithArguments(work, {"status"}, {"DBUS_SYSTEM_BUS_ADDRESS=" + ownBus.address});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.ends_with(c.line)) << run.out;
+    }
 }
 
 TEST_F(ServiceBackendTest, NoManagerOnTheBusCannotOpenTheService) {

@@ -1,0 +1,157 @@
+// Ctrl-C, SIGTERM and a hang-up sent to the built program in the middle of
+// a switch, against the stand-in manager with a slow stop and a slow start:
+// the switch is never cut in half. The configuration is replaced whole, the
+// service comes back up, nothing temporary is left, and the program ends
+// with 128 + the signal, saying why.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+#include "transcript/transcript.h"
+
+namespace docroot::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr milliseconds POLL{5};
+constexpr milliseconds LIMIT{30000};
+
+const std::string INTERRUPTED_TAIL =
+    "\nRestarting WAMP Service, please wait...\n"
+    "Service start requested; not waiting for it to run.\n"
+    "\nInterrupted: the tool ends now that the change under way is complete.\n";
+
+enum class Moment {
+    Rewriting,    // the new configuration is being written
+    StopPending,  // the service has been asked to restart and is still stopping
+    ComingUp,     // the service is starting again
+};
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    Moment moment;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+
+template <typename Ready>
+bool waitFor(Ready ready) {
+    const auto deadline = steady_clock::now() + LIMIT;
+    while (!ready()) {
+        if (steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(POLL);
+    }
+    return true;
+}
+
+bool logged(const ManagerStandIn& manager, const std::string& event) {
+    const auto events = managerEvents(manager);
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+class InterruptTest : public ::testing::TestWithParam<InterruptCase> {
+protected:
+    void SetUp() override {
+        work = temp.path / "work";
+        fs::create_directories(work / "data");
+        fs::create_directories(temp.path / "conf");
+        conf = temp.path / "conf" / "httpd.conf";
+        // Large enough that the rewrite takes a while to write; the two
+        // folders' names are as long, so the files have the same lines.
+        oldConf = largeConfig("/srv/blog", 32u << 20);
+        newConf = largeConfig("/srv/shop", 32u << 20);
+        writeFile(conf, oldConf);
+        writeFile(work / "data" / "httpd.cfg", conf.string() + "\n");
+        writeFile(work / "data" / "projects.cfg", "{PROJECT_NAME} shop\n{PROJECT_SRC} /srv/shop\n");
+        writeFile(temp.path / "input.txt", "1\n1\n5\n");
+        startPrivateBus(bus, temp.path);
+    }
+
+    std::vector<fs::path> filesIn(const fs::path& dir) const {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScopedTempDir temp;
+    fs::path work;
+    fs::path conf;
+    std::string oldConf;
+    std::string newConf;
+    PrivateBus bus;
+};
+
+TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
+    const InterruptCase& c = GetParam();
+    ManagerStandIn manager;
+    startManagerStandIn(manager, bus, temp.path, {"--queue-ms", "300", "--stop-ms", "1500", "--start-ms", "1500"});
+    const std::vector<fs::path> dataBefore = filesIn(work / "data");
+    const std::vector<fs::path> confBefore = filesIn(temp.path / "conf");
+
+    const fs::path output = temp.path / "output.txt";
+    ChildProcess tool;
+    spawnProcess(tool, {DOCROOT_SWITCH_EXE},
+                 {work, temp.path / "input.txt", output, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
+    const bool reached = waitFor([&] {
+        switch (c.moment) {
+            case Moment::Rewriting:
+                return fs::exists(work / "data" / "httpd-temp.cfg");
+            case Moment::StopPending:
+                return logged(manager, "restart");
+            case Moment::ComingUp:
+                return logged(manager, "starting");
+        }
+        return false;
+    });
+    ASSERT_TRUE(reached) << readFile(output);
+    // The moment is still on: the service has not come back yet.
+    ASSERT_FALSE(logged(manager, "restart") && managerEvents(manager).back() == "started");
+    ::kill(tool.pid, c.signal);
+
+    int waitStatus = 0;
+    ASSERT_TRUE(waitFor([&] { return ::waitpid(tool.pid, &waitStatus, WNOHANG) == tool.pid; }));
+    tool.pid = -1;
+    EXPECT_TRUE(WIFEXITED(waitStatus)) << "ended by signal " << WTERMSIG(waitStatus);
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 128 + c.signal);
+    const std::string said = readFile(output);
+    EXPECT_TRUE(said.find("\nHTTPD Modified! Project switched.\n") != std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with(INTERRUPTED_TAIL)) << said;
+
+    EXPECT_TRUE(readFile(conf) == newConf) << "httpd.conf is not the rewritten configuration";
+    EXPECT_EQ(filesIn(work / "data"), dataBefore);
+    EXPECT_EQ(filesIn(temp.path / "conf"), confBefore);
+    // The restart job goes on without the tool.
+    EXPECT_TRUE(waitFor([&] { return managerEvents(manager).back() == "started"; }));
+    const auto events = managerEvents(manager);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "restart"), 1);
+}
+
+const InterruptCase CASES[] = {
+    {"CtrlCWhileRewriting", SIGINT, Moment::Rewriting},
+    {"TermWhileRewriting", SIGTERM, Moment::Rewriting},
+    {"HangUpWhileRewriting", SIGHUP, Moment::Rewriting},
+    {"CtrlCWhileStopping", SIGINT, Moment::StopPending},
+    {"TermWhileStopping", SIGTERM, Moment::StopPending},
+    {"HangUpWhileStopping", SIGHUP, Moment::StopPending},
+    {"CtrlCWhileComingUp", SIGINT, Moment::ComingUp},
+    {"TermWhileComingUp", SIGTERM, Moment::ComingUp},
+    {"HangUpWhileComingUp", SIGHUP, Moment::ComingUp},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptTest, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace docroot::testing
