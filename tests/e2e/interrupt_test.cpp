@@ -37,6 +37,7 @@ struct InterruptCase {
     const char* name;
     int signal;
     Moment moment;
+    bool commandLine = false;  // `switch shop` rather than the menu
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
@@ -102,8 +103,11 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
 
     const fs::path output = temp.path / "output.txt";
     ChildProcess tool;
-    spawnProcess(tool, {DOCROOT_SWITCH_EXE},
-                 {work, temp.path / "input.txt", output, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
+    std::vector<std::string> argv{DOCROOT_SWITCH_EXE};
+    if (c.commandLine) {
+        argv.insert(argv.end(), {"switch", "shop"});
+    }
+    spawnProcess(tool, argv, {work, temp.path / "input.txt", output, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
     const bool reached = waitFor([&] {
         switch (c.moment) {
             case Moment::Rewriting:
@@ -126,8 +130,17 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
     EXPECT_TRUE(WIFEXITED(waitStatus)) << "ended by signal " << WTERMSIG(waitStatus);
     EXPECT_EQ(WEXITSTATUS(waitStatus), 128 + c.signal);
     const std::string said = readFile(output);
-    EXPECT_TRUE(said.find("\nHTTPD Modified! Project switched.\n") != std::string::npos) << said;
-    EXPECT_TRUE(said.ends_with(INTERRUPTED_TAIL)) << said;
+    if (c.commandLine) {
+        // Results and errors are two streams here, in one file.
+        for (const char* line : {"HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+                                 "Service start requested; not waiting for it to run.\n",
+                                 "Interrupted: the tool ends now that the change under way is complete.\n"}) {
+            EXPECT_NE(said.find(line), std::string::npos) << said;
+        }
+    } else {
+        EXPECT_NE(said.find("\nHTTPD Modified! Project switched.\n"), std::string::npos) << said;
+        EXPECT_TRUE(said.ends_with(INTERRUPTED_TAIL)) << said;
+    }
 
     EXPECT_TRUE(readFile(conf) == newConf) << "httpd.conf is not the rewritten configuration";
     EXPECT_EQ(filesIn(work / "data"), dataBefore);
@@ -148,6 +161,7 @@ const InterruptCase CASES[] = {
     {"CtrlCWhileComingUp", SIGINT, Moment::ComingUp},
     {"TermWhileComingUp", SIGTERM, Moment::ComingUp},
     {"HangUpWhileComingUp", SIGHUP, Moment::ComingUp},
+    {"CommandLineCtrlCWhileRewriting", SIGINT, Moment::Rewriting, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptTest, ::testing::ValuesIn(CASES),
