@@ -155,7 +155,7 @@ ServiceStatus serviceState(os::ServiceManager& manager) {
         status.state =
             askFirstKnownService([&manager](const std::string& name) { return manager.state(name); }, status.name);
     }
-    // Where neither is known, the status names the first one, as the fatal message of a switch would.
+    // Where neither exists, the status names the usual one.
     if (status.state == os::ServiceState::NoSuchService) {
         status.name = SERVICE_NAME;
     }
