@@ -49,8 +49,10 @@ DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
     return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
-void WINAPI serviceMain(DWORD, char**) {
-    statusHandle = ::RegisterServiceCtrlHandlerExA("wampapache", handleControl, nullptr);
+// The service manager passes the name the service is registered under
+// first: the same program stands in for "wampapache" and "wampapache64".
+void WINAPI serviceMain(DWORD, char** argv) {
+    statusHandle = ::RegisterServiceCtrlHandlerExA(argv[0], handleControl, nullptr);
     if (statusHandle == nullptr) {
         return;
     }
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     logPath = argv[2];
     startMilliseconds = argc >= 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
     startFails = failGiven;
+    // A service of its own process: the dispatcher runs it whatever its name.
     char name[] = "wampapache";
     const SERVICE_TABLE_ENTRYA table[] = {{name, serviceMain}, {nullptr, nullptr}};
     return ::StartServiceCtrlDispatcherA(table) ? 0 : 1;

@@ -1,9 +1,11 @@
 // Option 1 of the built tool against Wine's own service manager, with the
-// stand-in web server service registered as "wampapache".
+// stand-in web server service registered as "wampapache" or "wampapache64".
 #include <windows.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "transcript/transcript.h"
 #include "windows/wine_paths.h"
@@ -31,24 +33,28 @@ struct StartBehaviour {
     bool fails = false;
 };
 
+// The names the web server's service has: the 32-bit installs' and the
+// 64-bit ones'.
+const std::string WAMPAPACHE = "wampapache";
+const std::string WAMPAPACHE64 = "wampapache64";
+
 class ServiceRestartTest : public TranscriptTest {
 protected:
     void SetUp() override {
         TranscriptTest::SetUp();
         writeFile(dataFile("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:/wamp/www/shop"}));
-        log = temp.path / "service.log";
         manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         ASSERT_NE(manager, nullptr) << ::GetLastError();
     }
 
     void TearDown() override {
-        if (service != nullptr) {
+        for (const auto& [name, service] : services) {
             // A start still pending cannot be stopped; a service left so would
             // stay registered, marked for deletion, and fail the next test.
-            waitUntil([](DWORD state) { return state != SERVICE_START_PENDING; }, seconds(15));
+            waitUntil([](DWORD state) { return state != SERVICE_START_PENDING; }, seconds(15), name);
             SERVICE_STATUS status{};
             ::ControlService(service, SERVICE_CONTROL_STOP, &status);
-            waitForState(SERVICE_STOPPED, seconds(15));
+            waitForState(SERVICE_STOPPED, seconds(15), name);
             ::DeleteService(service);
             ::CloseServiceHandle(service);
         }
@@ -57,32 +63,35 @@ protected:
         }
     }
 
-    // Registers the stand-in, which takes `stopTime` to stop once asked.
-    void install(milliseconds stopTime, DWORD startType = SERVICE_DEMAND_START, StartBehaviour start = {}) {
+    // Registers the stand-in as `name`; it takes `stopTime` to stop once asked.
+    void install(milliseconds stopTime, DWORD startType = SERVICE_DEMAND_START, StartBehaviour start = {},
+                 const std::string& name = WAMPAPACHE) {
         const std::string command = "\"" + windowsPath(FAKE_SERVICE_EXE) + "\" " + std::to_string(stopTime.count()) +
-                                    " \"" + log.string() + "\" " + std::to_string(start.time.count()) +
+                                    " \"" + logOf(name).string() + "\" " + std::to_string(start.time.count()) +
                                     (start.fails ? " fail" : "");
-        service = ::CreateServiceA(manager, "wampapache", "wampapache", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                   startType, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
+        const SC_HANDLE service =
+            ::CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                             startType, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
         ASSERT_NE(service, nullptr) << ::GetLastError();
+        services[name] = service;
     }
 
-    void start() {
-        ASSERT_TRUE(::StartServiceA(service, 0, nullptr)) << ::GetLastError();
-        ASSERT_TRUE(waitForState(SERVICE_RUNNING, seconds(15)));
+    void start(const std::string& name = WAMPAPACHE) {
+        ASSERT_TRUE(::StartServiceA(services.at(name), 0, nullptr)) << ::GetLastError();
+        ASSERT_TRUE(waitForState(SERVICE_RUNNING, seconds(15), name));
     }
 
-    DWORD currentState() const {
+    DWORD currentState(const std::string& name = WAMPAPACHE) const {
         SERVICE_STATUS status{};
-        return ::QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+        return ::QueryServiceStatus(services.at(name), &status) ? status.dwCurrentState : 0;
     }
 
     template <typename Predicate>
-    bool waitUntil(Predicate reached, steady_clock::duration limit) const {
+    bool waitUntil(Predicate reached, steady_clock::duration limit, const std::string& name = WAMPAPACHE) const {
         const auto deadline = steady_clock::now() + limit;
         SERVICE_STATUS status{};
-        while (::QueryServiceStatus(service, &status) && !reached(status.dwCurrentState)) {
+        while (::QueryServiceStatus(services.at(name), &status) && !reached(status.dwCurrentState)) {
             if (steady_clock::now() >= deadline) {
                 return false;
             }
@@ -91,12 +100,16 @@ protected:
         return reached(status.dwCurrentState);
     }
 
-    bool waitForState(DWORD wanted, steady_clock::duration limit) const {
-        return waitUntil([wanted](DWORD state) { return state == wanted; }, limit);
+    bool waitForState(DWORD wanted, steady_clock::duration limit, const std::string& name = WAMPAPACHE) const {
+        return waitUntil([wanted](DWORD state) { return state == wanted; }, limit, name);
     }
 
+    fs::path logOf(const std::string& name) const { return temp.path / (name + ".log"); }
+
     // The service's own record of its starts and completed stops.
-    std::string events() const { return fs::exists(log) ? readFile(log) : ""; }
+    std::string events(const std::string& name = WAMPAPACHE) const {
+        return fs::exists(logOf(name)) ? readFile(logOf(name)) : "";
+    }
 
     // Runs the tool and measures how long it took.
     RunResult timedRun(std::string_view input, steady_clock::duration& took) const {
@@ -107,8 +120,7 @@ protected:
     }
 
     SC_HANDLE manager = nullptr;
-    SC_HANDLE service = nullptr;
-    fs::path log;
+    std::map<std::string, SC_HANDLE> services;
 };
 
 TEST_F(ServiceRestartTest, ARunningServiceIsStartedAgainOnlyOnceItHasStopped) {
@@ -166,11 +178,51 @@ TEST_P(FailingStartTest, IsReportedAsStoppedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(PendingMilliseconds, FailingStartTest, ::testing::Values(0, 500));
 
-TEST_F(ServiceRestartTest, AMissingServiceIsFatalAfterTheRewrite) {
+// The service a switch restarts is "wampapache" wherever the service
+// manager knows it, else "wampapache64"; with neither, the rewrite stands and
+// the tool ends. Any other service of the two names is left alone.
+struct ServiceNamesCase {
+    const char* label;
+    std::vector<std::string> registered;
+    std::string restarted;  // empty: none
+};
+
+class ServiceNamesTest : public ServiceRestartTest, public ::testing::WithParamInterface<ServiceNamesCase> {};
+
+TEST_P(ServiceNamesTest, TheFirstKnownNameIsRestarted) {
+    const ServiceNamesCase& names = GetParam();
+    for (const auto& name : names.registered) {
+        ASSERT_NO_FATAL_FAILURE(install(milliseconds(500), SERVICE_DEMAND_START, {}, name));
+        ASSERT_NO_FATAL_FAILURE(start(name));
+    }
     const auto result = run("1\n1\n5\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + fatal("Unable to open service."));
-    EXPECT_EQ(result.status, 1);
+    if (names.restarted.empty()) {
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + fatal("Unable to open service."));
+        EXPECT_EQ(result.status, 1);
+    } else {
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + STARTED + MENU_TEXT);
+        EXPECT_EQ(result.status, 0);
+    }
+    for (const auto& name : names.registered) {
+        EXPECT_EQ(events(name), name == names.restarted ? "start\nstop\nstart\n" : "start\n") << name;
+        EXPECT_EQ(currentState(name), static_cast<DWORD>(SERVICE_RUNNING)) << name;
+    }
     EXPECT_NE(readFile(conf).find("DocumentRoot \"c:/wamp/www/shop\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, ServiceNamesTest,
+                         ::testing::Values(ServiceNamesCase{"Only64", {WAMPAPACHE64}, WAMPAPACHE64},
+                                           ServiceNamesCase{"Both", {WAMPAPACHE, WAMPAPACHE64}, WAMPAPACHE},
+                                           ServiceNamesCase{"Neither", {}, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ServiceRestartTest, TheStatusNamesTheServiceOf64BitInstalls) {
+    ASSERT_NO_FATAL_FAILURE(install(milliseconds(0), SERVICE_DEMAND_START, {}, WAMPAPACHE64));
+    ASSERT_NO_FATAL_FAILURE(start(WAMPAPACHE64));
+    const auto result = runWithArguments(work, {"status"});
+    EXPECT_TRUE(result.out.ends_with("\nService wampapache64: running\n")) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 // A disabled service refuses every start; the tool says so at once instead
