@@ -4,7 +4,9 @@
 // as it was then (checked.conf), and answers as answer.txt says: the exit
 // code on the first line, then the lines to print. The first goes to
 // standard output and the rest to standard error, as the server's messages
-// come on both.
+// come on both. Where delay.txt lies beside it, it first waits that many
+// milliseconds, noting in waits.txt the beginning and the end of the wait:
+// a run ended while it waits leaves a beginning without an end.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,8 +35,13 @@ int main(int argc, char** argv) {
             std::ofstream(besideMe("checked.conf"), std::ios::binary) << checked.rdbuf();
         }
     }
-    std::ifstream answer(besideMe("answer.txt"), std::ios::binary);
     std::string line;
+    if (std::ifstream delay(besideMe("delay.txt"), std::ios::binary); std::getline(delay, line)) {
+        std::ofstream(besideMe("waits.txt"), std::ios::binary | std::ios::app) << "began\n";
+        ::Sleep(static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)));
+        std::ofstream(besideMe("waits.txt"), std::ios::binary | std::ios::app) << "ended\n";
+    }
+    std::ifstream answer(besideMe("answer.txt"), std::ios::binary);
     if (!std::getline(answer, line)) {
         return 2;
     }
