@@ -27,7 +27,6 @@ constexpr std::chrono::milliseconds CLOSE_POLL{50};
 
 std::atomic<bool> held{false};
 std::atomic<int> recorded{0};
-std::once_flag handlerInstalled;
 
 std::mutex owedLock;
 std::string owedService;  // guarded by owedLock
@@ -76,7 +75,16 @@ void whileClosing() {
 
 BOOL WINAPI onControl(DWORD event) {
     if (!held) {
-        return FALSE;  // the default: the process ends at once
+        // Ends the process at once, as the console's own handling does, but
+        // with the status an interrupt has everywhere: Wine's own handling
+        // ends it with 0, which a script would take for success.
+        if (event == CTRL_C_EVENT) {
+            ::ExitProcess(CTRL_C_STATUS);
+        }
+        if (event == CTRL_BREAK_EVENT) {
+            ::ExitProcess(CTRL_BREAK_STATUS);
+        }
+        return FALSE;  // a closed window: the system ends the process
     }
     switch (event) {
         case CTRL_C_EVENT:
@@ -96,10 +104,13 @@ BOOL WINAPI onControl(DWORD event) {
     }
 }
 
+// In place from the program's start, so that an interrupt before the first
+// change ends the process with the same status as one after it.
+const bool handlerInstalled = ::SetConsoleCtrlHandler(onControl, TRUE) != FALSE;
+
 }  // namespace
 
 void holdInterrupts() {
-    std::call_once(handlerInstalled, [] { ::SetConsoleCtrlHandler(onControl, TRUE); });
     if (!held.exchange(true)) {
         recorded = 0;
     }
