@@ -42,11 +42,11 @@ std::string owed() {
 }
 
 // One start request of its own; the tool's thread may be asking too, and
-// whichever is accepted first settles it.
-void askForOwedStart(ServiceManager& manager, bool& connected) {
+// whichever is accepted first settles it. True when this one was accepted.
+bool askForOwedStart(ServiceManager& manager, bool& connected) {
     const std::string service = owed();
     if (service.empty()) {
-        return;
+        return false;
     }
     if (!connected) {
         connected = manager.connect();
@@ -58,6 +58,7 @@ void askForOwedStart(ServiceManager& manager, bool& connected) {
             owedService.clear();
         }
     }
+    return answer == StartResult::Accepted;
 }
 
 void whileClosing() {
@@ -65,7 +66,13 @@ void whileClosing() {
     const auto manager = makeServiceManager();
     bool connected = false;
     while (std::chrono::steady_clock::now() < deadline) {
-        askForOwedStart(*manager, connected);
+        if (askForOwedStart(*manager, connected)) {
+            // The start was the last step of the change. The tool's thread
+            // would now be refused as if the service were still stopping
+            // (ERROR_SERVICE_ALREADY_RUNNING) and hold the change until its
+            // own limit: Wine, unlike Windows, does not end the process.
+            ::ExitProcess(CLOSE_STATUS);
+        }
         if (!held && owed().empty()) {
             return;
         }
