@@ -1,8 +1,9 @@
 // Console control events. Ctrl-C and Ctrl-Break are only recorded while
-// held, and otherwise end the process at once. A closed window (or a logoff
-// or shutdown) ends the process whatever the handler does, about five
-// seconds after the event: the handler uses that time to ask for a start
-// that is owed, and to let the held change finish.
+// held, and otherwise end the process at once. On Windows a closed window
+// (or a logoff or shutdown) ends the process whatever the handler does,
+// about five seconds after the event (Wine leaves it running): the handler
+// uses that time to ask for a start that is owed, and to let the held change
+// finish.
 #include <windows.h>
 
 #include <atomic>

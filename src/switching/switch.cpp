@@ -132,6 +132,9 @@ public:
         return checkPathOf(main_, mainTemp);
     }
 
+    // Removes the check copies' files.
+    void dropCheckCopies() { copied_.clear(); }
+
     // Puts the rewritten files in place; the files changed so far are named
     // in `done`.
     bool commit(std::vector<std::string>& done, os::FileError& error) {
@@ -271,6 +274,9 @@ SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& pro
     if (!plan.commit(outcome.alsoChanged, error) || !main.commit()) {
         return failed(SwitchResult::WriteFailed, error.path.empty() ? main.error() : error);
     }
+    // Removed before the restart: a process ended during it (a closed
+    // console window) must not leave them behind.
+    plan.dropCheckCopies();
     applied(outcome.alsoChanged);
     outcome.restart = restartService(manager, clock);
     return outcome;

@@ -151,6 +151,43 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "restart"), 1);
 }
 
+// With the localhost virtual host in a second file, the server checks copies
+// of the including files; they are gone before the restart begins, so that
+// a process ended during the restart (a closed console window on Windows)
+// leaves none behind.
+TEST_F(InterruptTest, NoCheckCopyIsLeftOnceTheRestartHasBegun) {
+    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
+    const auto vhostText = [](const std::string& src) {
+        return "<VirtualHost *:80>\n    ServerName localhost\n    DocumentRoot \"" + src + "\"\n</VirtualHost>\n";
+    };
+    writeFile(vhosts, vhostText("/srv/blog"));
+    const auto confText = [&vhosts](const std::string& src) {
+        return "DocumentRoot \"" + src + "\"\n<Directory \"" + src + "\">\n</Directory>\nInclude \"" + vhosts.string() +
+               "\"\n";
+    };
+    writeFile(conf, confText("/srv/blog"));
+    fs::create_directories(temp.path / "bin");
+    const fs::path server = temp.path / "bin" / "httpd";
+    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
+                      "echo '    (4) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
+                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+    fs::permissions(server, fs::perms::owner_all);
+    ManagerStandIn manager;
+    startManagerStandIn(manager, bus, temp.path, {"--queue-ms", "300", "--stop-ms", "1500"});
+    const std::vector<fs::path> dataBefore = filesIn(work / "data");
+
+    ChildProcess tool;
+    spawnProcess(tool, {DOCROOT_SWITCH_EXE},
+                 {work, temp.path / "input.txt", temp.path / "output.txt", {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
+    ASSERT_TRUE(waitFor([&] { return logged(manager, "restart"); })) << readFile(temp.path / "output.txt");
+    ::kill(tool.pid, SIGKILL);
+    waitForExit(tool, LIMIT);
+
+    EXPECT_EQ(filesIn(work / "data"), dataBefore);
+    EXPECT_EQ(readFile(vhosts), vhostText("/srv/shop"));
+    EXPECT_EQ(readFile(conf), confText("/srv/shop"));
+}
+
 const InterruptCase CASES[] = {
     {"CtrlCWhileRewriting", SIGINT, Moment::Rewriting},
     {"TermWhileRewriting", SIGTERM, Moment::Rewriting},
