@@ -1,5 +1,6 @@
 // systemd over D-Bus. The bus is found the standard way, so that
 // DBUS_SYSTEM_BUS_ADDRESS can point the tool at another bus.
+#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
@@ -25,6 +26,28 @@ constexpr const char* NO_SUCH_UNIT_ERROR = "org.freedesktop.systemd1.NoSuchUnit"
 
 enum class UnitLookup { Found, Missing, CannotOpen };
 
+// sd-bus stops waiting for an answer when a signal arrives (EINTR), also one
+// the tool holds back to finish a switch: a state would read as unknown, and
+// a job it asked for would count as refused although systemd runs it. The
+// signals an interrupt comes as wait until the call has its answer.
+class AnswerFirst {
+public:
+    AnswerFirst() {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&interrupts, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &interrupts, &previous_);
+    }
+    ~AnswerFirst() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AnswerFirst(const AnswerFirst&) = delete;
+    AnswerFirst& operator=(const AnswerFirst&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 ServiceState stateOf(std::string_view active) {
     if (active == "active" || active == "reloading") {
         return ServiceState::Running;
@@ -45,6 +68,7 @@ public:
     // A connection of an earlier restart is closed first.
     bool connect() override {
         bus_ = sd_bus_flush_close_unref(bus_);
+        const AnswerFirst answerFirst;
         return sd_bus_open_system(&bus_) >= 0;
     }
 
@@ -110,6 +134,7 @@ private:
         if (bus_ == nullptr) {
             return UnitLookup::CannotOpen;
         }
+        const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const char* path = nullptr;
@@ -154,6 +179,7 @@ private:
 
     // Reads a string property of the unit at `path`; false when it cannot.
     bool readUnitProperty(const char* path, const char* property, std::string& value) {
+        const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
         char* text = nullptr;
         const bool read =
@@ -168,6 +194,7 @@ private:
 
     // Reads the unit's Job property; false when it cannot be read.
     bool hasPendingJob(bool& pending) {
+        const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         std::uint32_t jobId = 0;
@@ -183,6 +210,7 @@ private:
     }
 
     bool callJob(const char* method, bool* stillBusy) {
+        const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const bool ok = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, method, &error, &reply,
