@@ -24,24 +24,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr milliseconds POLL{20};
 constexpr milliseconds GRACE{5000};
 constexpr milliseconds START_LIMIT{10000};
 // Beyond the tool's own 60-second bound on a start that is never accepted.
 constexpr milliseconds TOOL_LIMIT{90000};
-
-// Waits for `ready` within `limit`; false when the time ran out.
-template <typename Ready>
-bool waitUntil(Ready ready, milliseconds limit) {
-    const auto deadline = steady_clock::now() + limit;
-    while (!ready()) {
-        if (steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(POLL);
-    }
-    return true;
-}
 
 int statusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <thread>
 
 #include "e2e/e2e_support.h"
 #include "transcript/transcript.h"
@@ -17,7 +16,6 @@ namespace docroot::testing {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 constexpr milliseconds POLL{5};
 constexpr milliseconds LIMIT{30000};
@@ -41,18 +39,6 @@ struct InterruptCase {
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
-
-template <typename Ready>
-bool waitFor(Ready ready) {
-    const auto deadline = steady_clock::now() + LIMIT;
-    while (!ready()) {
-        if (steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(POLL);
-    }
-    return true;
-}
 
 bool logged(const ManagerStandIn& manager, const std::string& event) {
     const auto events = managerEvents(manager);
@@ -108,24 +94,26 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
         argv.insert(argv.end(), {"switch", "shop"});
     }
     spawnProcess(tool, argv, {work, temp.path / "input.txt", output, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
-    const bool reached = waitFor([&] {
-        switch (c.moment) {
-            case Moment::Rewriting:
-                return fs::exists(work / "data" / "httpd-temp.cfg");
-            case Moment::StopPending:
-                return logged(manager, "restart");
-            case Moment::ComingUp:
-                return logged(manager, "starting");
-        }
-        return false;
-    });
+    const bool reached = waitUntil(
+        [&] {
+            switch (c.moment) {
+                case Moment::Rewriting:
+                    return fs::exists(work / "data" / "httpd-temp.cfg");
+                case Moment::StopPending:
+                    return logged(manager, "restart");
+                case Moment::ComingUp:
+                    return logged(manager, "starting");
+            }
+            return false;
+        },
+        LIMIT, POLL);
     ASSERT_TRUE(reached) << readFile(output);
     // The moment is still on: the service has not come back yet.
     ASSERT_FALSE(logged(manager, "restart") && managerEvents(manager).back() == "started");
     ::kill(tool.pid, c.signal);
 
     int waitStatus = 0;
-    ASSERT_TRUE(waitFor([&] { return ::waitpid(tool.pid, &waitStatus, WNOHANG) == tool.pid; }));
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(tool.pid, &waitStatus, WNOHANG) == tool.pid; }, LIMIT, POLL));
     tool.pid = -1;
     EXPECT_TRUE(WIFEXITED(waitStatus)) << "ended by signal " << WTERMSIG(waitStatus);
     EXPECT_EQ(WEXITSTATUS(waitStatus), 128 + c.signal);
@@ -146,7 +134,7 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
     EXPECT_EQ(filesIn(work / "data"), dataBefore);
     EXPECT_EQ(filesIn(temp.path / "conf"), confBefore);
     // The restart job goes on without the tool.
-    EXPECT_TRUE(waitFor([&] { return managerEvents(manager).back() == "started"; }));
+    EXPECT_TRUE(waitUntil([&] { return managerEvents(manager).back() == "started"; }, LIMIT, POLL));
     const auto events = managerEvents(manager);
     EXPECT_EQ(std::count(events.begin(), events.end(), "restart"), 1);
 }
@@ -168,9 +156,13 @@ TEST_F(InterruptTest, NoCheckCopyIsLeftOnceTheRestartHasBegun) {
     writeFile(conf, confText("/srv/blog"));
     fs::create_directories(temp.path / "bin");
     const fs::path server = temp.path / "bin" / "httpd";
-    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
-                      "echo '    (4) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
-                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+    writeFile(server,
+              "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
+              "echo '    (4) " +
+                  vhosts.string() +
+                  "'\necho 'VirtualHost configuration:'\n"
+                  "echo '*:80                   localhost (" +
+                  vhosts.string() + ":1)'\n");
     fs::permissions(server, fs::perms::owner_all);
     ManagerStandIn manager;
     startManagerStandIn(manager, bus, temp.path, {"--queue-ms", "300", "--stop-ms", "1500"});
@@ -179,7 +171,8 @@ TEST_F(InterruptTest, NoCheckCopyIsLeftOnceTheRestartHasBegun) {
     ChildProcess tool;
     spawnProcess(tool, {DOCROOT_SWITCH_EXE},
                  {work, temp.path / "input.txt", temp.path / "output.txt", {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address}});
-    ASSERT_TRUE(waitFor([&] { return logged(manager, "restart"); })) << readFile(temp.path / "output.txt");
+    ASSERT_TRUE(waitUntil([&] { return logged(manager, "restart"); }, LIMIT, POLL))
+        << readFile(temp.path / "output.txt");
     ::kill(tool.pid, SIGKILL);
     waitForExit(tool, LIMIT);
 

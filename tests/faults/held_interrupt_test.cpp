@@ -6,14 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "faults/fault_support.h"
 
 namespace docroot::testing {
 namespace {
-
-using std::chrono::steady_clock;
 
 constexpr auto POLL = std::chrono::microseconds(200);
 constexpr auto LIMIT = std::chrono::seconds(60);
@@ -26,18 +22,6 @@ std::string entries(int count) {
                            "{PROJECT_SRC}c:/www/" + std::string(8000, 'd') + "/project-" + std::to_string(entry)});
     }
     return text;
-}
-
-template <typename Ready>
-bool waitFor(Ready ready) {
-    const auto deadline = steady_clock::now() + LIMIT;
-    while (!ready()) {
-        if (steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(POLL);
-    }
-    return true;
 }
 
 class HeldInterruptTest : public TranscriptTest {};
@@ -58,10 +42,10 @@ TEST_F(HeldInterruptTest, AWriterInterruptedMidWriteFinishesThenEnds) {
         std::string after;
         std::string said;  // what the change says before the interrupt is told
     } cases[] = {
-        {"add, Ctrl-C", SIGINT, "2\nAdded\nc:/www/added\n5\n", dataFile("projects.cfg"), dataFile("temp.cfg"),
-         projects, added, "\nProject Added!\n"},
-        {"delete, SIGTERM", SIGTERM, "3\n1001\n5\n", dataFile("projects.cfg"), dataFile("temp.cfg"), added,
-         projects, "Project deleted!\n"},
+        {"add, Ctrl-C", SIGINT, "2\nAdded\nc:/www/added\n5\n", dataFile("projects.cfg"), dataFile("temp.cfg"), projects,
+         added, "\nProject Added!\n"},
+        {"delete, SIGTERM", SIGTERM, "3\n1001\n5\n", dataFile("projects.cfg"), dataFile("temp.cfg"), added, projects,
+         "Project deleted!\n"},
         {"location, hang-up", SIGHUP, "4\n" + other + "\n5\n", dataFile("httpd.cfg"), dataFile("httpd-out.cfg"),
          fileLines({conf}), fileLines({other}), "\nHTTPD File Location Changed!\n"},
     };
@@ -72,7 +56,7 @@ TEST_F(HeldInterruptTest, AWriterInterruptedMidWriteFinishesThenEnds) {
         Child child(work, temp.path / "input.txt", temp.path / "output.txt");
         // The location file is small: its temporary file may come and go
         // between two looks, so the signal may find the change done.
-        waitFor([&] { return fs::exists(c.temporary) || child.ended(); });
+        waitUntil([&] { return fs::exists(c.temporary) || child.ended(); }, LIMIT, POLL);
         ::kill(child.pid, c.signal);
         const int status = child.wait();
 
@@ -91,7 +75,7 @@ TEST_F(HeldInterruptTest, CtrlCAtAPromptEndsTheProgramAtOnce) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int keepOpen = ::open(fifo.c_str(), O_RDWR);
     Child child(work, fifo, temp.path / "output.txt");
-    ASSERT_TRUE(waitFor([&] { return readFile(temp.path / "output.txt").ends_with("Choice: "); }));
+    ASSERT_TRUE(waitUntil([&] { return readFile(temp.path / "output.txt").ends_with("Choice: "); }, LIMIT, POLL));
     ::kill(child.pid, SIGINT);
     const int status = child.wait();
     ::close(keepOpen);

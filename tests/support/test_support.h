@@ -2,9 +2,11 @@
 // captured console, and running the built program.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,20 @@ struct OtherFileSystemDir {
 
 void writeFile(const fs::path& path, std::string_view content);
 std::string readFile(const fs::path& path);
+
+// Looks at `ready` every `poll` until it holds; false when `limit` ran out.
+template <typename Ready>
+bool waitUntil(Ready ready, std::chrono::steady_clock::duration limit,
+               std::chrono::steady_clock::duration poll = std::chrono::milliseconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
+}
 
 // A console that reads `input` and collects what is said.
 struct CapturedConsole {
