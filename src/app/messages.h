@@ -63,7 +63,8 @@ inline constexpr std::string_view STOPPED_AGAIN =
 // After an interrupt that came once the start had been accepted.
 inline constexpr std::string_view START_NOT_AWAITED = "Service start requested; not waiting for it to run.\n";
 // The tool ends after an interrupt it held back until its change was done.
-inline constexpr std::string_view INTERRUPTED = "\nInterrupted: the tool ends now that the change under way is complete.\n";
+inline constexpr std::string_view INTERRUPTED =
+    "\nInterrupted: the tool ends now that the change under way is complete.\n";
 
 // The fatal errors.
 inline constexpr std::string_view ERROR_LOAD_PROJECTS = "Unable to open program resources. Please re-install. [Error #1]";

@@ -141,7 +141,8 @@ private:
         const bool loaded = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "LoadUnit", &error,
                                                &reply, "s", unit_.c_str()) >= 0 &&
                             sd_bus_message_read(reply, "o", &path) >= 0;
-        UnitLookup found = sd_bus_error_has_name(&error, NO_SUCH_UNIT_ERROR) ? UnitLookup::Missing : UnitLookup::CannotOpen;
+        UnitLookup found =
+            sd_bus_error_has_name(&error, NO_SUCH_UNIT_ERROR) ? UnitLookup::Missing : UnitLookup::CannotOpen;
         std::string loadState;
         if (loaded && readUnitProperty(path, "LoadState", loadState)) {
             found = loadState == "not-found" ? UnitLookup::Missing : UnitLookup::Found;
