@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/messages.h"
-#include "os/console.h"
+#include "os/terminal.h"
 #include "os/interrupt.h"
 
 namespace docroot {

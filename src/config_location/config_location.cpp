@@ -1,6 +1,6 @@
 #include "config_location/config_location.h"
 
-#include "text/atomic_file.h"
+#include "files/atomic_file.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -69,8 +69,13 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
                         std::chrono::milliseconds limit, std::size_t maxOutput) {
     ProgramRun run;
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    // pipe2 is not on every POSIX system; the tool starts no other
+    // program meanwhile that could inherit the two ends.
+    if (::pipe(pipeEnds) != 0) {
         return run;
+    }
+    for (const int end : pipeEnds) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
     pid_t pid = -1;
     run.started = spawnWithOutput(pid, pipeEnds[1], program, args);

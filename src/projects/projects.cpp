@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "text/atomic_file.h"
+#include "files/atomic_file.h"
 #include "text/text.h"
 
 namespace docroot {

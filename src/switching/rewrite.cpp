@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "switching/apache_path.h"
+#include "apache/quoting.h"
 #include "text/text.h"
 
 namespace docroot {

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "switching/config_check.h"
+#include "apache/server_program.h"
 #include "switching/restart.h"
-#include "switching/server_answer.h"
+#include "apache/server_answer.h"
 #include "text/text.h"
 
 namespace docroot {

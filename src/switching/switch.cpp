@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
-#include "switching/config_check.h"
+#include "apache/server_program.h"
 #include "switching/rewrite.h"
-#include "switching/server_answer.h"
-#include "text/atomic_file.h"
+#include "apache/server_answer.h"
+#include "files/atomic_file.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "switching/server_answer.h"
+#include "apache/server_answer.h"
 
 namespace docroot::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "switching/apache_path.h"
+#include "apache/quoting.h"
 #include "text/text.h"
 
 namespace docroot::testing {

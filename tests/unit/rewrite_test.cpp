@@ -173,7 +173,7 @@ TEST(RewriteConfig, KeepsTheNumberAndOrderOfLines) {
 }
 
 // Both lines get the path quoted as Apache reads it back (the quoting's
-// own table is in apache_path_test.cpp).
+// own table is in quoting_test.cpp).
 TEST(RewriteConfig, QuotesTheSourceForApache) {
     const std::string end(LINE_END);
     EXPECT_EQ(rewritten("DocumentRoot x\n<Directory \"y\">\n", R"(\\nas\web\shop\)"),

@@ -1,6 +1,6 @@
 // The server's answer to `-t -D DUMP_VHOSTS -D DUMP_INCLUDES`, in the
 // shapes Apache 2.4 prints (standard output and error on one pipe).
-#include "switching/server_answer.h"
+#include "apache/server_answer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "support/test_support.h"
-#include "text/atomic_file.h"
+#include "files/atomic_file.h"
 #include "text/line_reader.h"
 #include "windows/wine_paths.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "switching/config_check.h"
+#include "apache/server_program.h"
 #include "text/text.h"
 
 namespace docroot {

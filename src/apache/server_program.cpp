@@ -1,4 +1,4 @@
-#include "switching/config_check.h"
+#include "apache/server_program.h"
 
 #include "os/file.h"
 #include "os/process.h"

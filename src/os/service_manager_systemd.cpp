@@ -88,11 +88,11 @@ public:
         if (const auto failed = unitNotOpened<StartResult>(name)) {
             return *failed;
         }
-        bool busy = false;
-        if (!hasPendingJob(busy)) {
+        const std::optional<bool> busy = pendingJob();
+        if (!busy) {
             return StartResult::Refused;
         }
-        if (busy) {
+        if (*busy) {
             return StartResult::StillStopping;
         }
         return startingJob("StartUnit");
@@ -113,11 +113,11 @@ public:
         if (const auto failed = unitNotOpened<ServiceState>(name)) {
             return *failed;
         }
-        bool pending = false;
-        if (!hasPendingJob(pending)) {
+        const std::optional<bool> pending = pendingJob();
+        if (!pending) {
             return ServiceState::Unknown;
         }
-        if (pending) {
+        if (*pending) {
             return ServiceState::Starting;
         }
         std::string active;
@@ -193,8 +193,9 @@ private:
         return read;
     }
 
-    // Reads the unit's Job property; false when it cannot be read.
-    bool hasPendingJob(bool& pending) {
+    // Whether the unit has a job queued or running, from its Job property;
+    // nothing when that cannot be read.
+    std::optional<bool> pendingJob() {
         const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
@@ -204,10 +205,9 @@ private:
                           sd_bus_get_property(bus_, DESTINATION, unitPath_.c_str(), UNIT_INTERFACE, "Job", &error,
                                               &reply, "(uo)") >= 0 &&
                           sd_bus_message_read(reply, "(uo)", &jobId, &jobPath) >= 0;
-        pending = read && jobId != 0;
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
-        return read;
+        return read ? std::optional<bool>(jobId != 0) : std::nullopt;
     }
 
     bool callJob(const char* method, bool* stillBusy) {

@@ -1,4 +1,4 @@
-#include "switching/apache_path.h"
+#include "apache/quoting.h"
 
 namespace docroot {
 

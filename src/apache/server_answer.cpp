@@ -1,4 +1,4 @@
-#include "switching/server_answer.h"
+#include "apache/server_answer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "os/console.h"
+#include "os/terminal.h"
 
 namespace docroot::os {
 

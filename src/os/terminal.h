@@ -1,4 +1,4 @@
-// The console: what differs between a Windows console window and a POSIX
+// The terminal: what differs between a Windows console window and a POSIX
 // terminal.
 #pragma once
 

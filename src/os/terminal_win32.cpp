@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "os/console.h"
+#include "os/terminal.h"
 #include "os/wide_win32.h"
 
 namespace docroot::os {
