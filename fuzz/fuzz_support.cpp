@@ -56,18 +56,6 @@ std::uint64_t hashOf(std::string_view text) {
     return hash;
 }
 
-// Larger than the reader's fill size, so that its buffer never grows.
-constexpr std::size_t BUFFER_ROOM = 256 * 1024;
-
-std::string& spareBuffer() {
-    static std::string buffer = [] {
-        std::string room;
-        room.reserve(BUFFER_ROOM);
-        return room;
-    }();
-    return buffer;
-}
-
 }  // namespace
 
 PiecewiseReader::PiecewiseReader(std::string_view text) {
@@ -87,10 +75,8 @@ PiecewiseReader::PiecewiseReader(std::string_view text) {
         at += size;
     }
     close(ends[1]);
-    reader = readerFromFd(ends[0], true, std::move(spareBuffer()));
+    reader = readerFromFd(ends[0], true);
 }
-
-PiecewiseReader::~PiecewiseReader() { spareBuffer() = reader.takeBuffer(); }
 
 const std::string& privateDir() {
     static const std::string dir = [] {

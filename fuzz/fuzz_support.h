@@ -24,14 +24,9 @@ inline constexpr std::size_t PIECEWISE_LIMIT = 64 * 1024;
 // A reader over a socket that hands `text` over in pieces of 1 to 64 bytes
 // (cut where a hash of the text says), so that lines and CR LF pairs straddle
 // the reader's buffer fills as they do in large files. At most
-// PIECEWISE_LIMIT bytes. The reader's buffer passes on to the next one (one
-// alive at a time): a fresh buffer of the reader's fill size costs far more
-// than a run.
+// PIECEWISE_LIMIT bytes.
 struct PiecewiseReader {
     explicit PiecewiseReader(std::string_view text);
-    ~PiecewiseReader();
-    PiecewiseReader(const PiecewiseReader&) = delete;
-    PiecewiseReader& operator=(const PiecewiseReader&) = delete;
 
     LineReader reader;
 };

@@ -1,9 +1,11 @@
 // Asking the web server's own program about a configuration: whether it
-// accepts it, and how it reads it.
+// accepts it, and how it reads it. The one seam to the server's program, so
+// that tests can put a stand-in in its place.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,18 +22,29 @@ inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 4 * 1024 * 1024;
 // definitions among them).
 inline const std::vector<std::string> SERVER_ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
 
+struct ServerReply {
+    bool ran = false;                // false: no server program there, or it could not be run
+    bool refused = false;            // it ran and did not accept the configuration (or did not end in time)
+    std::vector<std::string> lines;  // what it printed, standard output and error together
+};
+
+class ServerProgram {
+public:
+    virtual ~ServerProgram() = default;
+
+    // Has the server program that belongs to the configuration at
+    // `httpdConfPath` check the configuration file `file` (-t -f), with
+    // `defines` (-D) asking it to tell more.
+    virtual ServerReply check(const std::string& httpdConfPath, const std::string& file,
+                              const std::vector<std::string>& defines) = 0;
+};
+
 // Where the server program lies in the standard layout: bin/ beside the
 // configuration's folder. "" when that folder has no folder above it.
 std::string serverProgramFor(const std::string& httpdConfPath);
 
-struct ServerReply {
-    bool ran = false;      // false: no server program there, or it could not be run
-    bool refused = false;  // it ran and did not accept the configuration (or did not end in time)
-    std::vector<std::string> lines;  // what it printed, standard output and error together
-};
-
-// Runs the server program at `program` (when there is one) checking the configuration file
-// `file` (-t -f), with `defines` (-D) asking it to tell more.
-ServerReply askServer(const std::string& program, const std::string& file, const std::vector<std::string>& defines);
+// The server program of the standard layout, run directly (no shell) for at
+// most CONFIG_CHECK_LIMIT; where there is none, nothing is checked.
+std::unique_ptr<ServerProgram> makeServerProgram();
 
 }  // namespace docroot

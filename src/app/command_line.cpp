@@ -3,384 +3,215 @@
 #include <optional>
 #include <string_view>
 
-#include "app/console.h"
+#include "app/actions.h"
 #include "app/messages.h"
+#include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
 #include "switching/status.h"
-#include "switching/switch.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
 
-struct Streams {
-    Console out;
-    Console err;
+// What a command works with: where it shows its results and errors, and the rest.
+struct Command {
+    Screen& screen;
+    const Context& context;
+
+    SecondLook secondLook() const { return secondLookIn(screen.err, context); }
 };
 
-// A message of the menus as a line of its own, without the blank lines that
-// frame it there.
-std::string asLine(std::string_view message) {
-    while (!message.empty() && message.front() == '\n') {
-        message.remove_prefix(1);
-    }
-    while (!message.empty() && message.back() == '\n') {
-        message.remove_suffix(1);
-    }
-    return std::string(message).append("\n");
+LoadedProjects projectsOf(const Command& command) {
+    return readSettled(
+        command.secondLook(), [&command] { return loadProjects(command.context.data); },
+        [](const LoadedProjects& read) { return !read.read; });
 }
 
-void result(Streams& streams, std::string_view text) { say(streams.out, text); }
-
-// What went to standard output before goes out first, so that a terminal
-// shows the two in the order they were said.
-void error(Streams& streams, std::string_view text) {
-    std::fflush(streams.out.output);
-    say(streams.err, text);
+StoredLocation locationOf(const Command& command) {
+    return readSettled(
+        command.secondLook(), [&command] { return loadLocation(command.context.data); },
+        [](const StoredLocation& read) { return !read.read; });
 }
 
-// A numbered error, worded as the menus' fatal ones, and why the file failed.
-int fileError(Streams& streams, std::string_view message, const os::FileError& why = {}) {
-    error(streams, std::string(messages::FATAL).append(message).append("\n"));
-    sayFileError(streams.err, why);
-    return EXIT_FATAL;
+bool isUsable(const Command& command, const std::string& path) {
+    return readSettled(
+               command.secondLook(), [&path] { return checkHttpdConf(path); },
+               [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; })
+               .result == LocationCheck::Valid;
 }
 
-// Runs `operation` under the data folder's writer lock; false when another
-// instance kept it (it has said so on standard error).
-template <typename Operation>
-bool writeLocked(Streams& streams, const RetryClock& clock, Operation&& operation) {
-    std::fflush(streams.out.output);
-    return whileWriterLocked(streams.err, clock, operation);
-}
-
-int unusableLocation(Streams& streams, const std::string& path) {
-    error(streams, std::string(messages::LOCATION_UNUSABLE).append(path).append("\n").append(messages::LOCATION_HINT));
-    return EXIT_FATAL;
-}
-
-std::string projectLine(std::string_view mark, const Project& project) {
-    return std::string(mark).append(project.name).append("\t").append(project.src).append("\n");
-}
-
-// The main DocumentRoot of the stored httpd.conf, when there is a usable one.
-std::optional<std::string> liveRoot() {
-    const StoredLocation stored = loadLocation();
-    if (!stored.read || !isValidHttpdConf(stored.path)) {
-        return std::nullopt;
-    }
-    return readDocumentRoots(stored.path).main;
-}
-
-// The project `typed` names; nullptr, with the candidates shown, when it
+// The project `typed` names; nothing, with the candidates shown, when it
 // names none or more than one.
-const Project* pickProject(Streams& streams, const ProjectList& projects, const std::string& typed) {
+std::optional<Project> pickProject(const Command& command, const ProjectList& projects, const std::string& typed) {
     const auto found = findByName(projects, typed);
     if (isOneProject(projects, found)) {
-        return &projects[found.front()];
+        return projects[found.front()];
     }
-    std::string text;
+    ReportEntry entry;
+    entry.subject = typed;
     if (found.empty()) {
-        text.append(messages::UNKNOWN_PROJECT).append(typed).append("\n");
+        entry.told = Told::UnknownProject;
         if (projects.empty()) {
-            text.append(asLine(messages::NO_PROJECTS));
+            entry.lines.emplace_back(withoutBlankLines(messages::NO_PROJECTS));
         } else {
-            text.append(messages::PROJECTS_ARE);
+            entry.lines.emplace_back(messages::PROJECTS_ARE);
             for (const auto& project : projects) {
-                text.append(projectLine("  ", project));
+                entry.lines.push_back(projectLine("  ", project));
+                entry.lines.back().pop_back();
             }
         }
     } else {
-        text.append(messages::AMBIGUOUS_PROJECT).append(typed).append("\n");
+        entry.told = Told::AmbiguousProject;
         for (const auto index : found) {
-            text.append(projectLine("  ", projects[index]));
+            entry.lines.push_back(projectLine("  ", projects[index]));
+            entry.lines.back().pop_back();
         }
     }
-    error(streams, text);
-    return nullptr;
+    show(command.screen, Report().add(std::move(entry)));
+    return std::nullopt;
 }
 
-// A folder the configuration points at, named by its project where it is one.
-std::string describeRoot(const std::optional<std::string>& root, const ProjectList& projects) {
-    if (!root) {
-        return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
-    }
-    const Project* project = findByFolder(projects, *root);
-    return project == nullptr ? *root : project->name + " (" + *root + ")";
-}
-
-std::string_view stateName(os::ServiceState state) {
-    switch (state) {
-        case os::ServiceState::Running:
-            return messages::SERVICE_RUNNING;
-        case os::ServiceState::Starting:
-            return messages::SERVICE_STARTING;
-        case os::ServiceState::Stopped:
-            return messages::SERVICE_STOPPED;
-        case os::ServiceState::Unknown:
-        case os::ServiceState::NoSuchService:
-        case os::ServiceState::CannotOpen:
-            break;
-    }
-    return messages::SERVICE_UNKNOWN;
-}
-
-int listProjects(Streams& streams) {
-    const LoadedProjects loaded = loadProjects();
+// The project `typed` names, from a fresh load of the project file; nothing,
+// with `status` set, when the file cannot be read or the name picks no one.
+std::optional<Project> namedProject(const Command& command, const std::string& typed, int& status) {
+    const LoadedProjects loaded = projectsOf(command);
     if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
+        status = show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+        return std::nullopt;
     }
-    const std::optional<std::string> live = liveRoot();
+    std::optional<Project> project = pickProject(command, loaded.projects, typed);
+    if (!project) {
+        status = EXIT_USAGE;
+    }
+    return project;
+}
+
+int listProjects(const Command& command) {
+    const LoadedProjects loaded = projectsOf(command);
+    if (!loaded.read) {
+        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+    }
+    const std::optional<std::string> live = liveRoot(command.context.data, command.secondLook());
     for (const auto& project : loaded.projects) {
-        result(streams, projectLine(live && samePath(project.src, *live) ? "* " : "  ", project));
+        say(command.screen.out, projectLine(live && samePath(project.src, *live) ? "* " : "  ", project));
     }
     return EXIT_DONE;
 }
 
-int showStatus(Streams& streams, os::ServiceManager& manager) {
-    const LoadedProjects loaded = loadProjects();
-    if (!loaded.read) {
-        return fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
-    }
-    const StoredLocation stored = loadLocation();
-    if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
-    }
-    result(streams, std::string(messages::STATUS_CONF).append(stored.path).append("\n"));
+int showStatus(const Command& command) {
+    const Context& context = command.context;
+    return show(command.screen,
+                reportOf(gatherStatus(context.data, context.manager, context.server, command.secondLook())));
+}
+
+int switchTo(const Command& command, const std::string& typed) {
     int status = EXIT_DONE;
-    if (!isValidHttpdConf(stored.path)) {
-        status = unusableLocation(streams, stored.path);
-    } else if (const DocumentRoots roots = readDocumentRoots(stored.path); !roots.read) {
-        status = fileError(streams, messages::ERROR_READ_CONF, roots.error);
-    } else {
-        result(
-            streams,
-            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(roots.main, loaded.projects)).append("\n"));
-        for (const auto& host : localhostHostRoots(stored.path)) {
-            result(streams, std::string(messages::STATUS_VIRTUAL_HOST)
-                                .append(host.file)
-                                .append(": ")
-                                .append(describeRoot(host.root, loaded.projects))
-                                .append("\n"));
-        }
-    }
-    const ServiceStatus service = serviceState(manager);
-    result(streams, std::string(messages::STATUS_SERVICE)
-                        .append(service.name)
-                        .append(": ")
-                        .append(stateName(service.state))
-                        .append("\n"));
-    return status;
-}
-
-int restartStatus(Streams& streams, const RestartOutcome& restart) {
-    if (!restart.connected) {
-        error(streams, asLine(messages::NO_SERVICE_MANAGER));
-    }
-    switch (restart.result) {
-        case RestartResult::Started:
-            result(streams, asLine(messages::STARTED));
-            return EXIT_DONE;
-        case RestartResult::CannotOpen:
-            error(streams, std::string(messages::FATAL).append(messages::ERROR_OPEN_SERVICE).append("\n"));
-            break;
-        case RestartResult::NotStarted:
-            error(streams, asLine(messages::NOT_STARTED));
-            break;
-        case RestartResult::StoppedAgain:
-            error(streams, asLine(messages::STOPPED_AGAIN));
-            break;
-        case RestartResult::Interrupted:
-            result(streams, messages::START_NOT_AWAITED);
-            return EXIT_DONE;
-    }
-    return EXIT_NOT_RESTARTED;
-}
-
-// The project `typed` names, from a fresh load of the project file; none,
-// with `status` set, when the file cannot be read or the name picks no one.
-std::optional<Project> namedProject(Streams& streams, const std::string& typed, int& status) {
-    const LoadedProjects loaded = loadProjects();
-    if (!loaded.read) {
-        status = fileError(streams, messages::ERROR_LOAD_PROJECTS, loaded.error);
-        return std::nullopt;
-    }
-    const Project* project = pickProject(streams, loaded.projects, typed);
-    if (project == nullptr) {
-        status = EXIT_USAGE;
-        return std::nullopt;
-    }
-    return *project;
-}
-
-int switchTo(Streams& streams, const std::string& typed, os::ServiceManager& manager, const RetryClock& clock) {
-    int status = EXIT_DONE;
-    const std::optional<Project> project = namedProject(streams, typed, status);
+    const std::optional<Project> project = namedProject(command, typed, status);
     if (!project) {
         return status;
     }
-    const StoredLocation stored = loadLocation();
+    const StoredLocation stored = locationOf(command);
     if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
     }
-    if (!isValidHttpdConf(stored.path)) {
-        return unusableLocation(streams, stored.path);
+    if (!isUsable(command, stored.path)) {
+        return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
     }
-    const auto applied = [&streams](const std::vector<std::string>& alsoChanged) {
-        result(streams, asLine(messages::SWITCHED));
-        for (const auto& file : alsoChanged) {
-            result(streams,
-                   std::string(messages::ALSO_CHANGED_BEFORE).append(file).append(messages::ALSO_CHANGED_AFTER));
-        }
-        result(streams, asLine(messages::RESTARTING));
-        std::fflush(streams.out.output);
-    };
-    SwitchOutcome outcome;
-    if (!writeLocked(streams, clock, [&] { outcome = switchProject(stored.path, *project, manager, clock, applied); })) {
-        return EXIT_LOCKED;
-    }
-    switch (outcome.result) {
-        case SwitchResult::Switched:
-            return restartStatus(streams, outcome.restart);
-        case SwitchResult::ReadFailed:
-            return fileError(streams, messages::ERROR_READ_CONF, outcome.error);
-        case SwitchResult::WriteFailed:
-            return fileError(streams, messages::ERROR_CONF_TEMP, outcome.error);
-        case SwitchResult::Refused:
-            break;
-    }
-    std::string answer = asLine(messages::REJECTED);
-    for (const auto& line : outcome.serverLines) {
-        answer.append(line).push_back('\n');
-    }
-    error(streams, answer);
-    return EXIT_REFUSED;
+    return switchProjectShown(command.screen, command.context, stored.path, *project);
 }
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
-int add(Streams& streams, const std::string& name, const std::string& src, const RetryClock& clock) {
+int add(const Command& command, const std::string& name, const std::string& src) {
     // A line break would split the entry in the project file.
     if (!isOneLine(name) || !isOneLine(src)) {
-        error(streams, messages::ONE_LINE_ONLY);
-        return EXIT_USAGE;
+        return show(command.screen, Report().add(Told::NotOneLine));
     }
-    ProjectFileOutcome added;
-    if (!writeLocked(streams, clock, [&] { added = addProject(trim(name), std::string(typedPath(src))); })) {
-        return EXIT_LOCKED;
-    }
-    if (!added.done) {
-        return fileError(streams, messages::ERROR_ADD_PROJECT, added.error);
-    }
-    result(streams, asLine(messages::PROJECT_ADDED));
-    return EXIT_DONE;
+    return addProjectShown(command.screen, command.context, trim(name), std::string(typedPath(src)));
 }
 
-int remove(Streams& streams, const std::string& typed, const RetryClock& clock) {
+int remove(const Command& command, const std::string& typed) {
     int status = EXIT_DONE;
-    const std::optional<Project> project = namedProject(streams, typed, status);
+    const std::optional<Project> project = namedProject(command, typed, status);
     if (!project) {
         return status;
     }
-    ProjectFileOutcome deleted;
-    if (!writeLocked(streams, clock, [&] { deleted = deleteProject(*project); })) {
-        return EXIT_LOCKED;
-    }
-    if (!deleted.done) {
-        return fileError(streams, messages::ERROR_DELETE_PROJECT, deleted.error);
-    }
-    result(streams, asLine(messages::PROJECT_DELETED));
-    return EXIT_DONE;
+    return deleteProjectShown(command.screen, command.context, *project);
 }
 
-int showLocation(Streams& streams) {
-    const StoredLocation stored = loadLocation();
+int showLocation(const Command& command) {
+    const StoredLocation stored = locationOf(command);
     if (!stored.read) {
-        return fileError(streams, messages::ERROR_LOCATION_FILE, stored.error);
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
     }
-    result(streams, stored.path + "\n");
-    return isValidHttpdConf(stored.path) ? EXIT_DONE : unusableLocation(streams, stored.path);
+    Report report;
+    report.add(Told::Result, stored.path + "\n");
+    if (!isUsable(command, stored.path)) {
+        report.add(Told::LocationUnusable, stored.path);
+    }
+    return show(command.screen, report);
 }
 
-int storeNewLocation(Streams& streams, const std::string& typed, const RetryClock& clock) {
+int storeNewLocation(const Command& command, const std::string& typed) {
     const std::string location(typedPath(typed));
-    const ConfCheckOutcome check = checkHttpdConf(location);
-    if (check.result != ConfCheck::Valid) {
-        error(streams, asLine(messages::NOT_VALID));
-        sayFileError(streams.err, check.error);
-        return EXIT_FATAL;
+    const Report unusable = reportOf(checkHttpdConf(location), Told::LocationNotValid);
+    if (!unusable.entries.empty()) {
+        return show(command.screen, unusable);
     }
-    StoreOutcome stored;
-    if (!writeLocked(streams, clock, [&] { stored = storeLocation(location); })) {
-        return EXIT_LOCKED;
-    }
-    switch (stored.result) {
-        case StoreResult::Stored:
-            break;
-        case StoreResult::NoLocationFile:
-            return fileError(streams, messages::ERROR_NO_LOCATION_FILE, stored.error);
-        case StoreResult::WriteFailed:
-            return fileError(streams, messages::ERROR_LOCATION_TEMP, stored.error);
-    }
-    result(streams, asLine(messages::LOCATION_CHANGED));
-    return EXIT_DONE;
+    return storeLocationShown(command.screen, command.context, location);
 }
 
-int runCommand(Streams& streams, const std::vector<std::string>& args, os::ServiceManager& manager,
-               const RetryClock& clock) {
-    const std::string command = args.empty() ? "" : args.front();
+int runCommand(const Command& command, const std::vector<std::string>& args) {
+    const std::string name = args.empty() ? "" : args.front();
     const std::size_t count = args.size();
-    if (count == 1 && (command == "--help" || command == "-h")) {
-        result(streams, messages::USAGE);
-        result(streams, messages::HELP);
+    Console& out = command.screen.out;
+    if (count == 1 && (name == "--help" || name == "-h")) {
+        say(out, messages::USAGE);
+        say(out, messages::HELP);
         return EXIT_DONE;
     }
-    if (count == 1 && command == "--version") {
-        result(streams, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
+    if (count == 1 && name == "--version") {
+        say(out, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
         return EXIT_DONE;
     }
-    if (count == 1 && command == "list") {
-        return listProjects(streams);
+    if (count == 1 && name == "list") {
+        return listProjects(command);
     }
-    if (count == 1 && command == "status") {
-        return showStatus(streams, manager);
+    if (count == 1 && name == "status") {
+        return showStatus(command);
     }
-    if (count == 2 && command == "switch") {
-        return switchTo(streams, args[1], manager, clock);
+    if (count == 2 && name == "switch") {
+        return switchTo(command, args[1]);
     }
-    if (count == 3 && command == "add") {
-        return add(streams, args[1], args[2], clock);
+    if (count == 3 && name == "add") {
+        return add(command, args[1], args[2]);
     }
-    if (count == 2 && command == "delete") {
-        return remove(streams, args[1], clock);
+    if (count == 2 && name == "delete") {
+        return remove(command, args[1]);
     }
-    if (count == 1 && command == "location") {
-        return showLocation(streams);
+    if (count == 1 && name == "location") {
+        return showLocation(command);
     }
-    if (count == 2 && command == "location") {
-        return storeNewLocation(streams, args[1], clock);
+    if (count == 2 && name == "location") {
+        return storeNewLocation(command, args[1]);
     }
-    error(streams, messages::USAGE);
-    return EXIT_USAGE;
+    return show(command.screen, Report().add(Told::Usage));
 }
 
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, os::ServiceManager& manager,
-                   const RetryClock& clock) {
-    Streams streams{Console{LineReader{}, out}, Console{LineReader{}, err}};
-    const int status = runCommand(streams, args, manager, clock);
+int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const Context& context) {
+    Console outConsole{LineReader{}, out};
+    Console errConsole{LineReader{}, err};
+    Screen screen{outConsole, errConsole, false};
+    const int status = runCommand(Command{screen, context}, args);
     // A change held an interrupt back until its outcome was told.
-    if (const int interrupted = os::heldInterrupt(); interrupted != 0) {
-        error(streams, asLine(messages::INTERRUPTED));
-        return interrupted;
-    }
-    os::releaseInterrupts();
-    return status;
+    const int interrupted = endIfInterrupted(screen);
+    return interrupted != EXIT_DONE ? interrupted : status;
 }
 
 }  // namespace docroot

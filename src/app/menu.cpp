@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "app/actions.h"
 #include "app/chooser.h"
 #include "app/dialogues.h"
 #include "app/messages.h"
+#include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
 #include "projects/projects.h"
@@ -15,35 +17,38 @@ namespace docroot {
 
 namespace {
 
-std::string startUp(Console& console, const RetryClock& clock) {
-    say(console, messages::BANNER);
-    StoredLocation stored =
-        readSettled(console, clock, loadLocation, [](const StoredLocation& read) { return !read.read; });
+std::string startUp(Screen& screen, const Context& context) {
+    say(screen.out, messages::BANNER);
+    StoredLocation stored = readSettled(
+        secondLookIn(screen.err, context), [&context] { return loadLocation(context.data); },
+        [](const StoredLocation& read) { return !read.read; });
     if (!stored.read) {
-        reportFatal(console, messages::ERROR_LOCATION_FILE, stored.error);
+        show(screen, fileErrorReport(Told::LocationFileFailed, stored.error));
     }
     // Where the new location could not be stored, the menu comes anyway; a
     // switch asks again.
-    ensureUsableLocation(console, stored.path, clock);
+    ensureUsableLocation(screen, context, stored.path);
     return std::move(stored.path);
 }
 
 }  // namespace
 
-void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock& clock) {
-    std::string httpdConfPath = startUp(console, clock);
+void runMainMenu(Console& console, const Context& context) {
+    Screen screen{console, console, true};
+    std::string httpdConfPath = startUp(screen, context);
     std::string typed;
     ProjectList projects;
     for (;;) {
         // The change an option made has been told; an interrupt held back
         // during it ends the tool here, before the next question.
-        endIfInterrupted(console);
+        endIfInterrupted(screen);
         // A second look, where needed, starts from an empty list.
         LoadedProjects loaded = readSettled(
-            console, clock, [&projects] { return loadProjects(std::move(projects)); },
+            secondLookIn(console, context),
+            [&projects, &context] { return loadProjects(context.data, std::move(projects)); },
             [](const LoadedProjects& read) { return !read.read; });
         if (!loaded.read) {
-            reportFatal(console, messages::ERROR_LOAD_PROJECTS, loaded.error);
+            show(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
         }
         projects = std::move(loaded.projects);
         say(console, messages::MENU);
@@ -54,22 +59,22 @@ void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock
             case 1: {
                 const int chosen = chooseProject(console, projects, messages::SWITCH_PROMPT);
                 if (chosen != CANCEL) {
-                    runSwitch(console, httpdConfPath, projects[static_cast<std::size_t>(chosen)], manager, clock);
+                    runSwitch(screen, context, httpdConfPath, projects[static_cast<std::size_t>(chosen)]);
                 }
                 break;
             }
             case 2:
-                createProject(console, clock);
+                createProject(screen, context);
                 break;
             case 3: {
                 const int chosen = chooseProject(console, projects, messages::DELETE_PROMPT);
                 if (chosen != CANCEL) {
-                    removeProject(console, projects[static_cast<std::size_t>(chosen)], clock);
+                    deleteProjectShown(screen, context, projects[static_cast<std::size_t>(chosen)]);
                 }
                 break;
             }
             case 4:
-                if (auto location = askHttpdConfLocation(console, clock)) {
+                if (auto location = askHttpdConfLocation(screen, context)) {
                     httpdConfPath = std::move(*location);
                 }
                 break;

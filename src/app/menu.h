@@ -2,12 +2,11 @@
 #pragma once
 
 #include "app/console.h"
-#include "os/service_manager.h"
-#include "switching/restart.h"
+#include "app/context.h"
 
 namespace docroot {
 
 // Start-up, then the menu until Exit, end of input or a fatal error.
-[[noreturn]] void runMainMenu(Console& console, os::ServiceManager& manager, const RetryClock& clock);
+[[noreturn]] void runMainMenu(Console& console, const Context& context);
 
 }  // namespace docroot

@@ -1,4 +1,5 @@
-// Every text the tool shows, in one place.
+// Every text the tool shows, in one place. "{}" in a message stands for
+// its subject (a file, a name), put in by the report (app/report.h).
 #pragma once
 
 #include <string_view>
@@ -48,11 +49,14 @@ inline constexpr std::string_view PROJECT_DELETED = "Project deleted!\n";
 
 // The switch and the restart.
 inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched.\n";
-// Around the name of a file besides httpd.conf that a switch changed.
-inline constexpr std::string_view ALSO_CHANGED_BEFORE = "The virtual host for localhost in ";
-inline constexpr std::string_view ALSO_CHANGED_AFTER = " points there too.\n";
+// A file besides httpd.conf that a switch changed.
+inline constexpr std::string_view ALSO_CHANGED = "The virtual host for localhost in {} points there too.\n";
 inline constexpr std::string_view RESTARTING = "\nRestarting WAMP Service, please wait...\n";
 inline constexpr std::string_view REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
+// After the error about the file that could not be put in place, the files
+// that were put in place before it.
+inline constexpr std::string_view PARTLY_SWITCHED =
+    "The switch is incomplete: these files already point at the project, the others do not:\n";
 inline constexpr std::string_view STARTED = "Service started successfully!\n";
 inline constexpr std::string_view NO_SERVICE_MANAGER =
     "\nUnable to restart service. You will need to do so manually. [Error #SCP-1]\n";
@@ -103,11 +107,11 @@ inline constexpr std::string_view HELP =
     "service was not restarted, 5 another instance kept its lock (nothing changed).\n";
 inline constexpr std::string_view VERSION = "docroot-switch ";
 inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder must each fit on one line.\n";
-inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: ";
-inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: ";
-inline constexpr std::string_view PROJECTS_ARE = "The projects:\n";
-inline constexpr std::string_view LOCATION_UNUSABLE = "The stored httpd.conf location is not usable: ";
-inline constexpr std::string_view LOCATION_HINT = "Store it with: docroot-switch location PATH\n";
+inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: {}\n";
+inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: {}\n";
+inline constexpr std::string_view PROJECTS_ARE = "The projects:";
+inline constexpr std::string_view LOCATION_UNUSABLE =
+    "The stored httpd.conf location is not usable: {}\nStore it with: docroot-switch location PATH\n";
 inline constexpr std::string_view STATUS_CONF = "httpd.conf: ";
 inline constexpr std::string_view STATUS_DOCUMENT_ROOT = "DocumentRoot: ";
 inline constexpr std::string_view STATUS_NO_DOCUMENT_ROOT = "(none)";

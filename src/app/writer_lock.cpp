@@ -26,16 +26,22 @@ bool waitForLock(Console& console, os::FolderLock& lock, os::LockKind kind, cons
 
 }  // namespace
 
+os::FolderLock lockOf(const DataFolder& data) { return os::FolderLock(data.path(), data.lockFile()); }
+
 bool takeWriterLock(Console& console, os::FolderLock& lock, const RetryClock& clock) {
-    if (waitForLock(console, lock, os::LockKind::Exclusive, clock)) {
-        return true;
-    }
-    say(console, messages::LOCK_GAVE_UP);
-    return false;
+    return waitForLock(console, lock, os::LockKind::Exclusive, clock);
 }
 
 bool takeReaderLock(Console& console, os::FolderLock& lock, const RetryClock& clock) {
     return waitForLock(console, lock, os::LockKind::Shared, clock);
+}
+
+SecondLook secondLookIn(Console& console, const Context& context) {
+    return [&console, &context](const std::function<void()>& read) {
+        os::FolderLock lock = lockOf(context.data);
+        takeReaderLock(console, lock, context.clock);
+        read();
+    };
 }
 
 }  // namespace docroot

@@ -11,15 +11,15 @@ constexpr std::string_view CONF_NAME = "httpd.conf";
 constexpr std::size_t MIN_PATH_LENGTH = 12;
 }  // namespace
 
-ConfCheckOutcome checkHttpdConf(const std::string& path) {
+LocationCheckOutcome checkHttpdConf(const std::string& path) {
     if (path.size() < MIN_PATH_LENGTH ||
         path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
-        return {ConfCheck::BadName, {}};
+        return {LocationCheck::BadName, {}};
     }
     LineReader reader;
     os::ErrorCode error = 0;
     if (!openLineReader(reader, path, &error)) {
-        return {ConfCheck::Unreadable, {path, error}};
+        return {LocationCheck::Unreadable, {path, error}};
     }
     bool documentRoot = false;
     bool directory = false;
@@ -28,36 +28,44 @@ ConfCheckOutcome checkHttpdConf(const std::string& path) {
         documentRoot = documentRoot || startsWith(line, "DocumentRoot");
         directory = directory || startsWith(line, "<Directory");
         if (documentRoot && directory) {
-            return {ConfCheck::Valid, {}};
+            return {LocationCheck::Valid, {}};
         }
     }
     if (reader.failed()) {
-        return {ConfCheck::Unreadable, {path, reader.error()}};
+        return {LocationCheck::Unreadable, {path, reader.error()}};
     }
-    return {ConfCheck::MissingLines, {}};
+    return {LocationCheck::MissingLines, {}};
 }
 
-StoredLocation loadLocation() {
+StoredLocation loadLocation(const DataFolder& data) {
     StoredLocation stored;
     LineReader reader;
     os::ErrorCode error = 0;
-    if (!openLineReader(reader, LOCATION_FILE, &error)) {
-        stored.error = {LOCATION_FILE, error};
+    const std::string file = data.locationFile();
+    if (!openLineReader(reader, file, &error)) {
+        stored.error = {file, error};
         return stored;
     }
     readDataLine(reader, stored.path);
+    // A read that failed would pass for an empty location.
+    if (reader.failed()) {
+        stored.path.clear();
+        stored.error = {file, reader.error()};
+        return stored;
+    }
     stored.read = true;
     return stored;
 }
 
-StoreOutcome storeLocation(const std::string& location) {
-    const int existing = os::openForReading(LOCATION_FILE);
+StoreOutcome storeLocation(const DataFolder& data, const std::string& location) {
+    const std::string file = data.locationFile();
+    const int existing = os::openForReading(file);
     if (existing < 0) {
-        return {StoreResult::NoLocationFile, {LOCATION_FILE, os::lastError()}};
+        return {StoreResult::NoLocationFile, {file, os::lastError()}};
     }
     os::closeFile(existing);
 
-    AtomicFile out(LOCATION_FILE, LOCATION_TEMP_FILE);
+    AtomicFile out(file, data.locationTemporary());
     if (!out.create()) {
         return {StoreResult::WriteFailed, out.error()};
     }

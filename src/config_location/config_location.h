@@ -4,37 +4,36 @@
 
 #include <string>
 
+#include "files/data_folder.h"
 #include "os/file.h"
 
 namespace docroot {
 
-inline constexpr const char* LOCATION_FILE = "data/httpd.cfg";
-inline constexpr const char* LOCATION_TEMP_FILE = "data/httpd-out.cfg";
-
-enum class ConfCheck {
+// Whether a path names a usable httpd.conf.
+enum class LocationCheck {
     Valid,
     BadName,       // shorter than 12 bytes, or not ending in "httpd.conf"
     Unreadable,    // cannot be opened or read: `error` says why
     MissingLines,  // no line starting "DocumentRoot", or none starting "<Directory"
 };
 
-struct ConfCheckOutcome {
-    ConfCheck result = ConfCheck::Valid;
+struct LocationCheckOutcome {
+    LocationCheck result = LocationCheck::Valid;
     os::FileError error;
 };
 
 // Looks at the path's name and the file's content; changes nothing.
-ConfCheckOutcome checkHttpdConf(const std::string& path);
+LocationCheckOutcome checkHttpdConf(const std::string& path);
 
-inline bool isValidHttpdConf(const std::string& path) { return checkHttpdConf(path).result == ConfCheck::Valid; }
+inline bool isValidHttpdConf(const std::string& path) { return checkHttpdConf(path).result == LocationCheck::Valid; }
 
 struct StoredLocation {
-    bool read = false;  // false: the location file cannot be opened
+    bool read = false;  // false: the location file cannot be opened or read
     std::string path;   // its first line, in UTF-8
     os::FileError error;
 };
 
-StoredLocation loadLocation();
+StoredLocation loadLocation(const DataFolder& data);
 
 enum class StoreResult {
     Stored,
@@ -48,6 +47,6 @@ struct StoreOutcome {
 };
 
 // Replaces the location file with one holding `location`.
-StoreOutcome storeLocation(const std::string& location);
+StoreOutcome storeLocation(const DataFolder& data, const std::string& location);
 
 }  // namespace docroot

@@ -26,10 +26,6 @@ public:
     // Buffered; a failure is kept and reported by finish and commit.
     void write(std::string_view text);
 
-    // Writes the whole content of the file at `path`. False when that file
-    // cannot be read to its end.
-    bool writeContentOf(const std::string& path);
-
     // Writes what is pending, flushes the temporary file to disk and closes
     // it: it is then complete, and may be checked before it is committed.
     // True when every step of its life succeeded.
@@ -49,6 +45,9 @@ public:
 
 private:
     void fail(const std::string& path);
+    // Writes the whole content of the file at `path`. False when that file
+    // cannot be read to its end.
+    bool writeContentOf(const std::string& path);
     bool commit(bool mayCopy);
     void writePending();
 

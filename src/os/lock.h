@@ -20,7 +20,9 @@ enum class LockResult {
 
 class FolderLock {
 public:
-    explicit FolderLock(std::string folder);
+    // Locks `folder`; where the platform cannot lock a folder itself, the
+    // file `lockFile` in it (created when missing, never removed).
+    FolderLock(std::string folder, std::string lockFile);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -35,6 +37,7 @@ private:
     static constexpr std::intptr_t NONE = -1;
 
     std::string folder_;
+    std::string lockFile_;
     std::intptr_t handle_ = NONE;  // a descriptor, or a Windows handle
 };
 

@@ -13,7 +13,8 @@ namespace docroot::os {
 // that the user may only read behaves as before, and it leaves no file of
 // its own behind. Each open folder is a lock of its own, even within one
 // process.
-FolderLock::FolderLock(std::string folder) : folder_(std::move(folder)) {}
+FolderLock::FolderLock(std::string folder, std::string lockFile)
+    : folder_(std::move(folder)), lockFile_(std::move(lockFile)) {}
 
 FolderLock::~FolderLock() { unlock(); }
 

@@ -7,12 +7,9 @@
 
 namespace docroot::os {
 
-namespace {
-// A byte of this file is locked; the file itself stays.
-constexpr const char* LOCK_FILE_NAME = "\\docroot-switch.lock";
-}  // namespace
-
-FolderLock::FolderLock(std::string folder) : folder_(std::move(folder)) {}
+// A byte of the lock file is locked; the file itself stays.
+FolderLock::FolderLock(std::string folder, std::string lockFile)
+    : folder_(std::move(folder)), lockFile_(std::move(lockFile)) {}
 
 FolderLock::~FolderLock() { unlock(); }
 
@@ -20,7 +17,7 @@ LockResult FolderLock::tryLock(LockKind kind) {
     if (held()) {
         return LockResult::Taken;
     }
-    const auto path = widePath(folder_ + LOCK_FILE_NAME);
+    const auto path = widePath(lockFile_);
     const HANDLE handle = path ? ::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
                                : INVALID_HANDLE_VALUE;

@@ -78,7 +78,7 @@ void readProjects(LineReader& reader, ProjectList& projects) {
 }
 
 // How many entries the file can hold at most: one per name line.
-std::size_t countNameLines(const char* path) {
+std::size_t countNameLines(const std::string& path) {
     LineReader reader;
     std::size_t count = 0;
     std::string_view line;
@@ -97,17 +97,18 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
     return recycled;
 }
 
-LoadedProjects loadProjects(ProjectList recycled) {
+LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     LoadedProjects loaded;
     LineReader reader;
     os::ErrorCode error = 0;
-    if (!openLineReader(reader, PROJECT_FILE, &error)) {
-        loaded.error = {PROJECT_FILE, error};
+    const std::string file = data.projectFile();
+    if (!openLineReader(reader, file, &error)) {
+        loaded.error = {file, error};
         return loaded;
     }
     // Read as bytes, it would hold no entry: the list would look empty.
     if (reader.byteOrderMark() == ByteOrderMark::Utf16) {
-        loaded.error = {PROJECT_FILE, 0, UTF16_REASON};
+        loaded.error = {file, 0, UTF16_REASON};
         return loaded;
     }
     // A list grown one entry at a time moves and touches about twice the
@@ -115,18 +116,18 @@ LoadedProjects loadProjects(ProjectList recycled) {
     // cheaper than that for long lists. A recycled list has its room already.
     loaded.projects = std::move(recycled);
     if (loaded.projects.empty()) {
-        loaded.projects.reserve(countNameLines(PROJECT_FILE));
+        loaded.projects.reserve(countNameLines(file));
     }
     readProjects(reader, loaded.projects);
     if (reader.failed()) {
-        loaded.error = {PROJECT_FILE, reader.error()};
+        loaded.error = {file, reader.error()};
         return loaded;
     }
     loaded.read = true;
     return loaded;
 }
 
-ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
+ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, const std::string& src) {
     // The entry starts with a line break, so it stands on its own line even
     // after a file whose last line has no terminator.
     std::string entry;
@@ -135,15 +136,16 @@ ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
 
     // Appended in place, a full disk or a crash could leave half an entry
     // behind; so the file is rewritten with the entry and replaced.
-    AtomicFile out(PROJECT_FILE, PROJECT_TEMP_FILE);
+    const std::string file = data.projectFile();
+    AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
     }
     {
         LineReader in;
         os::ErrorCode error = 0;
-        if (!openLineReader(in, PROJECT_FILE, &error)) {
-            return {false, {PROJECT_FILE, error}};
+        if (!openLineReader(in, file, &error)) {
+            return {false, {file, error}};
         }
         // The lines as they are, with their ends; only those from before the
         // tool wrote UTF-8 are converted.
@@ -155,7 +157,7 @@ ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
             out.write(line.substr(line.size() - endLength));
         }
         if (in.failed()) {
-            return {false, {PROJECT_FILE, in.error()}};
+            return {false, {file, in.error()}};
         }
     }
     out.write(entry);
@@ -165,13 +167,14 @@ ProjectFileOutcome addProject(const std::string& name, const std::string& src) {
     return {};
 }
 
-ProjectFileOutcome deleteProject(const Project& project) {
+ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project) {
     LineReader reader;
     os::ErrorCode error = 0;
-    if (!openLineReader(reader, PROJECT_FILE, &error)) {
-        return {false, {PROJECT_FILE, error}};
+    const std::string file = data.projectFile();
+    if (!openLineReader(reader, file, &error)) {
+        return {false, {file, error}};
     }
-    AtomicFile out(PROJECT_FILE, PROJECT_TEMP_FILE);
+    AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
     }
@@ -194,7 +197,7 @@ ProjectFileOutcome deleteProject(const Project& project) {
         });
     // A read error must not pass for the end of the file: the rest would be lost.
     if (reader.failed()) {
-        return {false, {PROJECT_FILE, reader.error()}};
+        return {false, {file, reader.error()}};
     }
     if (!out.commit()) {
         return {false, out.error()};

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "files/data_folder.h"
 #include "os/file.h"
 #include "text/line_reader.h"
 
 namespace docroot {
 
-inline constexpr const char* PROJECT_FILE = "data/projects.cfg";
-inline constexpr const char* PROJECT_TEMP_FILE = "data/temp.cfg";
 inline constexpr const char* PROJECT_NAME_TAG = "{PROJECT_NAME}";
 inline constexpr const char* PROJECT_SRC_TAG = "{PROJECT_SRC}";
 // Why a project file that starts with a UTF-16 byte order mark is refused.
@@ -39,7 +38,7 @@ struct LoadedProjects {
 };
 
 // Reads the project file. One in UTF-16 is refused (`error.reason` says so).
-LoadedProjects loadProjects(ProjectList recycled = {});
+LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled = {});
 
 // What adding or deleting did: `done`, or the file that failed and why.
 struct ProjectFileOutcome {
@@ -49,12 +48,12 @@ struct ProjectFileOutcome {
 
 // Adds the entry at the end of the file, which is replaced as a whole, in
 // UTF-8 throughout.
-ProjectFileOutcome addProject(const std::string& name, const std::string& src);
+ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, const std::string& src);
 
 // Rewrites the project file without every entry whose name line equals
 // `project.nameLine`, pairing lines into entries exactly as the loader does:
 // every line of other entries stays, and so does every line that belongs to
 // no entry, but for empty ones.
-ProjectFileOutcome deleteProject(const Project& project);
+ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project);
 
 }  // namespace docroot

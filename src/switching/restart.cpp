@@ -71,21 +71,10 @@ RetryClock systemClock() {
                       [] { return os::heldInterrupt() != 0; }};
 }
 
-os::StopResult stopService(os::ServiceManager& manager, const std::string& name) {
-    // A service that is not running refuses the stop; the start goes on
-    // anyway, so the refusal is not looked at.
-    return manager.stop(name);
-}
-
-RestartResult startService(os::ServiceManager& manager, const std::string& name, const RetryClock& clock) {
-    // The stop does not wait for the service to go down, so the start is
-    // refused until it has.
-    return untilStarted(manager, name, clock, manager.start(name), [&] { return manager.start(name); });
-}
-
 RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock) {
     RestartOutcome outcome;
     outcome.connected = manager.connect();
+    std::string service;
     // A job of the manager's own finishes even if the tool is ended half way.
     std::optional<StartResult> oneJob;
     const StartResult answer = askFirstKnownService(
@@ -93,20 +82,24 @@ RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clo
             oneJob = manager.restart(name);
             return oneJob.value_or(StartResult::Refused);
         },
-        outcome.service);
+        service);
     if (oneJob) {
-        outcome.result = untilStarted(manager, outcome.service, clock, answer,
-                                      [&] { return manager.restart(outcome.service).value_or(StartResult::Refused); });
-    } else if (askFirstKnownService([&](const std::string& name) { return stopService(manager, name); },
-                                    outcome.service) == os::StopResult::Requested) {
-        os::startOwed(outcome.service);
-        outcome.result = startService(manager, outcome.service, clock);
-    } else {
+        outcome.result = untilStarted(manager, service, clock, answer,
+                                      [&] { return manager.restart(service).value_or(StartResult::Refused); });
+        return outcome;
+    }
+    // A service that is not running refuses the stop; the start goes on
+    // anyway, so the refusal is not looked at.
+    if (askFirstKnownService([&](const std::string& name) { return manager.stop(name); }, service) !=
+        os::StopResult::Requested) {
         outcome.result = RestartResult::CannotOpen;
+        return outcome;
     }
-    if (outcome.result == RestartResult::CannotOpen) {
-        outcome.service.clear();
-    }
+    os::startOwed(service);
+    // The stop does not wait for the service to go down, so the start is
+    // refused until it has.
+    outcome.result =
+        untilStarted(manager, service, clock, manager.start(service), [&] { return manager.start(service); });
     return outcome;
 }
 

@@ -44,15 +44,7 @@ enum class RestartResult {
 struct RestartOutcome {
     bool connected = true;  // false: no connection to the service manager
     RestartResult result = RestartResult::Started;
-    std::string service;  // the name of the service restarted, where one was found
 };
-
-// Asks the service to stop, without waiting for it to go down.
-os::StopResult stopService(os::ServiceManager& manager, const std::string& name);
-
-// Starts the service, retrying while its stop completes, and waits until it
-// is reported running.
-RestartResult startService(os::ServiceManager& manager, const std::string& name, const RetryClock& clock);
 
 // Restarts SERVICE_NAME, or SERVICE_NAME_64 where the manager knows no
 // SERVICE_NAME: as one job where the manager can, else by a stop and a start.

@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include "apache/server_program.h"
-#include "switching/restart.h"
 #include "apache/server_answer.h"
+#include "switching/restart.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -119,27 +118,27 @@ std::optional<std::string> mainDocumentRoot(LineReader& in) {
     return root;
 }
 
-DocumentRoots readDocumentRoots(const std::string& httpdConfPath) {
-    DocumentRoots roots;
+ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath) {
+    ConfiguredRoot configured;
     LineReader in;
     os::ErrorCode error = 0;
     if (!openLineReader(in, httpdConfPath, &error)) {
-        roots.error = {httpdConfPath, error};
-        return roots;
+        configured.error = {httpdConfPath, error};
+        return configured;
     }
-    roots.main = mainDocumentRoot(in);
+    configured.root = mainDocumentRoot(in);
     if (in.failed()) {
-        roots.error = {httpdConfPath, in.error()};
-        roots.main.reset();
-        return roots;
+        configured.error = {httpdConfPath, in.error()};
+        configured.root.reset();
+        return configured;
     }
-    roots.read = true;
-    return roots;
+    configured.read = true;
+    return configured;
 }
 
-std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath) {
+std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, ServerProgram& server) {
     std::vector<HostRoot> hosts;
-    const ServerReply reply = askServer(serverProgramFor(httpdConfPath), httpdConfPath, SERVER_ACCOUNT);
+    const ServerReply reply = server.check(httpdConfPath, httpdConfPath, SERVER_ACCOUNT);
     if (reply.ran && !reply.refused) {
         const ServerAnswer answer = parseServerAnswer(reply.lines);
         for (const auto& host : localhostHosts(answer)) {
@@ -160,6 +159,42 @@ ServiceStatus serviceState(os::ServiceManager& manager) {
         status.name = SERVICE_NAME;
     }
     return status;
+}
+
+Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
+                    const SecondLook& secondLook) {
+    Status status;
+    status.projects = readSettled(
+        secondLook, [&data] { return loadProjects(data); }, [](const LoadedProjects& read) { return !read.read; });
+    if (!status.projects.read) {
+        return status;
+    }
+    status.location = readSettled(
+        secondLook, [&data] { return loadLocation(data); }, [](const StoredLocation& read) { return !read.read; });
+    if (!status.location.read) {
+        return status;
+    }
+    const std::string& path = status.location.path;
+    status.check = readSettled(
+        secondLook, [&path] { return checkHttpdConf(path); },
+        [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
+    if (status.check.result == LocationCheck::Valid) {
+        status.root = readMainDocumentRoot(path);
+        if (status.root.read) {
+            status.hosts = localhostHostRoots(path, server);
+        }
+    }
+    status.service = serviceState(manager);
+    return status;
+}
+
+std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook) {
+    const StoredLocation stored = readSettled(
+        secondLook, [&data] { return loadLocation(data); }, [](const StoredLocation& read) { return !read.read; });
+    if (!stored.read || !isValidHttpdConf(stored.path)) {
+        return std::nullopt;
+    }
+    return readMainDocumentRoot(stored.path).root;
 }
 
 }  // namespace docroot

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "apache/server_program.h"
+#include "config_location/config_location.h"
+#include "files/data_folder.h"
+#include "files/settled_read.h"
 #include "os/file.h"
 #include "os/service_manager.h"
+#include "projects/projects.h"
 #include "text/line_reader.h"
 
 namespace docroot {
@@ -24,17 +29,18 @@ struct HostRoot {
     std::optional<std::string> root;
 };
 
-struct DocumentRoots {
+// The main server's DocumentRoot of a configuration file, as read.
+struct ConfiguredRoot {
     bool read = false;  // false: the configuration could not be read
     os::FileError error;
-    std::optional<std::string> main;
+    std::optional<std::string> root;
 };
 
-DocumentRoots readDocumentRoots(const std::string& httpdConfPath);
+ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath);
 
 // The virtual hosts that answer for localhost, found as a switch finds
 // them, by asking the server's program; none without it.
-std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath);
+std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, ServerProgram& server);
 
 struct ServiceStatus {
     std::string name;  // the service the restart would use
@@ -45,5 +51,24 @@ struct ServiceStatus {
 // SERVICE_NAME, or SERVICE_NAME_64 where it knows no SERVICE_NAME. Unknown
 // without a connection to it.
 ServiceStatus serviceState(os::ServiceManager& manager);
+
+// Everything the status tells, gathered in order; each look is taken only
+// where the ones before it succeeded.
+struct Status {
+    LoadedProjects projects;
+    StoredLocation location;               // once the projects were read
+    LocationCheckOutcome check;            // of the stored location, once read
+    ConfiguredRoot root;                   // where the location is usable
+    std::vector<HostRoot> hosts;           // where its root was read
+    std::optional<ServiceStatus> service;  // once the location was read
+};
+
+// Reads that another instance may meet in the middle of a replace take a
+// second look through `secondLook`.
+Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
+                    const SecondLook& secondLook);
+
+// The main DocumentRoot of the stored httpd.conf, when there is a usable one.
+std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook);
 
 }  // namespace docroot

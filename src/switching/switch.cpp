@@ -4,20 +4,15 @@
 #include <map>
 #include <memory>
 
-#include "apache/server_program.h"
-#include "switching/rewrite.h"
 #include "apache/server_answer.h"
 #include "files/atomic_file.h"
+#include "switching/rewrite.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
-
-std::string temporaryName(std::string_view kind, std::size_t number) {
-    return "data/httpd-" + std::string(kind) + "-" + std::to_string(number) + ".cfg";
-}
 
 SwitchOutcome failed(SwitchResult result, os::FileError error) {
     SwitchOutcome outcome;
@@ -35,7 +30,7 @@ SwitchOutcome refused(const std::vector<std::string>& lines) {
 }
 
 // Rewrites the file at `source` into `out`: a second time when the first
-// pass could not decide every head alone. Switched, or what failed.
+// pass could not decide every head alone. Done, or what failed.
 SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const RewriteRules& rules, HeadRule& heads,
                          os::FileError& error) {
     for (bool settled = false; !settled;) {
@@ -53,7 +48,8 @@ SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const Rewri
         if (in.byteOrderMark() == ByteOrderMark::Utf8) {
             out.write(UTF8_BYTE_ORDER_MARK);
         }
-        settled = rewriteConfig(in, [&out](std::string_view text) { out.write(text); }, rules, heads);
+        settled = rewriteConfig(
+            in, [&out](std::string_view text) { out.write(text); }, rules, heads);
         if (in.failed()) {
             error = {source, in.error()};
             return SwitchResult::ReadFailed;
@@ -63,7 +59,7 @@ SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const Rewri
         error = out.error();
         return SwitchResult::WriteFailed;
     }
-    return SwitchResult::Switched;
+    return SwitchResult::Done;
 }
 
 // An Include directive that reads back as `path` exactly.
@@ -84,22 +80,23 @@ std::string includeOf(std::string_view indent, std::string_view path) {
 // the server check the configuration as it will be.
 class Plan {
 public:
-    Plan(const ServerAnswer& answer, std::string src) : answer_(answer), src_(std::move(src)) {}
+    Plan(const DataFolder& data, const ServerAnswer& answer, std::string src)
+        : data_(data), answer_(answer), src_(std::move(src)) {}
 
     std::string absolute(const std::string& path) const { return answerPath(answer_, path); }
 
     SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, os::FileError& error) {
         for (const auto& [file, lines] : hostsByFile) {
-            auto out = std::make_unique<AtomicFile>(absolute(file), temporaryName("vhost", changed_.size() + 1));
+            auto out = std::make_unique<AtomicFile>(absolute(file), data_.hostTemporary(changed_.size() + 1));
             RewriteRules rules{src_, false, lines};
             HeadRule heads;
             const SwitchResult result = rewriteInto(absolute(file), *out, rules, heads, error);
-            if (result != SwitchResult::Switched) {
+            if (result != SwitchResult::Done) {
                 return result;
             }
             changed_.emplace(file, std::move(out));
         }
-        return SwitchResult::Switched;
+        return SwitchResult::Done;
     }
 
     // Writes the check copies from the main file (rewritten in `mainTemp`)
@@ -122,7 +119,7 @@ public:
         }
         std::size_t number = 0;
         for (auto& [file, copy] : copied_) {
-            copy = std::make_unique<AtomicFile>(std::string(), temporaryName("check", ++number));
+            copy = std::make_unique<AtomicFile>(std::string(), data_.checkCopy(++number));
         }
         for (auto& [file, copy] : copied_) {
             if (!writeCheckCopy(file, file == main_ ? mainTemp : baseOf(file), *copy, error)) {
@@ -134,6 +131,8 @@ public:
 
     // Removes the check copies' files.
     void dropCheckCopies() { copied_.clear(); }
+
+    bool changesFiles() const { return !changed_.empty(); }
 
     // Puts the rewritten files in place; the files changed so far are named
     // in `done`.
@@ -210,6 +209,7 @@ private:
         return true;
     }
 
+    DataFolder data_;
     const ServerAnswer& answer_;
     std::string src_;
     std::string main_;
@@ -219,66 +219,111 @@ private:
 
 }  // namespace
 
-SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& project, os::ServiceManager& manager,
-                            const RetryClock& clock,
-                            const std::function<void(const std::vector<std::string>& alsoChanged)>& applied) {
-    os::FileError error;
-    AtomicFile main(httpdConfPath, CONFIG_TEMP_FILE);
-    RewriteRules rules{project.src, true, {}};
+struct ConfigSwitch::Steps {
+    Steps(const DataFolder& data, std::string httpdConfPath, const Project& project, ServerProgram& server)
+        : data(data),
+          httpdConfPath(std::move(httpdConfPath)),
+          src(project.src),
+          server(server),
+          main(this->httpdConfPath, data.configTemporary()),
+          rules{src, true, {}},
+          plan(data, answer, src) {}
+
+    DataFolder data;
+    std::string httpdConfPath;
+    std::string src;
+    ServerProgram& server;
+    AtomicFile main;
+    RewriteRules rules;
     HeadRule heads;
-    SwitchResult result = rewriteInto(httpdConfPath, main, rules, heads, error);
-    if (result != SwitchResult::Switched) {
+    ServerAnswer answer;
+    Plan plan;
+    // The file the server is to check, where that is not what it checked
+    // while it told the hosts.
+    std::string toCheck;
+    bool prepared = false;
+};
+
+ConfigSwitch::ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const Project& project,
+                           ServerProgram& server)
+    : steps_(std::make_unique<Steps>(data, std::move(httpdConfPath), project, server)) {}
+
+ConfigSwitch::~ConfigSwitch() = default;
+
+SwitchOutcome ConfigSwitch::prepare() {
+    Steps& s = *steps_;
+    os::FileError error;
+    SwitchResult result = rewriteInto(s.httpdConfPath, s.main, s.rules, s.heads, error);
+    if (result != SwitchResult::Done) {
         return failed(result, error);
     }
-
     // The server checks the new httpd.conf and says which virtual hosts
     // answer for localhost, and where they are defined.
-    const std::string program = serverProgramFor(httpdConfPath);
-    const ServerReply reply = askServer(program, CONFIG_TEMP_FILE, SERVER_ACCOUNT);
+    const std::string mainTemporary = s.data.configTemporary();
+    const ServerReply reply = s.server.check(s.httpdConfPath, mainTemporary, SERVER_ACCOUNT);
     if (reply.refused) {
         return refused(reply.lines);
     }
-    const ServerAnswer answer = parseServerAnswer(reply.lines);
+    s.answer = parseServerAnswer(reply.lines);
     std::map<std::string, std::vector<int>> hostsByFile;
-    for (const auto& host : localhostHosts(answer)) {
-        if (os::sameFile(host.file, CONFIG_TEMP_FILE)) {
-            rules.virtualHostLines.push_back(host.line);
+    for (const auto& host : localhostHosts(s.answer)) {
+        if (os::sameFile(host.file, mainTemporary)) {
+            s.rules.virtualHostLines.push_back(host.line);
         } else {
             hostsByFile[host.file].push_back(host.line);
         }
     }
-    Plan plan(answer, project.src);
-    if (!rules.virtualHostLines.empty()) {
-        result = rewriteInto(httpdConfPath, main, rules, heads, error);
+    if (!s.rules.virtualHostLines.empty()) {
+        result = rewriteInto(s.httpdConfPath, s.main, s.rules, s.heads, error);
     }
-    if (result == SwitchResult::Switched) {
-        result = plan.rewriteHosts(hostsByFile, error);
+    if (result == SwitchResult::Done) {
+        result = s.plan.rewriteHosts(hostsByFile, error);
     }
-    if (result != SwitchResult::Switched) {
+    if (result != SwitchResult::Done) {
         return failed(result, error);
     }
     // What the server accepted is not what will be installed any more: it
     // checks the whole of that again.
-    if (!rules.virtualHostLines.empty() || !hostsByFile.empty()) {
-        const std::string checked = plan.writeCheckCopies(CONFIG_TEMP_FILE, error);
-        if (checked.empty()) {
+    if (!s.rules.virtualHostLines.empty() || !hostsByFile.empty()) {
+        s.toCheck = s.plan.writeCheckCopies(mainTemporary, error);
+        if (s.toCheck.empty()) {
             return failed(SwitchResult::WriteFailed, error);
         }
-        const ServerReply again = askServer(program, checked, {});
-        if (again.refused) {
-            return refused(again.lines);
-        }
     }
+    s.prepared = true;
+    return {};
+}
 
-    SwitchOutcome outcome;
-    if (!plan.commit(outcome.alsoChanged, error) || !main.commit()) {
-        return failed(SwitchResult::WriteFailed, error.path.empty() ? main.error() : error);
+SwitchOutcome ConfigSwitch::check() {
+    Steps& s = *steps_;
+    if (!s.prepared || s.toCheck.empty()) {
+        return {};
     }
-    // Removed before the restart: a process ended during it (a closed
-    // console window) must not leave them behind.
-    plan.dropCheckCopies();
-    applied(outcome.alsoChanged);
-    outcome.restart = restartService(manager, clock);
+    const ServerReply again = s.server.check(s.httpdConfPath, s.toCheck, {});
+    // Removed at once: a process ended later (a closed console window) must
+    // not leave them behind.
+    s.plan.dropCheckCopies();
+    s.toCheck.clear();
+    return again.refused ? refused(again.lines) : SwitchOutcome{};
+}
+
+SwitchOutcome ConfigSwitch::commit() {
+    Steps& s = *steps_;
+    s.plan.dropCheckCopies();
+    SwitchOutcome outcome;
+    os::FileError error;
+    if (!s.plan.commit(outcome.alsoChanged, error) || !s.main.commit()) {
+        if (error.path.empty()) {
+            error = s.main.error();
+        }
+        if (outcome.alsoChanged.empty()) {
+            return failed(SwitchResult::WriteFailed, error);
+        }
+        outcome.result = SwitchResult::PartlyCommitted;
+        outcome.error = std::move(error);
+        outcome.committed = std::move(outcome.alsoChanged);
+        outcome.alsoChanged.clear();
+    }
     return outcome;
 }
 

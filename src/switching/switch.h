@@ -1,40 +1,59 @@
-// A switch, in order: rewrite the configuration for the project (and the
-// virtual hosts that answer for localhost, where the server has them), let
-// the server check the result, put every changed file in place, restart.
+// A switch, in steps the caller runs in order: prepare rewrites the
+// configuration for the project (and the virtual hosts that answer for
+// localhost, where the server has them) into temporary files; check lets the
+// server check the configuration as it will be; commit puts every changed
+// file in place. Nothing is in place before commit. The restart is the
+// caller's, under the same lock.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "apache/server_program.h"
+#include "files/data_folder.h"
 #include "os/file.h"
-#include "os/service_manager.h"
 #include "projects/projects.h"
-#include "switching/restart.h"
 
 namespace docroot {
 
-inline constexpr const char* CONFIG_TEMP_FILE = "data/httpd-temp.cfg";
-
 enum class SwitchResult {
-    Switched,     // in place; `restart` tells how the restart went
-    ReadFailed,   // a configuration file could not be read
-    WriteFailed,  // a rewritten file could not be written or put in place
-    Refused,      // the server refused the rewritten configuration
+    Done,             // the step succeeded
+    ReadFailed,       // a configuration file could not be read
+    WriteFailed,      // a rewritten file could not be written, or none could be put in place
+    Refused,          // the server refused the rewritten configuration
+    PartlyCommitted,  // some files were put in place, then one could not be
 };
 
 struct SwitchOutcome {
-    SwitchResult result = SwitchResult::Switched;
-    os::FileError error;
+    SwitchResult result = SwitchResult::Done;
+    os::FileError error;                   // the file that failed, and why
     std::vector<std::string> serverLines;  // the server's answer, when it refused
-    std::vector<std::string> alsoChanged;  // the files besides httpd.conf that now point at the project
-    RestartOutcome restart;
+    // Once committed: the files besides httpd.conf that now point at the project.
+    std::vector<std::string> alsoChanged;
+    // PartlyCommitted: the files that now hold their new content.
+    std::vector<std::string> committed;
 };
 
-// Until every new file is in place nothing is changed; `applied` runs once
-// they are, before the restart, with the files changed besides httpd.conf.
-SwitchOutcome switchProject(const std::string& httpdConfPath, const Project& project, os::ServiceManager& manager,
-                            const RetryClock& clock,
-                            const std::function<void(const std::vector<std::string>& alsoChanged)>& applied);
+class ConfigSwitch {
+public:
+    ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const Project& project, ServerProgram& server);
+    ~ConfigSwitch();
+    ConfigSwitch(const ConfigSwitch&) = delete;
+    ConfigSwitch& operator=(const ConfigSwitch&) = delete;
+
+    // Rewrites every file that changes into a temporary file of the data
+    // folder. The server is asked which virtual hosts answer for localhost;
+    // its answer may already be a refusal.
+    SwitchOutcome prepare();
+    // The server's verdict on the configuration as it will be, after prepare.
+    SwitchOutcome check();
+    // Puts the rewritten files in place, the virtual-host files first.
+    SwitchOutcome commit();
+
+private:
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
+};
 
 }  // namespace docroot

@@ -155,11 +155,10 @@ std::string_view LineReader::bufferedLines() const {
 
 void LineReader::consume(std::size_t bytes) { begin_ += bytes; }
 
-LineReader readerFromFd(int fd, bool owned, std::string room) {
+LineReader readerFromFd(int fd, bool owned) {
     LineReader reader;
     reader.fd_ = fd;
     reader.ownsFd_ = owned;
-    reader.buffer_ = std::move(room);
     return reader;
 }
 

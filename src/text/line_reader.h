@@ -50,10 +50,7 @@ public:
     bool failed() const { return failed_; }
     os::ErrorCode error() const { return error_; }
 
-    // The buffer, for a reader made later to reuse its room.
-    std::string takeBuffer() { return std::move(buffer_); }
-
-    friend LineReader readerFromFd(int fd, bool owned, std::string room);
+    friend LineReader readerFromFd(int fd, bool owned);
     friend LineReader readerFromText(std::string text);
 
 private:
@@ -74,9 +71,8 @@ private:
     std::string spill_;  // a line that straddles two buffer fills
 };
 
-// A reader of `fd`, closed with the reader when `owned`. `room` is a buffer
-// to reuse.
-LineReader readerFromFd(int fd, bool owned = false, std::string room = {});
+// A reader of `fd`, closed with the reader when `owned`.
+LineReader readerFromFd(int fd, bool owned = false);
 LineReader readerFromText(std::string text);
 
 // Opens a file for reading; false when it cannot be opened (or is a

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "os/lock.h"
+#include "app/writer_lock.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -22,7 +22,7 @@ protected:
     RunResult runWhileLocked(
         os::LockKind kind, std::string_view input, const std::function<void()>& finish = [] {}) {
         fs::remove(outputFileOf(work));  // the last run's
-        os::FolderLock other((work / "data").string());
+        os::FolderLock other = lockOf(DataFolder((work / "data").string()));
         EXPECT_EQ(other.tryLock(kind), os::LockResult::Taken);
         std::thread releaser([&other, &finish, out = outputFileOf(work)] {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "app/report.h"
 #include "support/test_support.h"
 
 namespace docroot::testing {
@@ -21,7 +22,7 @@ constexpr os::ErrorCode DENIED = EACCES;
 constexpr os::ErrorCode SHARING = EBUSY;
 #endif
 
-TEST(SayFileError, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
+TEST(ReasonLine, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
     const std::string denied = os::describeError(DENIED);
     const struct {
         const char* what;
@@ -39,9 +40,9 @@ TEST(SayFileError, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
         {"no file", {}, ""},
     };
     for (const auto& c : cases) {
-        CapturedConsole captured("");
-        sayFileError(captured.console, c.error);
-        EXPECT_EQ(captured.output(), c.said) << c.what;
+        ReportEntry entry;
+        entry.error = c.error;
+        EXPECT_EQ(textOf(entry, false), c.said) << c.what;
     }
 }
 

@@ -93,21 +93,18 @@ TEST(ParseProjects, ReplacesEverythingARecycledListHeld) {
 // list; it is refused instead, and the outcome says why.
 TEST(LoadProjects, RefusesAUtf16File) {
     testing::ScopedTempDir dir;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path);
-    std::filesystem::create_directory("data");
+    const DataFolder data(dir.path.string());
     for (const std::string& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
-        testing::writeFile(PROJECT_FILE, mark + std::string("{\0P\0R\0O\0", 8));
-        const LoadedProjects loaded = loadProjects();
+        testing::writeFile(data.projectFile(), mark + std::string("{\0P\0R\0O\0", 8));
+        const LoadedProjects loaded = loadProjects(data);
         EXPECT_FALSE(loaded.read);
-        EXPECT_EQ(loaded.error.path, PROJECT_FILE);
+        EXPECT_EQ(loaded.error.path, data.projectFile());
         EXPECT_EQ(loaded.error.reason, UTF16_REASON);
     }
-    testing::writeFile(PROJECT_FILE, "\xEF\xBB\xBF{PROJECT_NAME}A\n{PROJECT_SRC}a\n");
-    const LoadedProjects loaded = loadProjects();
+    testing::writeFile(data.projectFile(), "\xEF\xBB\xBF{PROJECT_NAME}A\n{PROJECT_SRC}a\n");
+    const LoadedProjects loaded = loadProjects(data);
     EXPECT_TRUE(loaded.read);
     EXPECT_EQ(loaded.projects.size(), 1u);
-    std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -131,20 +131,19 @@ TEST(RestartService, FallsBackToTheSixtyFourBitServiceOnlyWhereTheFirstIsUnknown
         bool oneJob;
         std::vector<std::string> unknown;
         RestartResult result;
-        std::string service;
         Calls calls;
     } cases[] = {
-        {"only the 64-bit service", false, {"wampapache"}, RestartResult::Started, "wampapache64",
+        {"only the 64-bit service", false, {"wampapache"}, RestartResult::Started,
          {"connect", "stop wampapache", "stop wampapache64", "start wampapache64", "state wampapache64"}},
-        {"both: the first is used", false, {}, RestartResult::Started, "wampapache",
+        {"both: the first is used", false, {}, RestartResult::Started,
          {"connect", "stop wampapache", "start wampapache", "state wampapache"}},
-        {"neither", false, {"wampapache", "wampapache64"}, RestartResult::CannotOpen, "",
+        {"neither", false, {"wampapache", "wampapache64"}, RestartResult::CannotOpen,
          {"connect", "stop wampapache", "stop wampapache64"}},
-        {"only the 64-bit service, one job", true, {"wampapache"}, RestartResult::Started, "wampapache64",
+        {"only the 64-bit service, one job", true, {"wampapache"}, RestartResult::Started,
          {"connect", "restart wampapache", "restart wampapache64", "state wampapache64"}},
-        {"both, one job", true, {}, RestartResult::Started, "wampapache",
+        {"both, one job", true, {}, RestartResult::Started,
          {"connect", "restart wampapache", "state wampapache"}},
-        {"neither, one job", true, {"wampapache", "wampapache64"}, RestartResult::CannotOpen, "",
+        {"neither, one job", true, {"wampapache", "wampapache64"}, RestartResult::CannotOpen,
          {"connect", "restart wampapache", "restart wampapache64"}},
     };
     for (const auto& c : cases) {
@@ -154,7 +153,6 @@ TEST(RestartService, FallsBackToTheSixtyFourBitServiceOnlyWhereTheFirstIsUnknown
         restart.manager.unknown = c.unknown;
         restart.run();
         EXPECT_EQ(restart.outcome.result, c.result);
-        EXPECT_EQ(restart.outcome.service, c.service);
         EXPECT_EQ(restart.manager.calls, c.calls);
     }
 }

@@ -12,8 +12,8 @@ namespace {
 
 TEST(FolderLock, OneHolderAtATimeEvenWithinOneProcess) {
     ScopedTempDir dir;
-    os::FolderLock first(dir.path.string());
-    os::FolderLock second(dir.path.string());
+    os::FolderLock first = lockOf(DataFolder(dir.path.string()));
+    os::FolderLock second = lockOf(DataFolder(dir.path.string()));
     EXPECT_EQ(first.tryLock(), os::LockResult::Taken);
     EXPECT_EQ(first.tryLock(), os::LockResult::Taken);
     EXPECT_EQ(second.tryLock(), os::LockResult::Busy);
@@ -21,17 +21,16 @@ TEST(FolderLock, OneHolderAtATimeEvenWithinOneProcess) {
     EXPECT_EQ(second.tryLock(), os::LockResult::Taken);
     EXPECT_EQ(first.tryLock(), os::LockResult::Busy);
 
-    os::FolderLock nowhere((dir.path / "missing").string());
+    os::FolderLock nowhere = lockOf(DataFolder((dir.path / "missing").string()));
     EXPECT_EQ(nowhere.tryLock(), os::LockResult::Unavailable);
     EXPECT_FALSE(nowhere.held());
 }
 
-// Writers wait for any holder, readers only for a writer; at the limit a
-// writer says that nothing was changed, a reader goes on silently.
+// Writers wait for any holder, readers only for a writer; at the limit both
+// give up (a writer's caller then says that nothing was changed).
 TEST(TakeLock, WaitsForTheOtherHolderUpToTheLimit) {
     using enum os::LockKind;
     constexpr int LIMIT = static_cast<int>(LOCK_WAIT_LIMIT / LOCK_RETRY_PAUSE);
-    const std::string GAVE_UP = LOCK_WAITING_TEXT + LOCK_GAVE_UP_TEXT;
     const struct {
         const char* what;
         os::LockKind held;        // by the other instance
@@ -45,7 +44,7 @@ TEST(TakeLock, WaitsForTheOtherHolderUpToTheLimit) {
         {"free, for a reader", Exclusive, 0, Shared, true, "", 0},
         {"written, released after one pause", Exclusive, 1, Exclusive, true, LOCK_WAITING_TEXT, 1},
         {"written, released for the last attempt", Exclusive, LIMIT, Exclusive, true, LOCK_WAITING_TEXT, LIMIT},
-        {"written beyond the limit", Exclusive, -1, Exclusive, false, GAVE_UP, LIMIT},
+        {"written beyond the limit", Exclusive, -1, Exclusive, false, LOCK_WAITING_TEXT, LIMIT},
         {"read, for a writer", Shared, 2, Exclusive, true, LOCK_WAITING_TEXT, 2},
         {"read, for a reader", Shared, -1, Shared, true, "", 0},
         {"written, for a reader", Exclusive, 3, Shared, true, LOCK_WAITING_TEXT, 3},
@@ -53,7 +52,7 @@ TEST(TakeLock, WaitsForTheOtherHolderUpToTheLimit) {
     };
     for (const auto& c : cases) {
         ScopedTempDir dir;
-        os::FolderLock other(dir.path.string());
+        os::FolderLock other = lockOf(DataFolder(dir.path.string()));
         if (c.releasedAfterPauses != 0) {
             ASSERT_EQ(other.tryLock(c.held), os::LockResult::Taken);
         }
@@ -67,7 +66,7 @@ TEST(TakeLock, WaitsForTheOtherHolderUpToTheLimit) {
             }
         };
         CapturedConsole captured("");
-        os::FolderLock lock(dir.path.string());
+        os::FolderLock lock = lockOf(DataFolder(dir.path.string()));
 
         const bool taken = c.wanted == Exclusive ? takeWriterLock(captured.console, lock, clock)
                                                  : takeReaderLock(captured.console, lock, clock);
@@ -76,7 +75,7 @@ TEST(TakeLock, WaitsForTheOtherHolderUpToTheLimit) {
         EXPECT_EQ(fake.sleeps, std::vector<std::chrono::milliseconds>(c.pauses, LOCK_RETRY_PAUSE)) << c.what;
         EXPECT_EQ(lock.held(), c.taken) << c.what;
         if (c.taken) {
-            os::FolderLock writer(dir.path.string());
+            os::FolderLock writer = lockOf(DataFolder(dir.path.string()));
             EXPECT_EQ(writer.tryLock(Exclusive), os::LockResult::Busy) << c.what;
         }
     }
@@ -88,7 +87,7 @@ TEST(TakeLock, GoesOnWhereTheFolderCannotBeLocked) {
     ScopedTempDir dir;
     FakeClock fake;
     CapturedConsole captured("");
-    os::FolderLock lock((dir.path / "missing").string());
+    os::FolderLock lock = lockOf(DataFolder((dir.path / "missing").string()));
     EXPECT_TRUE(takeWriterLock(captured.console, lock, fake.retryClock()));
     EXPECT_EQ(captured.output(), "");
     EXPECT_TRUE(fake.sleeps.empty());

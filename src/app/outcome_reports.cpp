@@ -1,0 +1,157 @@
+#include "app/outcome_reports.h"
+
+#include "app/messages.h"
+#include "projects/project_lookup.h"
+
+namespace docroot {
+
+namespace {
+
+// A folder the configuration points at, named by its project where it is one.
+std::string describeRoot(const std::optional<std::string>& root, const ProjectList& projects) {
+    if (!root) {
+        return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
+    }
+    const Project* project = findByFolder(projects, *root);
+    return project == nullptr ? *root : project->name + " (" + *root + ")";
+}
+
+std::string_view stateName(os::ServiceState state) {
+    switch (state) {
+        case os::ServiceState::Running:
+            return messages::SERVICE_RUNNING;
+        case os::ServiceState::Starting:
+            return messages::SERVICE_STARTING;
+        case os::ServiceState::Stopped:
+            return messages::SERVICE_STOPPED;
+        case os::ServiceState::Unknown:
+        case os::ServiceState::NoSuchService:
+        case os::ServiceState::CannotOpen:
+            break;
+    }
+    return messages::SERVICE_UNKNOWN;
+}
+
+}  // namespace
+
+Report fileErrorReport(Told failed, const os::FileError& error) {
+    ReportEntry entry;
+    entry.told = failed;
+    entry.error = error;
+    return Report().add(std::move(entry));
+}
+
+Report reportOf(const LocationCheckOutcome& check, Told unusable) {
+    return check.result == LocationCheck::Valid ? Report() : fileErrorReport(unusable, check.error);
+}
+
+Report reportOf(const StoreOutcome& stored) {
+    switch (stored.result) {
+        case StoreResult::Stored:
+            break;
+        case StoreResult::NoLocationFile:
+            return fileErrorReport(Told::NoLocationFile, stored.error);
+        case StoreResult::WriteFailed:
+            return fileErrorReport(Told::LocationTemporaryFailed, stored.error);
+    }
+    return Report().add(Told::LocationChanged);
+}
+
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed) {
+    return outcome.done ? Report().add(done) : fileErrorReport(failed, outcome.error);
+}
+
+Report reportOf(const SwitchOutcome& outcome) {
+    switch (outcome.result) {
+        case SwitchResult::Done: {
+            Report report;
+            report.add(Told::Switched);
+            for (const auto& file : outcome.alsoChanged) {
+                report.add(Told::AlsoChanged, file);
+            }
+            return report.add(Told::Restarting);
+        }
+        case SwitchResult::ReadFailed:
+            return fileErrorReport(Told::ReadConfigFailed, outcome.error);
+        case SwitchResult::WriteFailed:
+            return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
+        case SwitchResult::Refused: {
+            ReportEntry entry;
+            entry.told = Told::Refused;
+            entry.lines = outcome.serverLines;
+            return Report().add(std::move(entry));
+        }
+        case SwitchResult::PartlyCommitted: {
+            Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
+            ReportEntry entry;
+            entry.told = Told::PartlySwitched;
+            for (const auto& file : outcome.committed) {
+                entry.lines.push_back("  " + file);
+            }
+            return report.add(std::move(entry));
+        }
+    }
+    return {};
+}
+
+Report reportOf(const RestartOutcome& restart) {
+    Report report;
+    if (!restart.connected) {
+        report.add(Told::NoServiceManager);
+    }
+    switch (restart.result) {
+        case RestartResult::Started:
+            return report.add(Told::Started);
+        case RestartResult::CannotOpen:
+            return report.add(Told::CannotOpenService);
+        case RestartResult::NotStarted:
+            return report.add(Told::NotStarted);
+        case RestartResult::StoppedAgain:
+            return report.add(Told::StoppedAgain);
+        case RestartResult::Interrupted:
+            return report.add(Told::StartNotAwaited);
+    }
+    return report;
+}
+
+Report reportOf(const Status& status) {
+    if (!status.projects.read) {
+        return fileErrorReport(Told::LoadProjectsFailed, status.projects.error);
+    }
+    if (!status.location.read) {
+        return fileErrorReport(Told::LocationFileFailed, status.location.error);
+    }
+    const ProjectList& projects = status.projects.projects;
+    Report report;
+    report.add(Told::Result, std::string(messages::STATUS_CONF).append(status.location.path).append("\n"));
+    if (status.check.result != LocationCheck::Valid) {
+        report.add(Told::LocationUnusable, status.location.path);
+    } else if (!status.root.read) {
+        report.append(fileErrorReport(Told::ReadConfigFailed, status.root.error));
+    } else {
+        report.add(
+            Told::Result,
+            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(status.root.root, projects)).append("\n"));
+        for (const auto& host : status.hosts) {
+            report.add(Told::Result, std::string(messages::STATUS_VIRTUAL_HOST)
+                                         .append(host.file)
+                                         .append(": ")
+                                         .append(describeRoot(host.root, projects))
+                                         .append("\n"));
+        }
+    }
+    if (status.service) {
+        report.add(Told::Result, std::string(messages::STATUS_SERVICE)
+                                     .append(status.service->name)
+                                     .append(": ")
+                                     .append(stateName(status.service->state))
+                                     .append("\n"));
+    }
+    return report;
+}
+
+std::string projectLine(std::string_view mark, const Project& project) {
+    return std::string(mark).append(project.name).append("\t").append(project.src).append("\n");
+}
+
+}  // namespace docroot

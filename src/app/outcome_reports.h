@@ -1,0 +1,33 @@
+// Each operation's outcome as a report (app/report.h): the one place that
+// decides what the user is told of it.
+#pragma once
+
+#include "app/report.h"
+#include "config_location/config_location.h"
+#include "projects/projects.h"
+#include "switching/restart.h"
+#include "switching/status.h"
+#include "switching/switch.h"
+
+namespace docroot {
+
+// A file error, told as `failed` with the file and the system's reason.
+Report fileErrorReport(Told failed, const os::FileError& error);
+
+// The location check of a path the user gave (LocationNotValid) or that was
+// stored (LocationNotFound, before the menus ask for another); empty when
+// the path is usable.
+Report reportOf(const LocationCheckOutcome& check, Told unusable);
+Report reportOf(const StoreOutcome& stored);
+// Adding (`done` ProjectAdded, else AddFailed) or deleting a project.
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed);
+// A switch: committed, it says so and that the restart begins.
+Report reportOf(const SwitchOutcome& outcome);
+Report reportOf(const RestartOutcome& restart);
+// The status as text: the files, the roots they point at, the service.
+Report reportOf(const Status& status);
+
+// A project as `list` shows it: `mark`, the name, a tab, the folder.
+std::string projectLine(std::string_view mark, const Project& project);
+
+}  // namespace docroot

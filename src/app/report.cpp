@@ -1,0 +1,200 @@
+#include "app/report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/messages.h"
+#include "os/interrupt.h"
+#include "os/terminal.h"
+
+namespace docroot {
+
+namespace {
+
+using namespace messages;
+
+constexpr std::string_view SUBJECT = "{}";
+
+// clang-format off
+constexpr std::array REPORT_TABLE = {
+    //        told                           message                  stream        status              fatal
+    ReportRow{Told::Result,                  SUBJECT,                 Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::LocationChanged,         LOCATION_CHANGED,        Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::LocationNotFound,        NOT_FOUND,               Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::LocationNotValid,        NOT_VALID,               Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::LocationUnusable,        LOCATION_UNUSABLE,       Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::ProjectAdded,            PROJECT_ADDED,           Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::ProjectDeleted,          PROJECT_DELETED,         Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::Switched,                SWITCHED,                Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::AlsoChanged,             ALSO_CHANGED,            Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::Restarting,              RESTARTING,              Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::Refused,                 REJECTED,                Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::Started,                 STARTED,                 Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::StartNotAwaited,         START_NOT_AWAITED,       Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::NoServiceManager,        NO_SERVICE_MANAGER,      Stream::Err,  EXIT_NOT_RESTARTED, false},
+    ReportRow{Told::NotStarted,              NOT_STARTED,             Stream::Err,  EXIT_NOT_RESTARTED, false},
+    ReportRow{Told::StoppedAgain,            STOPPED_AGAIN,           Stream::Err,  EXIT_NOT_RESTARTED, false},
+    ReportRow{Told::CannotOpenService,       ERROR_OPEN_SERVICE,      Stream::Err,  EXIT_NOT_RESTARTED, true},
+    ReportRow{Told::LoadProjectsFailed,      ERROR_LOAD_PROJECTS,     Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::AddFailed,               ERROR_ADD_PROJECT,       Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::DeleteFailed,            ERROR_DELETE_PROJECT,    Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::LocationFileFailed,      ERROR_LOCATION_FILE,     Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::NoLocationFile,          ERROR_NO_LOCATION_FILE,  Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::LocationTemporaryFailed, ERROR_LOCATION_TEMP,     Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::ReadConfigFailed,        ERROR_READ_CONF,         Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::ConfigTemporaryFailed,   ERROR_CONF_TEMP,         Stream::Err,  EXIT_FATAL,         true},
+    ReportRow{Told::PartlySwitched,          PARTLY_SWITCHED,         Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::Locked,                  LOCK_GAVE_UP,            Stream::Err,  EXIT_LOCKED,        false},
+    ReportRow{Told::Interrupted,             INTERRUPTED,             Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::UnknownProject,          UNKNOWN_PROJECT,         Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::AmbiguousProject,        AMBIGUOUS_PROJECT,       Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::NotOneLine,              ONE_LINE_ONLY,           Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::Usage,                   USAGE,                   Stream::Err,  EXIT_USAGE,         false},
+};
+// clang-format on
+
+// The table holds each Told once, in the enum's order.
+constexpr bool tableInOrder() {
+    for (std::size_t i = 0; i < REPORT_TABLE.size(); ++i) {
+        if (static_cast<std::size_t>(REPORT_TABLE[i].told) != i) {
+            return false;
+        }
+    }
+    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::Usage) + 1;
+}
+static_assert(tableInOrder());
+
+// Says why a file failed, on a line after the message about it: two
+// spaces, the path, ": " and the tool's reason or else the system's. Nothing
+// for a file that does not exist, or where no reason is known.
+std::string reasonLine(const os::FileError& error) {
+    if (error.path.empty() || os::isNotFound(error.code) || (error.reason.empty() && error.code == 0)) {
+        return {};
+    }
+    return "  " + error.path + ": " + (error.reason.empty() ? os::describeError(error.code) : error.reason) + "\n";
+}
+
+void showFatalPause(Screen& screen) {
+    Console& console = screen.out;
+    std::fflush(console.output);
+    // So that a console window does not vanish before the message can be
+    // read. Only a person at a terminal needs the wait; scripts are not held up.
+    if (os::runPlatformPause() || console.inputFd < 0 || !os::isTerminal(console.inputFd)) {
+        return;
+    }
+    say(console, PRESS_ENTER);
+    std::string ignored;
+    askLine(console, ignored);
+}
+
+}  // namespace
+
+std::string_view withoutBlankLines(std::string_view message) {
+    while (!message.empty() && message.front() == '\n') {
+        message.remove_prefix(1);
+    }
+    while (!message.empty() && message.back() == '\n') {
+        message.remove_suffix(1);
+    }
+    return message;
+}
+
+const ReportRow& rowOf(Told told) { return REPORT_TABLE[static_cast<std::size_t>(told)]; }
+
+Report& Report::add(Told told, std::string subject) {
+    ReportEntry entry;
+    entry.told = told;
+    entry.subject = std::move(subject);
+    return add(std::move(entry));
+}
+
+Report& Report::add(ReportEntry entry) {
+    entries.push_back(std::move(entry));
+    return *this;
+}
+
+Report& Report::append(const Report& other) {
+    entries.insert(entries.end(), other.entries.begin(), other.entries.end());
+    return *this;
+}
+
+int statusOf(const Report& report) {
+    for (const auto& entry : report.entries) {
+        const int status = entry.status.value_or(rowOf(entry.told).status);
+        if (status != EXIT_DONE) {
+            return status;
+        }
+    }
+    return EXIT_DONE;
+}
+
+MenuAction menuActionOf(const Report& report) {
+    const bool ends = std::any_of(report.entries.begin(), report.entries.end(), [](const ReportEntry& entry) {
+        return rowOf(entry.told).fatal || entry.told == Told::Interrupted;
+    });
+    return ends ? MenuAction::End : MenuAction::Continue;
+}
+
+std::string textOf(const ReportEntry& entry, bool asLine) {
+    const ReportRow& row = rowOf(entry.told);
+    std::string text;
+    if (row.fatal) {
+        text.append(FATAL).append(row.message).append("\n");
+    } else if (entry.told == Told::Result) {
+        text = entry.subject;
+    } else {
+        const std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
+        const auto at = message.find(SUBJECT);
+        if (at == std::string_view::npos) {
+            text.append(message);
+        } else {
+            text.append(message.substr(0, at)).append(entry.subject).append(message.substr(at + SUBJECT.size()));
+        }
+        if (asLine) {
+            text.append("\n");
+        }
+    }
+    for (const auto& line : entry.lines) {
+        text.append(line).append("\n");
+    }
+    return text.append(reasonLine(entry.error));
+}
+
+int show(Screen& screen, const Report& report) {
+    for (const auto& entry : report.entries) {
+        const bool toErr = !screen.menus && rowOf(entry.told).stream == Stream::Err;
+        if (toErr) {
+            // What went to standard output before goes out first, so that a
+            // terminal shows the two in the order they were said.
+            std::fflush(screen.out.output);
+        }
+        say(toErr ? screen.err : screen.out, textOf(entry, !screen.menus));
+    }
+    const int status = statusOf(report);
+    if (screen.menus && menuActionOf(report) == MenuAction::End) {
+        const bool interrupted = std::any_of(report.entries.begin(), report.entries.end(),
+                                             [](const ReportEntry& entry) { return entry.told == Told::Interrupted; });
+        // Whoever pressed Ctrl-C during the change is not kept waiting for a key.
+        if (!interrupted && endIfInterrupted(screen) == EXIT_DONE) {
+            showFatalPause(screen);
+        }
+        endProcess(screen.out, interrupted ? status : EXIT_FATAL);
+    }
+    return status;
+}
+
+int endIfInterrupted(Screen& screen) {
+    const int held = os::heldInterrupt();
+    os::releaseInterrupts();
+    if (held == 0) {
+        return EXIT_DONE;
+    }
+    ReportEntry entry;
+    entry.told = Told::Interrupted;
+    entry.status = held;
+    show(screen, Report().add(std::move(entry)));
+    return held;
+}
+
+}  // namespace docroot

@@ -1,0 +1,45 @@
+// The folder where the tool keeps its own files, and the name of every file
+// in it. Every operation that touches one of them is given this object; no
+// other code spells a name of the folder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace docroot {
+
+class DataFolder {
+public:
+    // `data/` under the working folder, where the tool has always kept it.
+    DataFolder() = default;
+    explicit DataFolder(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }
+
+    // Where httpd.conf is: one line.
+    std::string locationFile() const { return in("httpd.cfg"); }
+    std::string locationTemporary() const { return in("httpd-out.cfg"); }
+    // The projects.
+    std::string projectFile() const { return in("projects.cfg"); }
+    std::string projectTemporary() const { return in("temp.cfg"); }
+    // The rewritten httpd.conf before it is put in place.
+    std::string configTemporary() const { return in("httpd-temp.cfg"); }
+    // The rewritten virtual-host files, numbered from 1.
+    std::string hostTemporary(std::size_t number) const { return numbered("httpd-vhost-", number); }
+    // The copies of including files that let the server check the rewritten
+    // files together, numbered from 1.
+    std::string checkCopy(std::size_t number) const { return numbered("httpd-check-", number); }
+    // The file locked where a folder itself cannot be locked (Windows).
+    std::string lockFile() const { return in("docroot-switch.lock"); }
+
+private:
+    std::string in(const char* name) const { return path_ + "/" + name; }
+    std::string numbered(const char* prefix, std::size_t number) const {
+        return in(prefix) + std::to_string(number) + ".cfg";
+    }
+
+    std::string path_ = "data";
+};
+
+}  // namespace docroot

@@ -1,0 +1,119 @@
+// The command line in this process: its data folder in a temporary folder
+// (the working folder stays as it is), a stand-in service manager and a
+// stand-in server program.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "app/report.h"
+#include "support/fake_server_program.h"
+#include "support/fake_service_manager.h"
+#include "transcript/transcript.h"
+
+namespace docroot::testing {
+namespace {
+
+class InProcessCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(temp.path / "data");
+        fs::create_directories(temp.path / "conf");
+        conf = (temp.path / "conf" / "httpd.conf").string();
+        writeFile(conf, fileLines({"DocumentRoot \"/srv/www\"", "<Directory \"/srv/www\">", "</Directory>"}));
+        writeFile(data.locationFile(), conf + std::string(LINE_END));
+        writeFile(data.projectFile(), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}/srv/shop", "{PROJECT_NAME}Www",
+                                                 "{PROJECT_SRC}/srv/www"}));
+    }
+
+    CommandResult run(const std::vector<std::string>& args) {
+        CapturedConsole out("");
+        CapturedConsole err("");
+        const Context context{data, manager, server, clock.retryClock()};
+        CommandResult result;
+        result.status = runCommandLine(args, out.console.output, err.console.output, context);
+        result.out = out.output();
+        result.err = err.output();
+        return result;
+    }
+
+    ScopedTempDir temp;
+    DataFolder data{(temp.path / "data").string()};
+    std::string conf;
+    FakeServiceManager manager;
+    FakeServerProgram server;
+    FakeClock clock;
+};
+
+TEST_F(InProcessCommandLineTest, SwitchListAndStatusWorkOnTheGivenDataFolder) {
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.out,
+              "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+              "Service started successfully!\n");
+    EXPECT_EQ(switched.err, "");
+    EXPECT_EQ(switched.status, EXIT_DONE);
+    EXPECT_EQ(readFile(conf), fileLines({"DocumentRoot \"/srv/shop\"", "<Directory \"/srv/shop\">", "</Directory>"}));
+    EXPECT_EQ(manager.calls,
+              (std::vector<std::string>{"connect", "stop wampapache", "start wampapache", "state wampapache"}));
+
+    const CommandResult listed = run({"list"});
+    EXPECT_EQ(listed.out, "* Shop\t/srv/shop\n  Www\t/srv/www\n");
+    EXPECT_EQ(listed.status, EXIT_DONE);
+
+    manager.stateAnswers = {os::ServiceState::Stopped};
+    const CommandResult status = run({"status"});
+    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Shop (/srv/shop)\nService wampapache: stopped\n");
+    EXPECT_EQ(status.status, EXIT_DONE);
+}
+
+TEST_F(InProcessCommandLineTest, TheRestartsOutcomeGivesTheExitStatus) {
+    const struct {
+        const char* what;
+        std::vector<os::StartResult> starts;
+        std::vector<os::ServiceState> states;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"started", {os::StartResult::Accepted}, {os::ServiceState::Running}, "", EXIT_DONE},
+        {"stopped again",
+         {os::StartResult::Accepted},
+         {os::ServiceState::Stopped},
+         "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n",
+         EXIT_NOT_RESTARTED},
+        {"refused",
+         {os::StartResult::Refused},
+         {},
+         "Unable to start service. You will need to do so manually. [Error #SCP-2]\n",
+         EXIT_NOT_RESTARTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.startAnswers = c.starts;
+        if (!c.states.empty()) {
+            manager.stateAnswers = c.states;
+        }
+        const CommandResult result = run({"switch", "Www"});
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(InProcessCommandLineTest, AddDeleteAndLocationChangeOnlyTheGivenDataFolder) {
+    EXPECT_EQ(run({"add", " Blog ", "\"/srv/blog\""}).out, "Project Added!\n");
+    EXPECT_EQ(run({"delete", "shop"}).out, "Project deleted!\n");
+    EXPECT_EQ(readFile(data.projectFile()), fileLines({"{PROJECT_NAME}Www", "{PROJECT_SRC}/srv/www",
+                                                       "{PROJECT_NAME}Blog", "{PROJECT_SRC}/srv/blog"}));
+
+    const CommandResult unknown = run({"delete", "nothing"});
+    EXPECT_EQ(unknown.err,
+              "No project's name is or begins with: nothing\nThe projects:\n  Www\t/srv/www\n  Blog\t/srv/blog\n");
+    EXPECT_EQ(unknown.status, EXIT_USAGE);
+
+    const std::string other = (temp.path / "conf" / "other-httpd.conf").string();
+    writeFile(other, fileLines({"DocumentRoot \"/srv/www\"", "<Directory \"/srv/www\">"}));
+    EXPECT_EQ(run({"location", other}).out, "HTTPD File Location Changed!\n");
+    EXPECT_EQ(run({"location"}).out, other + "\n");
+    EXPECT_EQ(readFile(data.locationFile()), other + std::string(LINE_END));
+}
+
+}  // namespace
+}  // namespace docroot::testing
