@@ -101,8 +101,10 @@ TEST_F(SwitchTest, NothingIsInPlaceBeforeCommitAndTheServerChecksTheWhole) {
     ASSERT_EQ(change.check().result, SwitchResult::Done);
     ASSERT_EQ(server.runs.size(), 2u);
     // The copy of httpd.conf that the server checks reads the rewritten
-    // virtual hosts in place of the installed ones.
-    const std::string include = "Include \"" + os::absolutePath(data.hostTemporary(1)) + "\"";
+    // virtual hosts in place of the installed ones (a backslash escaped, as
+    // Apache reads it inside quotes).
+    const std::string include =
+        "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
     EXPECT_EQ(server.runs[1].content, replaceAll(MAIN_AFTER, "Include conf/extra/httpd-vhosts.conf", include));
     EXPECT_EQ(readFile(conf), MAIN_BEFORE);
 
