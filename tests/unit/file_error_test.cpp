@@ -53,7 +53,7 @@ TEST(FileError, AFileHeldByAnotherProgramIsToldAsSuch) {
         os::ErrorCode code;
         std::string reason;
     } held[] = {
-        {32, os::describeError(32) + " (another program has the file open)"},  // ERROR_SHARING_VIOLATION
+        {32, os::describeError(32) + " (another program has the file open)"},              // ERROR_SHARING_VIOLATION
         {33, os::describeError(33) + " (another program has locked a part of the file)"},  // ERROR_LOCK_VIOLATION
     };
     for (const auto& h : held) {
