@@ -11,7 +11,9 @@ namespace docroot::os {
 // True when two well-formed UTF-8 texts are the same apart from letter case:
 // full Unicode case folding, with composed and decomposed letters alike and
 // invisible characters (a soft hyphen, a zero-width joiner) left out.
-// Turkish dotted and dotless i are letters of their own.
+// Turkish dotted and dotless i are letters of their own. Windows' comparison
+// parts from folding in a few rare letters (the long s, letters past the
+// Basic Multilingual Plane) and in which characters it leaves out.
 bool sameTextIgnoringCase(std::string_view one, std::string_view other);
 
 // True when well-formed UTF-8 `text` begins with `beginning`, compared the
