@@ -18,8 +18,9 @@ extern const std::string_view PATH_SEPARATORS;
 using ErrorCode = int;
 
 // The tool's own words for a failure whose system description leaves out
-// what matters (on Windows: the limits of a path that is too long); empty for
-// every other.
+// what matters (on Windows: the limits of a path that is too long; that
+// another program has the file open, after the system's own words); empty
+// for every other.
 std::string reasonFor(ErrorCode code);
 
 // A file that could not be read, written or replaced, and why.
@@ -45,6 +46,11 @@ std::string describeError(ErrorCode code);
 // True when `code` says that a file, or a folder on its way, does not exist
 // (or cannot, by its name).
 bool isNotFound(ErrorCode code);
+
+// True when `code` says that another program holds the file: on Windows,
+// opened without sharing what the tool asked for, or a part of it locked.
+// Never for a missing file. POSIX systems do not refuse such opens.
+bool isHeldByAnotherProgram(ErrorCode code);
 
 // Opens an existing file for binary reading. -1 when it cannot be opened or
 // names a directory.
@@ -85,7 +91,33 @@ std::string linkedFile(const std::string& path);
 bool isRegularFile(const std::string& path);
 
 // `path` made absolute against the current folder, and lexically normal, so
-// that its folders are the ones the user sees.
+// that its folders are the ones the user sees. An empty path stays empty.
 std::string absolutePath(const std::string& path);
+
+// True when `path` names the same file whatever the current folder is: on
+// Windows a drive's root and more ("C:\x") or a UNC path ("\\nas\web"),
+// not "\x" nor "C:x", which depend on the current drive and its folder.
+bool isAbsolutePath(std::string_view path);
+
+// Where the first character is that no path can hold on this platform, or in
+// the tool's line-based files, or npos: a double quote and control characters
+// everywhere; on Windows also < > | ? * (except the ? of the prefix "\\?\").
+std::size_t forbiddenPathCharacter(std::string_view path);
+
+// The form in which the platform's file systems compare names: two names
+// that the file system takes for one have the same key. On Windows each
+// character of the Basic Multilingual Plane in upper case by the system's
+// table, the one NTFS and CompareStringOrdinal use (Т and т alike; Σ and
+// ς not, nor ß and SS, nor a composed é and a decomposed one); elsewhere,
+// the name itself. Text that is not UTF-8 is its own key.
+std::string fileNameCaseKey(std::string_view name);
+
+// True when the file system takes the two names for one (see fileNameCaseKey):
+// on Windows "HTTPD.CONF" is "httpd.conf".
+bool sameFileName(std::string_view one, std::string_view other);
+
+// The full path of the running program's own file; empty where the system
+// cannot tell (a POSIX system without /proc).
+std::string executablePath();
 
 }  // namespace docroot::os

@@ -35,6 +35,8 @@ std::string reasonFor(ErrorCode) { return {}; }
 
 bool isNotFound(ErrorCode code) { return code == ENOENT || code == ENOTDIR; }
 
+bool isHeldByAnotherProgram(ErrorCode) { return false; }
+
 int openForReading(const std::string& path) {
     int fd = -1;
     do {
@@ -169,6 +171,28 @@ std::string absolutePath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
+}
+
+bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+std::size_t forbiddenPathCharacter(std::string_view path) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '"' || static_cast<unsigned char>(path[i]) < 0x20) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The file systems of POSIX systems tell names apart by every byte.
+std::string fileNameCaseKey(std::string_view name) { return std::string(name); }
+
+bool sameFileName(std::string_view one, std::string_view other) { return one == other; }
+
+std::string executablePath() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 }  // namespace docroot::os

@@ -85,6 +85,17 @@ bool withinLimits(std::wstring_view path) {
     return true;
 }
 
+// A path as the system gives it in its long form, \\?\C:\... or
+// \\?\UNC\server\..., as people write it.
+std::wstring withoutLongPrefix(std::wstring path) {
+    if (path.starts_with(LR"(\\?\UNC\)")) {
+        path.replace(0, 8, LR"(\\)");
+    } else if (path.starts_with(LR"(\\?\)")) {
+        path.erase(0, 4);
+    }
+    return path;
+}
+
 // The console delivers UTF-16, turned into UTF-8 here: whatever its code
 // page, every character typed arrives. `size` must be 6 at least.
 long readConsole(HANDLE console, char* buffer, std::size_t size) {
@@ -171,8 +182,21 @@ std::string reasonFor(ErrorCode code) {
     if (code == ERROR_FILENAME_EXCED_RANGE) {
         return "The path is longer than Windows allows: 32,767 characters in all, 255 in each name";
     }
+    // Wine's words ("Sharing violation", "Lock violation") leave out who
+    // holds the file; a replace refused for it names neither.
+    if (code == ERROR_SHARING_VIOLATION) {
+        return describeError(code) + " (another program has the file open)";
+    }
+    if (code == ERROR_LOCK_VIOLATION) {
+        return describeError(code) + " (another program has locked a part of the file)";
+    }
+    if (code == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+        return describeError(code) + " (another program may have the file open)";
+    }
     return {};
 }
+
+bool isHeldByAnotherProgram(ErrorCode code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
 
 // A name that Windows refuses (a tab in it, say) names no file either.
 bool isNotFound(ErrorCode code) {
@@ -354,13 +378,7 @@ std::string linkedFile(const std::string& path) {
         return path;
     }
     reached.resize(length);
-    // The name comes in its long form, \\?\C:\... or \\?\UNC\server\...
-    if (reached.starts_with(L"\\\\?\\UNC\\")) {
-        reached.replace(0, 8, L"\\\\");
-    } else if (reached.starts_with(L"\\\\?\\")) {
-        reached.erase(0, 4);
-    }
-    return toUtf8(reached);
+    return toUtf8(withoutLongPrefix(std::move(reached)));
 }
 
 bool isRegularFile(const std::string& path) {
@@ -370,5 +388,97 @@ bool isRegularFile(const std::string& path) {
 }
 
 std::string absolutePath(const std::string& path) { return toUtf8(fullPathOf(toUtf16(path))); }
+
+bool isAbsolutePath(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+        return true;  // \\server\share, and the prefixes \\?\ and \\.\ (of devices)
+    }
+    return path.size() >= 3 && letter(path[0]) && path[1] == ':' && separator(path[2]);
+}
+
+std::size_t forbiddenPathCharacter(std::string_view path) {
+    // Windows takes none of these in a name; the prefix "\\?\" is no name.
+    const std::size_t names = path.starts_with(R"(\\?\)") ? 4 : 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20 ||
+            (i >= names && std::string_view("<>|?*").find(c) != std::string_view::npos)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+
+bool isSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// `text` in UTF-16, or no value when it is not well-formed UTF-8, whose
+// conversion would lose what sets it apart.
+std::optional<std::wstring> exactUtf16(std::string_view text) {
+    std::wstring wide = toUtf16(text);
+    if (toUtf8(wide) != text) {
+        return std::nullopt;
+    }
+    return wide;
+}
+
+}  // namespace
+
+std::string fileNameCaseKey(std::string_view name) {
+    auto wide = exactUtf16(name);
+    if (!wide) {
+        return std::string(name);
+    }
+    // LCMapStringEx cases by the file system's rules unless asked for a
+    // language's. Their table holds no characters past the Basic
+    // Multilingual Plane: those, written as surrogate pairs, stay as they are.
+    for (std::size_t from = 0; from < wide->size();) {
+        std::size_t to = from;
+        while (to < wide->size() && !isSurrogate((*wide)[to])) {
+            ++to;
+        }
+        if (to > from) {
+            const int length = static_cast<int>(to - from);
+            std::wstring upper(to - from, L'\0');
+            if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data() + from, length, upper.data(),
+                                length, nullptr, nullptr, 0) == length) {
+                wide->replace(from, to - from, upper);
+            }
+        }
+        while (to < wide->size() && isSurrogate((*wide)[to])) {
+            ++to;
+        }
+        from = to;
+    }
+    return toUtf8(*wide);
+}
+
+bool sameFileName(std::string_view one, std::string_view other) {
+    const auto first = exactUtf16(one);
+    const auto second = exactUtf16(other);
+    if (!first || !second) {
+        return one == other;
+    }
+    return ::CompareStringOrdinal(first->data(), static_cast<int>(first->size()), second->data(),
+                                  static_cast<int>(second->size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string executablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0 || (length == path.size() && path.size() > MAX_WIDE_PATH)) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return toUtf8(withoutLongPrefix(std::move(path)));
+        }
+        path.resize(path.size() * 2);  // cut short: the system gave what fitted
+    }
+}
 
 }  // namespace docroot::os

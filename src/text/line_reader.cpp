@@ -49,6 +49,7 @@ void LineReader::start() {
     // does not wait for the next.
     for (;;) {
         const std::string_view ahead(buffer_.data() + begin_, end_ - begin_);
+        nulAtStart_ = ahead.find('\0') != std::string_view::npos;
         if (ahead.starts_with(UTF8_BYTE_ORDER_MARK)) {
             begin_ += UTF8_BYTE_ORDER_MARK.size();
             mark_ = ByteOrderMark::Utf8;
@@ -67,6 +68,8 @@ void LineReader::start() {
         }
     }
 }
+
+bool LineReader::isUtf16() { return byteOrderMark() == ByteOrderMark::Utf16 || nulAtStart_; }
 
 ByteOrderMark LineReader::byteOrderMark() {
     if (!started_) {
@@ -93,6 +96,7 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
         failed_ = other.failed_;
         started_ = other.started_;
         mark_ = other.mark_;
+        nulAtStart_ = other.nulAtStart_;
         error_ = other.error_;
         buffer_ = std::move(other.buffer_);
         begin_ = std::exchange(other.begin_, 0);

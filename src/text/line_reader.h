@@ -46,6 +46,13 @@ public:
     // The mark the text starts with; reads the start if nothing was read yet.
     ByteOrderMark byteOrderMark();
 
+    // True when the text is UTF-16 rather than 8-bit text: it starts with a
+    // UTF-16 mark, or the first block read holds a NUL byte (up to 128 KiB
+    // from a file; what a console or pipe first delivered), as UTF-16 of any
+    // text with a digit, a space or a Latin letter does and text never does.
+    // Reads the start if nothing was read yet.
+    bool isUtf16();
+
     // A read error, as opposed to the end of the input.
     bool failed() const { return failed_; }
     os::ErrorCode error() const { return error_; }
@@ -64,6 +71,7 @@ private:
     bool failed_ = false;
     bool started_ = false;
     ByteOrderMark mark_ = ByteOrderMark::None;
+    bool nulAtStart_ = false;
     os::ErrorCode error_ = 0;
     std::string buffer_;
     std::size_t begin_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "os/encoding.h"
+#include "os/text_case.h"
 
 namespace docroot {
 
@@ -116,6 +117,26 @@ bool equalsNoCase(std::string_view one, std::string_view other) {
            });
 }
 
+namespace {
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Where both are ASCII the rules agree, and the ASCII one is quicker.
+bool comparesAsUnicode(std::string_view one, std::string_view other) {
+    return !(isAscii(one) && isAscii(other)) && isValidUtf8(one) && isValidUtf8(other);
+}
+}  // namespace
+
+bool sameName(std::string_view one, std::string_view other) {
+    return comparesAsUnicode(one, other) ? os::sameTextIgnoringCase(one, other) : equalsNoCase(one, other);
+}
+
+bool nameBeginsWith(std::string_view name, std::string_view beginning) {
+    return comparesAsUnicode(name, beginning) ? os::beginsIgnoringCase(name, beginning)
+                                              : startsWithNoCase(name, beginning);
+}
+
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
     if (pattern.empty()) {
         return std::string(text);
@@ -133,9 +154,19 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
 }
 
 void pathKeyInto(std::string_view path, std::string& key) {
+    // Keys are taken of lines of configurations of any size: ASCII, by far
+    // the most common, takes one pass.
     key.resize(path.size());
+    unsigned char bytes = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
+        bytes |= static_cast<unsigned char>(path[i]);
         key[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
+    }
+    if ((bytes & 0x80) != 0 && isValidUtf8(path)) {
+        key.assign(os::fileNameCaseKey(path));
+        for (char& c : key) {
+            c = c == '\\' ? '/' : lowerAscii(c);
+        }
     }
     while (key.size() > 1 && key.back() == '/') {
         key.pop_back();

@@ -42,21 +42,32 @@ bool startsWith(std::string_view line, std::string_view tag);
 // ASCII letters in lower case; every other byte as it is.
 inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The same, with ASCII letters compared without case.
+// The same, with ASCII letters compared without case: Apache's words
+// (directives, host names), which Apache compares so.
 bool startsWithNoCase(std::string_view line, std::string_view tag);
 bool equalsNoCase(std::string_view one, std::string_view other);
+
+// True when two names (of projects) are the same apart from letter case, as
+// people mean it: "Тест" is "тест", "STRASSE" is "straße" (see
+// os/text_case.h). Text that is not UTF-8 compares as above.
+bool sameName(std::string_view one, std::string_view other);
+// True when `name` begins with `beginning`, compared the same way.
+bool nameBeginsWith(std::string_view name, std::string_view beginning);
 
 // Replaces every occurrence of `pattern`, scanning left to right and never
 // searching inside text that was just inserted.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 
 // True when two paths name the same folder as the user wrote them: `\` and
-// `/` count alike, trailing separators are ignored and letters compare
-// without case (Windows paths, as httpd.conf and the project file hold them).
+// `/` count alike, trailing separators are ignored, ASCII letters compare
+// without case (Windows paths, as httpd.conf and the project file hold them,
+// also where the tool runs elsewhere) and every other letter as the
+// platform's file systems compare them (os::fileNameCaseKey).
 bool samePath(std::string_view one, std::string_view other);
 
 // The form in which samePath compares a path: `/` for `\`, no trailing
-// separator, lower-case letters. Written into `key`, whose room is reused.
+// separator, ASCII letters in lower case, other letters as the file system
+// compares them. Written into `key`, whose room is reused.
 void pathKeyInto(std::string_view path, std::string& key);
 std::string pathKey(std::string_view path);
 

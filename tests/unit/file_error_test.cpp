@@ -46,6 +46,32 @@ TEST(ReasonLine, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
     }
 }
 
+// A file that another program holds is neither missing nor unusable: it gets
+// the system's words and says who holds it.
+TEST(FileError, AFileHeldByAnotherProgramIsToldAsSuch) {
+#ifdef _WIN32
+    const struct {
+        os::ErrorCode code;
+        std::string reason;
+    } held[] = {
+        {32, os::describeError(32) + " (another program has the file open)"},              // ERROR_SHARING_VIOLATION
+        {33, os::describeError(33) + " (another program has locked a part of the file)"},  // ERROR_LOCK_VIOLATION
+    };
+    for (const auto& h : held) {
+        EXPECT_TRUE(os::isHeldByAnotherProgram(h.code)) << h.code;
+        EXPECT_FALSE(os::isNotFound(h.code)) << h.code;
+        EXPECT_EQ(os::FileError("c:\\wamp\\httpd.conf", h.code).reason, h.reason) << h.code;
+    }
+    // ReplaceFile's refusal names neither.
+    constexpr os::ErrorCode UNABLE_TO_REMOVE_REPLACED = 1175;
+    EXPECT_EQ(os::FileError("httpd.conf", UNABLE_TO_REMOVE_REPLACED).reason,
+              os::describeError(UNABLE_TO_REMOVE_REPLACED) + " (another program may have the file open)");
+#endif
+    for (const os::ErrorCode code : {DENIED, MISSING_FILE, MISSING_PATH, os::ErrorCode{0}}) {
+        EXPECT_FALSE(os::isHeldByAnotherProgram(code)) << code;
+    }
+}
+
 TEST(DescribeError, GivesTheSystemsWordsOnOneLine) {
 #ifndef _WIN32
     EXPECT_EQ(os::describeError(EACCES), "Permission denied");

@@ -105,6 +105,41 @@ TEST(LineReader, SkipsAUtf8ByteOrderMarkAndTellsOfMarks) {
     }
 }
 
+// Notepad saves UTF-16 with a mark or, as "UTF-16 LE" in some tools,
+// without one: then its NUL bytes tell it.
+TEST(LineReader, TellsUtf16TextWithOrWithoutAMark) {
+    const std::string nul(1, '\0');
+    const std::string utf16le = "{" + nul + "P" + nul + "R" + nul + "O" + nul + "\r" + nul + "\n" + nul;
+    const std::string ahead(200 * 1024, 'x');  // past the first block read from a file
+    const struct {
+        std::string text;
+        bool utf16;
+    } cases[] = {
+        {"\xFF\xFE" + utf16le, true},
+        {"\xFE\xFF" + nul + "{", true},
+        {utf16le, true},
+        {nul + "C" + nul + ":", true},  // big-endian
+        {"{PROJECT_NAME}Shop\n" + nul, true},
+        {"{PROJECT_NAME}Shop\r\n{PROJECT_SRC}c:\\www\r\n", false},
+        {std::string(UTF8_BYTE_ORDER_MARK) + "Caf\xC3\xA9\n", false},
+        {"Caf\xE9\n", false},
+        {"", false},
+        {ahead + nul, false},
+    };
+    testing::ScopedTempDir dir;
+    const auto path = dir.path / "data.cfg";
+    for (const auto& c : cases) {
+        testing::writeFile(path, c.text);
+        LineReader file;
+        ASSERT_TRUE(openLineReader(file, path.string()));
+        EXPECT_EQ(file.isUtf16(), c.utf16) << ::testing::PrintToString(c.text.substr(0, 40));
+        if (c.text.size() < ahead.size()) {
+            LineReader text = readerFromText(c.text);
+            EXPECT_EQ(text.isUtf16(), c.utf16) << ::testing::PrintToString(c.text);
+        }
+    }
+}
+
 TEST(LineReader, RefusesMissingFilesAndDirectories) {
     testing::ScopedTempDir dir;
     LineReader reader;

@@ -152,6 +152,76 @@ TEST(ParseChoice, ReadsLikeFormattedIntegerExtraction) {
     }
 }
 
+// Names as people mean them, with full case folding; where Windows' own
+// comparison and Unicode's folding part, the row says which gives what.
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
+TEST(SameName, IgnoresLetterCaseAsUnicodeFoldsIt) {
+    const struct {
+        std::string_view one, other;
+        bool expected;
+    } cases[] = {
+        {"Shop", "SHOP", true},
+        {"Shop", "Shops", false},
+        {"Тест", "тест", true},
+        {"Café", "CAFÉ", true},
+        {"caf\xC3\xA9", "CAFE\xCC\x81", true},  // é composed, É decomposed
+        {"Café", "Cafe", false},
+        {"ΟΔΟΣ", "οδος", true},  // final sigma
+        {"ΟΔΟΣ", "οδός", false},
+        {"STRASSE", "straße", true},
+        {"STRAẞE", "strasse", true},
+        {"I", "i", true},
+        {"I", "ı", false},  // Turkish dotless i
+        {"i", "İ", false},  // Turkish dotted capital I
+        {"ı", "İ", false},
+        {"İ", "i\xCC\x87", true},
+        {"Те\xC2\xADст", "Тест", true},  // an invisible soft hyphen
+        {"ſ", "S", !ON_WINDOWS},         // the long s: Windows keeps it apart
+        {"", "", true},
+        {"Тест", "", false},
+        // Not UTF-8 (a line from before the tool used it): ASCII letters alone.
+        {"Caf\xE9", "CAF\xE9", true},
+        {"Caf\xE9", "CAF\xC9", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameName(c.one, c.other), c.expected) << c.one << " | " << c.other;
+        EXPECT_EQ(sameName(c.other, c.one), c.expected) << c.other << " | " << c.one;
+        if (c.expected) {
+            EXPECT_TRUE(nameBeginsWith(c.one, c.other)) << c.one << " | " << c.other;
+            EXPECT_TRUE(nameBeginsWith(c.other, c.one)) << c.other << " | " << c.one;
+        }
+    }
+}
+
+TEST(NameBeginsWith, ComparesTheBeginningAsSameNameDoes) {
+    const struct {
+        std::string_view name, beginning;
+        bool expected;
+    } cases[] = {
+        {"Shop", "sh", true},
+        {"Shop", "", true},
+        {"Shop", "Shopping", false},
+        {"Тест", "те", true},
+        {"Straße", "STRASS", true},
+        {"Café", "CAFE", false},
+        {"Cafe\xCC\x81", "cafe", false},  // decomposed é: still not an e
+        {"ΟΔΟΣ", "οδο", true},
+        {"Те\xC2\xADст", "тес", true},
+        // Folded, "straße" is "strasse" and "İ" is "i" and a dot: Windows'
+        // search takes neither apart.
+        {"Straße", "STRAS", !ON_WINDOWS},
+        {"İstanbul", "i", !ON_WINDOWS},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameBeginsWith(c.name, c.beginning), c.expected) << c.name << " | " << c.beginning;
+    }
+}
+
 TEST(SamePath, SeparatorsAlikeTrailingOnesIgnoredLettersWithoutCase) {
     const struct {
         std::string_view one, other;
@@ -167,6 +237,17 @@ TEST(SamePath, SeparatorsAlikeTrailingOnesIgnoredLettersWithoutCase) {
         {"/srv/a b", "/srv/a_b", false},
         {"/", "", false},
         {"", "", true},
+        // Beyond ASCII, as the file system compares names: NTFS by its table
+        // of capitals, POSIX systems byte for byte.
+        {"C:\\www\\Тест\\", "c:/www/тест", ON_WINDOWS},
+        {"C:\\Проекты\\Café", "c:\\ПРОЕКТЫ\\CAFÉ", ON_WINDOWS},
+        {"C:\\www\\caf\xC3\xA9", "C:\\www\\cafe\xCC\x81", false},
+        {"C:\\www\\ΟΔΟΣ", "C:\\www\\οδος", false},
+        {"C:\\www\\STRASSE", "C:\\www\\straße", false},
+        {"C:\\www\\I", "C:\\www\\ı", false},
+        {"C:\\www\\İ", "C:\\www\\i", false},
+        {"C:\\Www\\Caf\xE9", "c:/www/caf\xE9", true},  // not UTF-8: ASCII letters alone
+        {"C:\\Www\\Caf\xE9", "c:/www/caf\xC9", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(samePath(c.one, c.other), c.expected) << c.one << " | " << c.other;

@@ -1,14 +1,100 @@
-// httpd.conf held open by another program, as an editor may hold it: the
-// tool's message is followed by the line that says why, so that a locked
-// file cannot pass for a missing one. The test process is the holder.
+// Files held open by another program, as an editor or a backup tool may hold
+// them: every open, replace and removal the tool makes reports the system's
+// code for it, never one that passes for a missing file, and the tool's
+// message is followed by the line that says why. The test process is the
+// holder.
 #include <windows.h>
 
+#include "files/atomic_file.h"
+#include "os/lock.h"
+#include "text/line_reader.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
 namespace {
 
 const std::string SWITCH_LIST = chooserList("switch to", {"Shop"});
+
+// What the tool says after a message about a file held by another program.
+std::string heldLine(const std::string& path, os::ErrorCode code) {
+    return "  " + path + ": " + os::FileError(path, code).reason + "\n";
+}
+
+// A file open here, with `sharing`, for as long as the object lives.
+class Held {
+public:
+    Held(const std::string& path, DWORD sharing)
+        : handle_(::CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+    }
+    ~Held() { ::CloseHandle(handle_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
+constexpr DWORD NO_SHARING = 0;
+constexpr DWORD NO_DELETE_SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Each way the tool meets a held file: the code it reports, which is the
+// same under Wine for an open and for a replace.
+TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
+    ScopedTempDir dir;
+    const std::string target = (dir.path / "httpd.conf").string();
+    const std::string temporary = (dir.path / "httpd-temp.cfg").string();
+    writeFile(target, "old\n");
+    const auto expectHeld = [](os::ErrorCode code, const char* what) {
+        EXPECT_EQ(code, ERROR_SHARING_VIOLATION) << what;
+        EXPECT_TRUE(os::isHeldByAnotherProgram(code)) << what;
+        EXPECT_FALSE(os::isNotFound(code)) << what;
+    };
+    {
+        const Held held(target, NO_SHARING);
+        LineReader reader;
+        os::ErrorCode code = 0;
+        EXPECT_FALSE(openLineReader(reader, target, &code));
+        expectHeld(code, "reading");
+        EXPECT_TRUE(os::isRegularFile(target));  // its attributes are still there to see
+
+        AtomicFile out(target, temporary);
+        ASSERT_TRUE(out.create());
+        out.write("new\n");
+        EXPECT_FALSE(out.commit());
+        EXPECT_EQ(out.error().path, target);
+        expectHeld(out.error().code, "replacing, held without any sharing");
+    }
+    {
+        // Readable then, but not replaceable.
+        const Held held(target, NO_DELETE_SHARING);
+        AtomicFile out(target, temporary);
+        ASSERT_TRUE(out.create());
+        out.write("new\n");
+        EXPECT_FALSE(out.commit());
+        EXPECT_EQ(out.error().path, target);
+        expectHeld(out.error().code, "replacing, held without delete sharing");
+    }
+    EXPECT_EQ(readFile(target), "old\n");
+    EXPECT_FALSE(fs::exists(temporary));
+    {
+        // A temporary file's name held: it can neither be begun nor removed.
+        writeFile(temporary, "");
+        const Held held(temporary, NO_SHARING);
+        AtomicFile out(target, temporary);
+        EXPECT_FALSE(out.create());
+        EXPECT_EQ(out.error().path, temporary);
+        expectHeld(out.error().code, "beginning the temporary file");
+        EXPECT_FALSE(os::removeFile(temporary));
+        expectHeld(os::lastError(), "removing");
+    }
+    // The lock file held without sharing: no lock can be taken on the folder.
+    writeFile(dir.path / "docroot-switch.lock", "");
+    const Held held((dir.path / "docroot-switch.lock").string(), NO_SHARING);
+    os::FolderLock lock(dir.path.string());
+    EXPECT_EQ(lock.tryLock(), os::LockResult::Unavailable);
+}
 
 class HeldFileTest : public TranscriptTest {
 protected:
@@ -19,20 +105,16 @@ protected:
 
     // Runs the program while the configuration is open here with `sharing`.
     RunResult runWhileHeld(DWORD sharing, std::string_view input) const {
-        const HANDLE held =
-            ::CreateFileA(conf.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(held, INVALID_HANDLE_VALUE);
-        const RunResult result = run(input);
-        ::CloseHandle(held);
-        return result;
+        const Held held(conf, sharing);
+        return run(input);
     }
 };
 
 // Readable, but it cannot be replaced while held.
 TEST_F(HeldFileTest, HeldWithoutDeleteSharingTheSwitchSaysWhy) {
-    const auto result = runWhileHeld(FILE_SHARE_READ | FILE_SHARE_WRITE, "1\n1\n");
+    const auto result = runWhileHeld(NO_DELETE_SHARING, "1\n1\n");
     EXPECT_EQ(result.output,
-              BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) + reasonLine(conf, ERROR_SHARING_VIOLATION));
+              BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) + heldLine(conf, ERROR_SHARING_VIOLATION));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
@@ -40,10 +122,9 @@ TEST_F(HeldFileTest, HeldWithoutDeleteSharingTheSwitchSaysWhy) {
 
 // Not even readable: not "missing", but held.
 TEST_F(HeldFileTest, HeldWithoutAnySharingTheLocationSaysWhy) {
-    const auto result = runWhileHeld(0, conf + "\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + reasonLine(conf, ERROR_SHARING_VIOLATION) +
-                                 LOCATION_PROMPT + NOT_VALID_TEXT + reasonLine(conf, ERROR_SHARING_VIOLATION) +
-                                 LOCATION_PROMPT);
+    const auto result = runWhileHeld(NO_SHARING, conf + "\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + heldLine(conf, ERROR_SHARING_VIOLATION) + LOCATION_PROMPT +
+                                 NOT_VALID_TEXT + heldLine(conf, ERROR_SHARING_VIOLATION) + LOCATION_PROMPT);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
 }

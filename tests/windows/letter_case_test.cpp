@@ -1,0 +1,60 @@
+// Paths compare as NTFS compares names: the key the tool takes of a path
+// must agree with Windows' own ordinal comparison without case, for every
+// character and its capital and small forms.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "os/file.h"
+#include "os/wide_win32.h"
+#include "text/text.h"
+
+namespace docroot {
+namespace {
+
+bool ordinalEqual(const std::wstring& one, const std::wstring& other) {
+    return ::CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),
+                                  static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring mapped(const std::wstring& text, DWORD flags) {
+    std::wstring out(8, L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, flags, text.data(), static_cast<int>(text.size()),
+                                       out.data(), static_cast<int>(out.size()), nullptr, nullptr, 0);
+    out.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    return out;
+}
+
+TEST(PathLetterCase, AgreesWithWindowsOrdinalComparisonForEveryCharacter) {
+    int disagreements = 0;
+    for (wchar_t unit = 1; unit < 0xFFFF; ++unit) {
+        if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == L'/' || unit == L'\\') {
+            continue;
+        }
+        const std::wstring character(1, unit);
+        for (const DWORD flags : {LCMAP_UPPERCASE, LCMAP_LOWERCASE, LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING,
+                                  LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING}) {
+            const std::wstring other = mapped(character, flags);
+            if (other.empty() || other.find_first_of(L"/\\") != std::wstring::npos) {
+                continue;
+            }
+            const std::string one = os::toUtf8(character);
+            const std::string two = os::toUtf8(other);
+            const bool expected = ordinalEqual(character, other);
+            if (samePath(one, two) != expected || os::sameFileName(one, two) != expected) {
+                ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(unit) << " and " << two << ": Windows says "
+                              << expected;
+                if (++disagreements == 20) {
+                    return;
+                }
+            }
+        }
+    }
+    // Past the Basic Multilingual Plane NTFS has no capitals: Deseret's stay apart.
+    EXPECT_FALSE(ordinalEqual(L"\U00010400", L"\U00010428"));
+    EXPECT_FALSE(samePath("\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"));
+}
+
+}  // namespace
+}  // namespace docroot
