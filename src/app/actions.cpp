@@ -65,4 +65,12 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
     });
 }
 
+int restartServiceShown(Screen& screen, const Context& context) {
+    return lockedAndShown(screen, context, [&] {
+        show(screen, Report().add(Told::Restarting));
+        std::fflush(screen.out.output);
+        return reportOf(restartService(context.manager, context.clock));
+    });
+}
+
 }  // namespace docroot

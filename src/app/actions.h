@@ -25,4 +25,7 @@ int storeLocationShown(Screen& screen, const Context& context, const std::string
 int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
                        const Project& project);
 
+// Restarts the service as a switch does, under the writer lock.
+int restartServiceShown(Screen& screen, const Context& context);
+
 }  // namespace docroot

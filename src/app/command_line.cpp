@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -165,41 +167,107 @@ int storeNewLocation(const Command& command, const std::string& typed) {
     return storeLocationShown(command.screen, command.context, location);
 }
 
+int showCurrent(const Command& command) {
+    const LoadedProjects loaded = projectsOf(command);
+    if (!loaded.read) {
+        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+    }
+    const StoredLocation stored = locationOf(command);
+    if (!stored.read) {
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
+    }
+    if (!isUsable(command, stored.path)) {
+        return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
+    }
+    const ConfiguredRoot configured = readMainDocumentRoot(stored.path);
+    if (!configured.read) {
+        return show(command.screen, fileErrorReport(Told::ReadConfigFailed, configured.error));
+    }
+    const Project* project = configured.root ? findByFolder(loaded.projects, *configured.root) : nullptr;
+    if (project == nullptr) {
+        return show(command.screen,
+                    Report().add(Told::NoCurrentProject,
+                                 configured.root.value_or(std::string(messages::STATUS_NO_DOCUMENT_ROOT))));
+    }
+    return show(command.screen, Report().add(Told::Result, project->name + "\n"));
+}
+
+// A command as the arguments name it: its operands in order, and its options.
+struct CommandSpec {
+    std::string_view name;
+    std::size_t required = 0;  // operands that must be given
+    std::size_t optional = 0;  // operands that may follow them
+};
+
+constexpr CommandSpec COMMANDS[] = {
+    {"list"},      {"status"},         {"current"}, {"switch", 1}, {"restart"},   {"add", 2},
+    {"delete", 1}, {"location", 0, 1}, {"--help"},  {"-h"},        {"--version"},
+};
+
+struct ParsedCommand {
+    std::string_view name;
+    std::vector<std::string> operands;
+};
+
+// The command the arguments name; nothing, with the usage error shown, when
+// they name none.
+std::optional<ParsedCommand> parseCommand(const Command& command, const std::vector<std::string>& args) {
+    Report usage;
+    const std::string word = args.empty() ? std::string() : args.front();
+    const auto spec = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                   [&word](const CommandSpec& known) { return known.name == word; });
+    if (spec == std::end(COMMANDS)) {
+        usage.add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand, word);
+    } else if (args.size() - 1 < spec->required) {
+        usage.add(Told::MissingArgument, args.back());
+    } else if (args.size() - 1 > spec->required + spec->optional) {
+        usage.add(Told::UnexpectedArgument, args[1 + spec->required + spec->optional]);
+    } else {
+        return ParsedCommand{spec->name, {args.begin() + 1, args.end()}};
+    }
+    show(command.screen, usage.add(Told::Usage));
+    return std::nullopt;
+}
+
 int runCommand(const Command& command, const std::vector<std::string>& args) {
-    const std::string name = args.empty() ? "" : args.front();
-    const std::size_t count = args.size();
+    const std::optional<ParsedCommand> parsed = parseCommand(command, args);
+    if (!parsed) {
+        return EXIT_USAGE;
+    }
+    const std::string_view name = parsed->name;
+    const std::vector<std::string>& operands = parsed->operands;
     Console& out = command.screen.out;
-    if (count == 1 && (name == "--help" || name == "-h")) {
+    if (name == "--help" || name == "-h") {
         say(out, messages::USAGE);
         say(out, messages::HELP);
         return EXIT_DONE;
     }
-    if (count == 1 && name == "--version") {
+    if (name == "--version") {
         say(out, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
         return EXIT_DONE;
     }
-    if (count == 1 && name == "list") {
+    if (name == "list") {
         return listProjects(command);
     }
-    if (count == 1 && name == "status") {
+    if (name == "status") {
         return showStatus(command);
     }
-    if (count == 2 && name == "switch") {
-        return switchTo(command, args[1]);
+    if (name == "current") {
+        return showCurrent(command);
     }
-    if (count == 3 && name == "add") {
-        return add(command, args[1], args[2]);
+    if (name == "switch") {
+        return switchTo(command, operands[0]);
     }
-    if (count == 2 && name == "delete") {
-        return remove(command, args[1]);
+    if (name == "restart") {
+        return restartServiceShown(command.screen, command.context);
     }
-    if (count == 1 && name == "location") {
-        return showLocation(command);
+    if (name == "add") {
+        return add(command, operands[0], operands[1]);
     }
-    if (count == 2 && name == "location") {
-        return storeNewLocation(command, args[1]);
+    if (name == "delete") {
+        return remove(command, operands[0]);
     }
-    return show(command.screen, Report().add(Told::Usage));
+    return operands.empty() ? showLocation(command) : storeNewLocation(command, operands[0]);
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
 inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [list | status | switch NAME | add NAME PATH | delete NAME | location [PATH]"
-    " | --help | --version]\n";
+    "usage: docroot-switch [list | status | current | switch NAME | restart | add NAME PATH | delete NAME"
+    " | location [PATH] | --help | --version]\n";
 inline constexpr std::string_view HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -96,20 +96,30 @@ inline constexpr std::string_view HELP =
     "                   the name, a tab, the folder\n"
     "  status           where httpd.conf is, the project its DocumentRoot points at,\n"
     "                   and the service's state\n"
+    "  current          the name of the project the server points at\n"
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
     "                   the project's name or the beginning of only one project's name\n"
+    "  restart          restart the service as a switch does\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
-    "service was not restarted, 5 another instance kept its lock (nothing changed).\n";
+    "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
+    "128 + N ended by signal N once the change under way was complete.\n";
+// Usage errors name the word at fault; the usage line follows.
+inline constexpr std::string_view UNKNOWN_COMMAND = "unknown command \"{}\"\n";
+inline constexpr std::string_view UNKNOWN_OPTION = "unknown option \"{}\"\n";
+inline constexpr std::string_view UNEXPECTED_ARGUMENT = "unexpected argument \"{}\"\n";
+inline constexpr std::string_view MISSING_ARGUMENT = "missing argument after \"{}\"\n";
 inline constexpr std::string_view VERSION = "docroot-switch ";
 inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder must each fit on one line.\n";
 inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: {}\n";
 inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: {}\n";
 inline constexpr std::string_view PROJECTS_ARE = "The projects:";
+// `current`, where the main DocumentRoot is no project's folder.
+inline constexpr std::string_view NO_CURRENT_PROJECT = "The DocumentRoot is no project's folder: {}\n";
 inline constexpr std::string_view LOCATION_UNUSABLE =
     "The stored httpd.conf location is not usable: {}\nStore it with: docroot-switch location PATH\n";
 inline constexpr std::string_view STATUS_CONF = "httpd.conf: ";

@@ -50,6 +50,11 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::UnknownProject,          UNKNOWN_PROJECT,         Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::AmbiguousProject,        AMBIGUOUS_PROJECT,       Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::NotOneLine,              ONE_LINE_ONLY,           Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::NoCurrentProject,        NO_CURRENT_PROJECT,      Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::UnknownCommand,          UNKNOWN_COMMAND,         Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::UnknownOption,           UNKNOWN_OPTION,          Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::UnexpectedArgument,      UNEXPECTED_ARGUMENT,     Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::MissingArgument,         MISSING_ARGUMENT,        Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::Usage,                   USAGE,                   Stream::Err,  EXIT_USAGE,         false},
 };
 // clang-format on

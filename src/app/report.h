@@ -61,6 +61,11 @@ enum class Told {
     UnknownProject,
     AmbiguousProject,
     NotOneLine,
+    NoCurrentProject,
+    UnknownCommand,
+    UnknownOption,
+    UnexpectedArgument,
+    MissingArgument,
     Usage,
 };
 

@@ -7,8 +7,8 @@ namespace docroot::testing {
 namespace {
 
 const std::string USAGE =
-    "usage: docroot-switch [list | status | switch NAME | add NAME PATH | delete NAME | location [PATH]"
-    " | --help | --version]\n";
+    "usage: docroot-switch [list | status | current | switch NAME | restart | add NAME PATH | delete NAME"
+    " | location [PATH] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -16,15 +16,18 @@ const std::string HELP =
     "                   the name, a tab, the folder\n"
     "  status           where httpd.conf is, the project its DocumentRoot points at,\n"
     "                   and the service's state\n"
+    "  current          the name of the project the server points at\n"
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
     "                   the project's name or the beginning of only one project's name\n"
+    "  restart          restart the service as a switch does\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
-    "service was not restarted, 5 another instance kept its lock (nothing changed).\n";
+    "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
+    "128 + N ended by signal N once the change under way was complete.\n";
 
 const std::string SWITCHED_OUT = "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n";
 // The restart's failure, without the blank lines of the menus.
@@ -75,18 +78,20 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {{"--help"}, USAGE + HELP, "", 0},
         {{"-h"}, USAGE + HELP, "", 0},
         {{"--version"}, "docroot-switch 1.0.0\n", "", 0},
-        {{"frobnicate"}, "", USAGE, 2},
-        {{""}, "", USAGE, 2},
-        {{"List"}, "", USAGE, 2},
-        {{"--help", "list"}, "", USAGE, 2},
-        {{"list", "Shop"}, "", USAGE, 2},
-        {{"status", "now"}, "", USAGE, 2},
-        {{"switch"}, "", USAGE, 2},
-        {{"switch", "Shop", "Blog"}, "", USAGE, 2},
-        {{"add", "Name"}, "", USAGE, 2},
-        {{"add", "Name", "path", "more"}, "", USAGE, 2},
-        {{"delete"}, "", USAGE, 2},
-        {{"location", "a", "b"}, "", USAGE, 2},
+        {{"frobnicate"}, "", "unknown command \"frobnicate\"\n" + USAGE, 2},
+        {{""}, "", "unknown command \"\"\n" + USAGE, 2},
+        {{"List"}, "", "unknown command \"List\"\n" + USAGE, 2},
+        {{"--jason"}, "", "unknown option \"--jason\"\n" + USAGE, 2},
+        {{"--help", "list"}, "", "unexpected argument \"list\"\n" + USAGE, 2},
+        {{"list", "Shop"}, "", "unexpected argument \"Shop\"\n" + USAGE, 2},
+        {{"status", "now"}, "", "unexpected argument \"now\"\n" + USAGE, 2},
+        {{"current", "Shop"}, "", "unexpected argument \"Shop\"\n" + USAGE, 2},
+        {{"switch"}, "", "missing argument after \"switch\"\n" + USAGE, 2},
+        {{"switch", "Shop", "Blog"}, "", "unexpected argument \"Blog\"\n" + USAGE, 2},
+        {{"add", "Name"}, "", "missing argument after \"Name\"\n" + USAGE, 2},
+        {{"add", "Name", "path", "more"}, "", "unexpected argument \"more\"\n" + USAGE, 2},
+        {{"delete"}, "", "missing argument after \"delete\"\n" + USAGE, 2},
+        {{"location", "a", "b"}, "", "unexpected argument \"b\"\n" + USAGE, 2},
     };
     const std::string before = files();
     for (const auto& c : cases) {

@@ -115,5 +115,27 @@ TEST_F(InProcessCommandLineTest, AddDeleteAndLocationChangeOnlyTheGivenDataFolde
     EXPECT_EQ(readFile(data.locationFile()), other + std::string(LINE_END));
 }
 
+TEST_F(InProcessCommandLineTest, CurrentNamesTheLiveProjectAndRestartRestartsAsASwitchDoes) {
+    const CommandResult www = run({"current"});
+    EXPECT_EQ(www.out, "Www\n");
+    EXPECT_EQ(www.status, EXIT_DONE);
+
+    writeFile(conf, fileLines({"DocumentRoot \"/srv/elsewhere\"", "<Directory \"/srv/elsewhere\">"}));
+    const CommandResult none = run({"current"});
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "The DocumentRoot is no project's folder: /srv/elsewhere\n");
+    EXPECT_EQ(none.status, EXIT_FATAL);
+
+    const CommandResult restarted = run({"restart"});
+    EXPECT_EQ(restarted.out, "Restarting WAMP Service, please wait...\nService started successfully!\n");
+    EXPECT_EQ(restarted.status, EXIT_DONE);
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "stop wampapache", "start wampapache",
+                                                       "state wampapache"}));
+    EXPECT_EQ(readFile(conf), fileLines({"DocumentRoot \"/srv/elsewhere\"", "<Directory \"/srv/elsewhere\">"}));
+
+    manager.stateAnswers = {os::ServiceState::Stopped};
+    EXPECT_EQ(run({"restart"}).status, EXIT_NOT_RESTARTED);
+}
+
 }  // namespace
 }  // namespace docroot::testing
