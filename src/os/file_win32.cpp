@@ -224,6 +224,13 @@ long readSome(int fd, char* buffer, std::size_t size) {
     return got < 0 ? runtimeFailed(-1L) : got;
 }
 
+std::int64_t openFileSize(int fd) {
+    const __int64 size = ::_filelengthi64(fd);
+    return size < 0 ? runtimeFailed(std::int64_t{-1}) : static_cast<std::int64_t>(size);
+}
+
+bool seekTo(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) >= 0 || runtimeFailed(false); }
+
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
