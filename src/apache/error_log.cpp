@@ -33,6 +33,30 @@ bool readRange(int fd, std::int64_t offset, std::int64_t size, std::string& byte
     return true;
 }
 
+// What was written to the open log since the mark (all of it where it was
+// replaced since), or of that the end that the window holds, from the start
+// of a line. False when it cannot be read.
+bool readNewPart(int fd, const ErrorLogMark& mark, std::string& bytes) {
+    const std::int64_t size = os::openFileSize(fd);
+    if (size < 0) {
+        return false;
+    }
+    const std::int64_t markEnd = mark.size - static_cast<std::int64_t>(mark.end.size());
+    const bool grown = mark.size > 0 && size >= mark.size && readRange(fd, markEnd, mark.size - markEnd, bytes) &&
+                       bytes == mark.end;
+    const std::int64_t start = grown ? mark.size : 0;
+    const std::int64_t from = std::max(start, size - ERROR_LOG_WINDOW);
+    if (!readRange(fd, from, size - from, bytes)) {
+        bytes.clear();
+        return false;
+    }
+    if (from > start) {
+        const auto lineEnd = bytes.find('\n');
+        bytes.erase(0, lineEnd == std::string::npos ? bytes.size() : lineEnd + 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 ErrorLogMark markErrorLog(const std::string& path) {
@@ -55,37 +79,16 @@ ErrorLogMark markErrorLog(const std::string& path) {
 ErrorLogLines errorLogSince(const std::string& path, const ErrorLogMark& mark, std::size_t maxLines) {
     ErrorLogLines result;
     const int fd = os::openForReading(path);
-    if (fd < 0) {
-        result.error = os::FileError{path, os::lastError()};
-        return result;
-    }
     std::string bytes;
-    const std::int64_t size = os::openFileSize(fd);
-    if (size < 0) {
+    if (fd < 0 || !readNewPart(fd, mark, bytes)) {
         result.error = os::FileError{path, os::lastError()};
-        os::closeFile(fd);
-        return result;
     }
-    const std::int64_t markEnd = mark.size - static_cast<std::int64_t>(mark.end.size());
-    const bool grown = mark.size > 0 && size >= mark.size && readRange(fd, markEnd, mark.size - markEnd, bytes) &&
-                       bytes == mark.end;
-    const std::int64_t start = grown ? mark.size : 0;
-    const std::int64_t from = std::max(start, size - ERROR_LOG_WINDOW);
-    if (!readRange(fd, from, size - from, bytes)) {
-        result.error = os::FileError{path, os::lastError()};
+    if (fd >= 0) {
         os::closeFile(fd);
-        return result;
-    }
-    os::closeFile(fd);
-    // A window that begins inside the new part begins inside a line too.
-    if (from > start) {
-        const auto lineEnd = bytes.find('\n');
-        bytes.erase(0, lineEnd == std::string::npos ? bytes.size() : lineEnd + 1);
     }
     result.lines = firstLines(bytes, std::numeric_limits<std::size_t>::max());
     if (result.lines.size() > maxLines) {
-        result.lines.erase(result.lines.begin(),
-                           result.lines.end() - static_cast<std::ptrdiff_t>(maxLines));
+        result.lines.erase(result.lines.begin(), result.lines.end() - static_cast<std::ptrdiff_t>(maxLines));
     }
     return result;
 }
