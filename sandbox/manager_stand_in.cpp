@@ -489,9 +489,8 @@ int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
     return sd_bus_message_append(reply, "s", state);
 }
 
-int getActiveEnterTimestamp(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
-                            const char* /*property*/, sd_bus_message* reply, void* userdata,
-                            sd_bus_error* /*error*/) {
+int getActiveEnterTimestamp(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
+                            sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
     const Target target = targetOfPath(path);
     const std::uint64_t since = target == Target::Served  ? manager.activeSince
@@ -693,8 +692,8 @@ int main(int argc, char** argv) {
     for (const char* path : {UNIT_PATH, OTHER_PATH, MISSING_PATH}) {
         if ((result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
                                                &manager)) < 0 ||
-            (result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Service",
-                                               SERVICE_VTABLE, &manager)) < 0) {
+            (result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Service", SERVICE_VTABLE,
+                                               &manager)) < 0) {
             return fail("objects", result);
         }
     }

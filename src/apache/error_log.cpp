@@ -42,8 +42,8 @@ bool readNewPart(int fd, const ErrorLogMark& mark, std::string& bytes) {
         return false;
     }
     const std::int64_t markEnd = mark.size - static_cast<std::int64_t>(mark.end.size());
-    const bool grown = mark.size > 0 && size >= mark.size && readRange(fd, markEnd, mark.size - markEnd, bytes) &&
-                       bytes == mark.end;
+    const bool grown =
+        mark.size > 0 && size >= mark.size && readRange(fd, markEnd, mark.size - markEnd, bytes) && bytes == mark.end;
     const std::int64_t start = grown ? mark.size : 0;
     const std::int64_t from = std::max(start, size - ERROR_LOG_WINDOW);
     if (!readRange(fd, from, size - from, bytes)) {

@@ -36,7 +36,6 @@ struct ErrorLogLines {
     os::FileError error;  // code 0 unless the log could not be read (a missing one too)
 };
 
-ErrorLogLines errorLogSince(const std::string& path, const ErrorLogMark& mark,
-                            std::size_t maxLines = ERROR_LOG_LINES);
+ErrorLogLines errorLogSince(const std::string& path, const ErrorLogMark& mark, std::size_t maxLines = ERROR_LOG_LINES);
 
 }  // namespace docroot

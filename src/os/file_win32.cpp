@@ -171,6 +171,11 @@ std::string reasonFor(ErrorCode code) {
     if (code == ERROR_FILENAME_EXCED_RANGE) {
         return "The path is longer than Windows allows: 32,767 characters in all, 255 in each name";
     }
+    // The system's words keep a place holder for the program's name ("%1 is
+    // not a valid Win32 application").
+    if (code == ERROR_BAD_EXE_FORMAT) {
+        return "It is not a program that this Windows can run (damaged, or made for another system)";
+    }
     return {};
 }
 

@@ -29,7 +29,7 @@ extern const ProgramConvention PROGRAM_CONVENTION;
 extern const std::string_view SERVER_PROGRAM;
 
 struct ProgramRun {
-    bool started = false;   // false: the program could not be run at all
+    bool started = false;  // false: the program could not be run at all
     // Where it was not started: true when no file is there (a path of a
     // missing folder among them), false when one is that could not be run
     // (not a program, no right to run it, a path the system does not take).

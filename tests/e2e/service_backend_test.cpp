@@ -215,10 +215,10 @@ protected:
 };
 
 TEST_F(ServiceRegistrationTest, TellsTheProgramAndArgumentsOfExecStart) {
-    const auto manager = connectedManager({"--exec-start", "/opt/apache 2/bin/httpd", "--exec-start", "-f",
-                                           "--exec-start", "/srv/site/httpd.conf", "--exec-start", "-k",
-                                           "--exec-start", "start", "--other-unit", "wampapache64",
-                                           "--other-exec-start", "/usr/sbin/apache2"});
+    const auto manager =
+        connectedManager({"--exec-start", "/opt/apache 2/bin/httpd", "--exec-start", "-f", "--exec-start",
+                          "/srv/site/httpd.conf", "--exec-start", "-k", "--exec-start", "start", "--other-unit",
+                          "wampapache64", "--other-exec-start", "/usr/sbin/apache2"});
     const auto config = manager->config("wampapache");
     ASSERT_TRUE(config);
     EXPECT_EQ(config->program, "/opt/apache 2/bin/httpd");
@@ -302,8 +302,8 @@ TEST_F(ServiceRegistrationTest, TellsSinceWhenTheServiceRuns) {
     EXPECT_FALSE(manager->runningSince("wampapache64"));
 
     ASSERT_EQ(manager->restart("wampapache"), os::StartResult::Accepted);
-    ASSERT_TRUE(waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Running; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Running; }, std::chrono::seconds(10)));
     const auto restarted = manager->runningSince("wampapache");
     ASSERT_TRUE(restarted);
     EXPECT_GE(*restarted, ready);
@@ -315,8 +315,8 @@ TEST_F(ServiceRegistrationTest, AServiceThatStoppedIsNotTold) {
     const auto manager = connectedManager({"--start-fails", "--exec-start", "/usr/sbin/apache2"});
     EXPECT_TRUE(manager->runningSince("wampapache"));
     ASSERT_EQ(manager->restart("wampapache"), os::StartResult::Accepted);
-    ASSERT_TRUE(waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Stopped; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Stopped; }, std::chrono::seconds(10)));
     EXPECT_FALSE(manager->runningSince("wampapache"));
     EXPECT_TRUE(manager->config("wampapache"));
 }

@@ -1,8 +1,9 @@
+#include "apache/error_log.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "apache/error_log.h"
 #include "support/test_support.h"
 
 namespace docroot {
@@ -41,7 +42,9 @@ struct LogCase {
 void PrintTo(const LogCase& c, std::ostream* out) { *out << c.label; }
 
 const LogCase CASES[] = {
-    {"Appended", OLD, OLD + "AH00072: make_sock: could not bind to address [::]:80\r\nAH00451: no listening sockets\n",
+    {"Appended",
+     OLD,
+     OLD + "AH00072: make_sock: could not bind to address [::]:80\r\nAH00451: no listening sockets\n",
      {"AH00072: make_sock: could not bind to address [::]:80", "AH00451: no listening sockets"}},
     {"NothingWritten", OLD, OLD, {}},
     {"LastLineWithoutItsEnd", OLD, OLD + "one\ntwo", {"one", "two"}},

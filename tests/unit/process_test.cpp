@@ -1,12 +1,12 @@
 // Running a program: one that is not there is told apart from one that is
 // there and cannot be started, with the system's reason.
-#include <gtest/gtest.h>
+#include "os/process.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "os/process.h"
 #include "support/test_support.h"
 
 namespace docroot {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "apache/service_command.h"
+
+#include <gtest/gtest.h>
 
 namespace docroot {
 namespace {

@@ -1,8 +1,7 @@
 // Running a program under Windows: one that is not there is told apart from
 // one that is there and cannot be started, with the system's reason.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "os/process.h"
 #include "support/test_support.h"
@@ -18,7 +17,7 @@ constexpr std::size_t OUTPUT = 4096;
 
 TEST(ProgramStart, AProgramThatIsNotThereIsMissing) {
     ScopedTempDir temp;
-    for (const fs::path program : {temp.path / "bin" / "httpd.exe", temp.path / "httpd.exe"}) {
+    for (const fs::path& program : {temp.path / "bin" / "httpd.exe", temp.path / "httpd.exe"}) {
         SCOPED_TRACE(program.string());
         const os::ProgramRun run = os::runCapturing(program.string(), {"-t"}, LIMIT, OUTPUT);
         EXPECT_FALSE(run.started);
@@ -36,6 +35,8 @@ TEST(ProgramStart, AFileThatIsNoProgramCannotBeStarted) {
     EXPECT_FALSE(run.started);
     EXPECT_FALSE(run.missing);
     EXPECT_EQ(run.error, ERROR_BAD_EXE_FORMAT) << os::describeError(run.error);
+    EXPECT_EQ(os::FileError(program.string(), run.error).reason,
+              "It is not a program that this Windows can run (damaged, or made for another system)");
 }
 
 // Wine does not start a program whose path has 260 characters or more, and

@@ -247,10 +247,10 @@ protected:
     // Registers `binaryPath` as `name`, which is never started here.
     void registerAs(const std::string& name, const std::wstring& binaryPath) {
         const std::wstring wideName(name.begin(), name.end());
-        const SC_HANDLE service = ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS,
-                                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                                   SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+        const SC_HANDLE service =
+            ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                             SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
         ASSERT_NE(service, nullptr) << ::GetLastError();
         services[name] = service;
     }
@@ -325,9 +325,8 @@ TEST_F(ServiceRegistrationTest, ADisabledServiceIsToldSo) {
     EXPECT_FALSE(enabled->disabled);
     EXPECT_EQ(enabled->program, windowsPath(FAKE_SERVICE_EXE));
 
-    ASSERT_TRUE(::ChangeServiceConfigW(services.at(WAMPAPACHE), SERVICE_NO_CHANGE, SERVICE_DISABLED,
-                                       SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr))
+    ASSERT_TRUE(::ChangeServiceConfigW(services.at(WAMPAPACHE), SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
         << ::GetLastError();
     const auto disabled = tool->config(WAMPAPACHE);
     ASSERT_TRUE(disabled);
