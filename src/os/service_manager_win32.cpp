@@ -1,8 +1,6 @@
 // The Windows Service Control Manager, through ADVAPI32. Each step opens the
 // service with just the access it needs and closes it again.
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <vector>
 
@@ -47,6 +45,22 @@ std::chrono::system_clock::time_point timeOf(const FILETIME& time) {
         Ticks(static_cast<long long>(ticks - FILETIME_TO_UNIX_EPOCH))));
 }
 
+using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+
+// Windows' own splitting of a command line, CommandLineToArgvW, lives in
+// shell32, whose loading with the user interface libraries it pulls in
+// costs every start of the tool about a tenth of a second under Wine: it is
+// loaded only once a registration is read. Nothing where it cannot be.
+SplitCommandLine commandLineSplitter() {
+    static const SplitCommandLine split = [] {
+        const HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const FARPROC found = shell != nullptr ? ::GetProcAddress(shell, "CommandLineToArgvW") : nullptr;
+        // Through void (*)(), the cast that says the type is known.
+        return reinterpret_cast<SplitCommandLine>(reinterpret_cast<void (*)()>(found));
+    }();
+    return split;
+}
+
 // The binary path split into the program and its arguments the way Windows
 // programs split their command line (quotes, backslashes before them), after
 // the environment variables in it are expanded, as the manager does when it
@@ -61,8 +75,9 @@ bool splitBinaryPath(const wchar_t* binaryPath, ServiceConfig& config) {
     if (expanded[0] == L'\0') {
         return true;
     }
+    const SplitCommandLine split = commandLineSplitter();
     int count = 0;
-    wchar_t** words = ::CommandLineToArgvW(expanded.data(), &count);
+    wchar_t** words = split != nullptr ? split(expanded.data(), &count) : nullptr;
     if (words == nullptr) {
         return false;
     }

@@ -3,7 +3,7 @@
 #   cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(SYSTEM_DLLS KERNEL32.dll msvcrt.dll ADVAPI32.dll SHELL32.dll)
+set(SYSTEM_DLLS KERNEL32.dll msvcrt.dll ADVAPI32.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${OBJDUMP} cannot read ${EXE}")
