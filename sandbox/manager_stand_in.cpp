@@ -15,11 +15,22 @@
 //   after it, or "failed" when the start failed.
 // - RestartUnit installs one job that stops the unit, where it runs, and
 //   then starts it; it runs to its end whatever becomes of the caller.
-// With --other-unit a second unit is loaded and active but does nothing:
-// every job asked of it is logged as "other: " and the method's name.
+// - A masked unit (--load-state masked) refuses starts and restarts with
+//   UnitMasked, and its ExecStart is empty: systemd reads nothing of the
+//   unit file of a masked unit.
+// - ExecStart (interface org.freedesktop.systemd1.Service) is an array of
+//   (path, argv, ignore-failure, four timestamps, pid, code, status); here
+//   one entry, with the run-time fields 0. ActiveEnterTimestamp is the
+//   realtime in microseconds when the unit last became active, 0 if never.
+// With --other-unit a second unit is loaded and active (--other-inactive:
+// inactive) but does nothing: every job asked of it is logged as "other: "
+// and the method's name.
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
-// `apache2 -k start`, stopping `apache2 -k stop` and waits for its process
-// to end. Every call and every change of state is appended to the log file.
+// `apache2 -f CONF -k start`, which is its ExecStart too, stopping
+// `apache2 -f CONF -k stop` and waits for its process to end. Otherwise the
+// words of --exec-start (and --other-exec-start), one per option, the
+// program first, make up the ExecStart. Every call and every change of state
+// is appended to the log file.
 // The end-to-end tests run it, and so does the sandbox (sandbox/start).
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +75,10 @@ struct Options {
     std::uint64_t startMs = 0;  // how long a requested start takes
     bool startFails = false;    // every requested start fails
     bool hidesActiveState = false;
+    bool hidesExecStart = false;
+    std::vector<std::string> execStart;  // the program, then its arguments
+    std::vector<std::string> otherExecStart;
+    bool otherActive = true;
     std::uint64_t lifetimeMs = 300000;
     std::string apacheConf;  // the server's pid file is this path with ".pid" added
 };
@@ -88,11 +103,19 @@ struct Manager {
     std::chrono::steady_clock::time_point busyUntil{};
     std::chrono::steady_clock::time_point stopDeadline{};
     pid_t apachePid = -1;
+    std::uint64_t activeSince = 0;  // realtime microseconds; 0: never active
+    std::uint64_t otherActiveSince = 0;
 };
 
 void note(Manager& manager, const std::string& line) {
     std::fprintf(manager.log, "%s\n", line.c_str());
     std::fflush(manager.log);
+}
+
+std::uint64_t realtimeMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
 }
 
 std::string jobPath(std::uint32_t id) { return "/org/freedesktop/systemd1/job/" + std::to_string(id); }
@@ -152,8 +175,13 @@ bool processGone(pid_t pid) {
     return field == "Z";
 }
 
+// The command line that sends `control` ("start", "stop") to the server.
+std::vector<std::string> apacheCommand(const Manager& manager, const char* control) {
+    return {APACHE, "-f", manager.options.apacheConf, "-k", control};
+}
+
 bool startApache(Manager& manager) {
-    if (!runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "start"})) {
+    if (!runCommand(manager, apacheCommand(manager, "start"))) {
         return false;
     }
     // `-k start` returns before the server has written its pid file.
@@ -170,7 +198,7 @@ bool startApache(Manager& manager) {
 
 void stopApacheNow(Manager& manager) {
     const pid_t pid = readApachePid(manager);
-    runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "stop"});
+    runCommand(manager, apacheCommand(manager, "stop"));
     const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
     while (!processGone(pid) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
@@ -183,6 +211,9 @@ void stopApacheNow(Manager& manager) {
 void startUnit(Manager& manager) {
     manager.active = manager.options.apacheConf.empty() || startApache(manager);
     manager.failed = !manager.active;
+    if (manager.active) {
+        manager.activeSince = realtimeMicroseconds();
+    }
     note(manager, manager.active ? "started" : "start failed");
 }
 
@@ -258,7 +289,7 @@ void runStop(Manager& manager) {
         schedule(manager, manager.options.stopMs, finishStop);
     } else {
         manager.apachePid = readApachePid(manager);
-        runCommand(manager, {APACHE, "-f", manager.options.apacheConf, "-k", "stop"});
+        runCommand(manager, apacheCommand(manager, "stop"));
         manager.stopDeadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
         waitForApacheExit(manager);
     }
@@ -444,7 +475,8 @@ int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
     const auto& manager = *static_cast<Manager*>(userdata);
     const Target target = targetOfPath(path);
     if (target != Target::Served) {
-        return sd_bus_message_append(reply, "s", target == Target::Other ? "active" : "inactive");
+        return sd_bus_message_append(reply, "s",
+                                     target == Target::Other && manager.options.otherActive ? "active" : "inactive");
     }
     if (manager.options.hidesActiveState) {
         return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
@@ -455,6 +487,64 @@ int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
                         : manager.failed                  ? "failed"
                                                           : "inactive";
     return sd_bus_message_append(reply, "s", state);
+}
+
+int getActiveEnterTimestamp(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
+                            sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    const Target target = targetOfPath(path);
+    const std::uint64_t since = target == Target::Served  ? manager.activeSince
+                                : target == Target::Other ? manager.otherActiveSince
+                                                          : 0;
+    return sd_bus_message_append(reply, "t", since);
+}
+
+// The one command of ExecStart, with the run-time fields 0.
+int appendExecCommand(sd_bus_message* reply, const std::vector<std::string>& command) {
+    int result = 0;
+    if ((result = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "sasbttttuii")) < 0 ||
+        (result = sd_bus_message_append(reply, "s", command.front().c_str())) < 0 ||
+        (result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "s")) < 0) {
+        return result;
+    }
+    for (const auto& word : command) {
+        if ((result = sd_bus_message_append(reply, "s", word.c_str())) < 0) {
+            return result;
+        }
+    }
+    if ((result = sd_bus_message_close_container(reply)) < 0 ||
+        (result = sd_bus_message_append(reply, "bttttuii", 0, std::uint64_t{0}, std::uint64_t{0}, std::uint64_t{0},
+                                        std::uint64_t{0}, 0u, 0, 0)) < 0) {
+        return result;
+    }
+    return sd_bus_message_close_container(reply);
+}
+
+int getExecStart(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
+                 sd_bus_message* reply, void* userdata, sd_bus_error* error) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    const Options& options = manager.options;
+    std::vector<std::string> command;
+    switch (targetOfPath(path)) {
+        case Target::Served:
+            if (options.hidesExecStart) {
+                return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
+            }
+            if (options.loadState != "masked") {
+                command = options.apacheConf.empty() ? options.execStart : apacheCommand(manager, "start");
+            }
+            break;
+        case Target::Other:
+            command = options.otherExecStart;
+            break;
+        case Target::Missing:
+            break;
+    }
+    int result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sasbttttuii)");
+    if (result >= 0 && !command.empty()) {
+        result = appendExecCommand(reply, command);
+    }
+    return result < 0 ? result : sd_bus_message_close_container(reply);
 }
 
 const sd_bus_vtable MANAGER_VTABLE[] = {
@@ -471,6 +561,13 @@ const sd_bus_vtable UNIT_VTABLE[] = {
     SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
     SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
     SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, 0),
+    SD_BUS_PROPERTY("ActiveEnterTimestamp", "t", getActiveEnterTimestamp, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable SERVICE_VTABLE[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("ExecStart", "a(sasbttttuii)", getExecStart, 0, 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -491,6 +588,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
         }
         if (flag == "--hide-active-state") {
             options.hidesActiveState = true;
+            continue;
+        }
+        if (flag == "--hide-exec-start") {
+            options.hidesExecStart = true;
+            continue;
+        }
+        if (flag == "--other-inactive") {
+            options.otherActive = false;
             continue;
         }
         if (index + 1 >= argc) {
@@ -523,9 +628,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.lifetimeMs = std::stoull(value);
         } else if (flag == "--apache-conf") {
             options.apacheConf = value;
+        } else if (flag == "--exec-start") {
+            options.execStart.push_back(value);
+        } else if (flag == "--other-exec-start") {
+            options.otherExecStart.push_back(value);
         } else {
             return false;
         }
+    }
+    if (options.loadState == "masked" && options.startError.empty()) {
+        options.startError = "org.freedesktop.systemd1.UnitMasked";
     }
     return !options.address.empty() && !options.logPath.empty() && !options.readyPath.empty();
 }
@@ -545,7 +657,8 @@ int main(int argc, char** argv) {
                      "[--load-state S] "
                      "[--load-unit-fails] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
                      "[--busy-ms N] [--start-ms N] [--start-fails] [--hide-active-state] [--lifetime-ms N] "
-                     "[--apache-conf FILE]\n");
+                     "[--apache-conf FILE | --exec-start WORD...] [--hide-exec-start] [--other-exec-start WORD...] "
+                     "[--other-inactive]\n");
         return 2;
     }
     manager.log = std::fopen(manager.options.logPath.c_str(), "a");
@@ -573,18 +686,25 @@ int main(int argc, char** argv) {
         return fail("bus", result);
     }
     if ((result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/systemd1",
-                                           "org.freedesktop.systemd1.Manager", MANAGER_VTABLE, &manager)) < 0 ||
-        (result = sd_bus_add_object_vtable(bus, nullptr, UNIT_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
-                                           &manager)) < 0 ||
-        (result = sd_bus_add_object_vtable(bus, nullptr, OTHER_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
-                                           &manager)) < 0 ||
-        (result = sd_bus_add_object_vtable(bus, nullptr, MISSING_PATH, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
-                                           &manager)) < 0 ||
-        (result = sd_bus_attach_event(bus, manager.event, SD_EVENT_PRIORITY_NORMAL)) < 0) {
+                                           "org.freedesktop.systemd1.Manager", MANAGER_VTABLE, &manager)) < 0) {
+        return fail("objects", result);
+    }
+    for (const char* path : {UNIT_PATH, OTHER_PATH, MISSING_PATH}) {
+        if ((result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
+                                               &manager)) < 0 ||
+            (result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Service", SERVICE_VTABLE,
+                                               &manager)) < 0) {
+            return fail("objects", result);
+        }
+    }
+    if ((result = sd_bus_attach_event(bus, manager.event, SD_EVENT_PRIORITY_NORMAL)) < 0) {
         return fail("objects", result);
     }
     if (manager.options.startsActive) {
         startUnit(manager);
+    }
+    if (!manager.options.otherUnit.empty() && manager.options.otherActive) {
+        manager.otherActiveSince = realtimeMicroseconds();
     }
     if ((result = sd_bus_request_name(bus, "org.freedesktop.systemd1", 0)) < 0) {
         return fail("name", result);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,11 @@ int createForWriting(const std::string& path);
 
 // Like read(2): bytes read, 0 at end, -1 on error (interruptions retried).
 long readSome(int fd, char* buffer, std::size_t size);
+
+// The size of the file open as `fd` in bytes; -1 on failure.
+std::int64_t openFileSize(int fd);
+// Moves where the next read of `fd` begins to `offset` bytes from its start.
+bool seekTo(int fd, std::int64_t offset);
 
 bool writeAll(int fd, const char* data, std::size_t size);
 bool flushToDisk(int fd);

@@ -74,6 +74,15 @@ long readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
+std::int64_t openFileSize(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : failed(std::int64_t{-1});
+}
+
+bool seekTo(int fd, std::int64_t offset) {
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 || failed(false);
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t done = ::write(fd, data, size);

@@ -193,6 +193,11 @@ std::string reasonFor(ErrorCode code) {
     if (code == ERROR_UNABLE_TO_REMOVE_REPLACED) {
         return describeError(code) + " (another program may have the file open)";
     }
+    // The system's words keep a place holder for the program's name ("%1 is
+    // not a valid Win32 application").
+    if (code == ERROR_BAD_EXE_FORMAT) {
+        return "It is not a program that this Windows can run (damaged, or made for another system)";
+    }
     return {};
 }
 
@@ -247,6 +252,13 @@ long readSome(int fd, char* buffer, std::size_t size) {
     const int got = ::_read(fd, buffer, chunk);
     return got < 0 ? runtimeFailed(-1L) : got;
 }
+
+std::int64_t openFileSize(int fd) {
+    const __int64 size = ::_filelengthi64(fd);
+    return size < 0 ? runtimeFailed(std::int64_t{-1}) : static_cast<std::int64_t>(size);
+}
+
+bool seekTo(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) >= 0 || runtimeFailed(false); }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {

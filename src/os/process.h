@@ -8,14 +8,34 @@
 #include <string_view>
 #include <vector>
 
+#include "os/file.h"
+
 namespace docroot::os {
+
+// How the platform's programs write paths and, for the web server's
+// program, where it looks for its files when its command line does not say.
+enum class ProgramConvention {
+    // Drive letters and both separators; the web server takes the folder of
+    // its program as its server root, or the folder above where that is a
+    // "bin" folder.
+    Windows,
+    // Paths from "/"; the web server's default server root is compiled in.
+    Posix,
+};
+extern const ProgramConvention PROGRAM_CONVENTION;
 
 // Where the web server's program lies, relative to the folder above its
 // configuration's folder.
 extern const std::string_view SERVER_PROGRAM;
 
 struct ProgramRun {
-    bool started = false;   // false: the program could not be run at all
+    bool started = false;  // false: the program could not be run at all
+    // Where it was not started: true when no file is there (a path of a
+    // missing folder among them), false when one is that could not be run
+    // (not a program, no right to run it, a path the system does not take).
+    bool missing = false;
+    // Where it was not started: the system's reason, for describeError().
+    ErrorCode error = 0;
     bool finished = false;  // false: it was ended at the time limit
     int exitCode = -1;
     // What it wrote to standard output and standard error, in the order

@@ -15,6 +15,7 @@ extern char** environ;
 namespace docroot::os {
 
 const std::string_view SERVER_PROGRAM = "bin/httpd";
+const ProgramConvention PROGRAM_CONVENTION = ProgramConvention::Posix;
 
 namespace {
 
@@ -23,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 // held open by a child of its own, is checked for having ended.
 constexpr std::chrono::milliseconds EXIT_POLL{20};
 
-bool spawnWithOutput(pid_t& pid, int output, const std::string& program, const std::vector<std::string>& args) {
+// Starts the program; 0, or the error number of the step that failed (of
+// the program's exec too: posix_spawn reports that).
+int spawnWithOutput(pid_t& pid, int output, const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) {
@@ -31,28 +34,37 @@ bool spawnWithOutput(pid_t& pid, int output, const std::string& program, const s
     }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return false;
+    int failure = posix_spawn_file_actions_init(&actions);
+    if (failure != 0) {
+        return failure;
     }
     // The tool's own input stays with the tool. A program whose handles
     // could not be set up is not run at all.
-    const bool prepared = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-                          posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-                          posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO) == 0;
+    if ((failure = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) == 0 &&
+        (failure = posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO)) == 0) {
+        failure = posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
     // A group of its own keeps the terminal's Ctrl-C and hang-up, which the
     // tool may be holding back until its change is done, from ending the
     // program half way.
     posix_spawnattr_t attributes;
-    if (!prepared || posix_spawnattr_init(&attributes) != 0) {
+    if (failure != 0 || (failure = posix_spawnattr_init(&attributes)) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return false;
+        return failure;
     }
-    const bool spawned = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
-                         posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-                         posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    if ((failure = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP)) == 0 &&
+        (failure = posix_spawnattr_setpgroup(&attributes, 0)) == 0) {
+        failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return spawned;
+    return failure;
+}
+
+// Whether nothing is at `path`: not a file, not a folder, not a link.
+bool nothingAt(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool reaped(pid_t pid, int& status) {
@@ -72,15 +84,19 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     // pipe2 is not on every POSIX system; the tool starts no other
     // program meanwhile that could inherit the two ends.
     if (::pipe(pipeEnds) != 0) {
+        run.error = errno;
         return run;
     }
     for (const int end : pipeEnds) {
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
     pid_t pid = -1;
-    run.started = spawnWithOutput(pid, pipeEnds[1], program, args);
+    run.error = spawnWithOutput(pid, pipeEnds[1], program, args);
+    run.started = run.error == 0;
     ::close(pipeEnds[1]);
     if (!run.started) {
+        // A program whose interpreter is missing fails with ENOENT too.
+        run.missing = nothingAt(program);
         ::close(pipeEnds[0]);
         return run;
     }

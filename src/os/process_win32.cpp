@@ -9,6 +9,7 @@
 namespace docroot::os {
 
 const std::string_view SERVER_PROGRAM = "bin\\httpd.exe";
+const ProgramConvention PROGRAM_CONVENTION = ProgramConvention::Windows;
 
 namespace {
 
@@ -86,6 +87,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     Handle writeEnd;
     if (!::CreatePipe(&readEnd.value, &writeEnd.value, &inherited, 0) ||
         !::SetHandleInformation(readEnd.value, HANDLE_FLAG_INHERIT, 0)) {
+        run.error = static_cast<ErrorCode>(::GetLastError());
         return run;
     }
     // The tool's own input stays with the tool.
@@ -93,10 +95,12 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     noInput.value = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (noInput.value == INVALID_HANDLE_VALUE) {
+        run.error = static_cast<ErrorCode>(::GetLastError());
         return run;
     }
     const auto programPath = widePath(program);
     if (!programPath) {
+        run.error = lastError();
         return run;
     }
     std::string line;
@@ -114,6 +118,7 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     std::vector<char> listBuffer(listSize);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
     if (!::InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+        run.error = static_cast<ErrorCode>(::GetLastError());
         return run;
     }
     STARTUPINFOEXW startup{};
@@ -129,6 +134,13 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
                   ::CreateProcessW(programPath->c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                    &startup.StartupInfo, &process);
+    if (!run.started) {
+        run.error = static_cast<ErrorCode>(::GetLastError());
+        // Wine fails a program's path of 260 characters or more with "not
+        // found" although the file is there.
+        run.missing = ::GetFileAttributesW(programPath->c_str()) == INVALID_FILE_ATTRIBUTES &&
+                      isNotFound(static_cast<ErrorCode>(::GetLastError()));
+    }
     ::DeleteProcThreadAttributeList(list);
     writeEnd.reset();
     noInput.reset();

@@ -2,9 +2,11 @@
 // its own implementation file; tests use a recording fake.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace docroot::os {
 
@@ -31,6 +33,19 @@ enum class ServiceState {
     CannotOpen,
 };
 
+// What the service manager starts for a service, as it stands registered.
+struct ServiceConfig {
+    // The program and the arguments after it, as the manager passes them
+    // (Windows: the registered binary path split as the platform splits a
+    // command line; systemd: the path and argv of the unit's first
+    // ExecStart). Empty where the registration names none (a masked unit).
+    std::string program;
+    std::vector<std::string> arguments;
+    // The manager will start it on no request until an administrator
+    // changes that (Windows: start type disabled; systemd: a masked unit).
+    bool disabled = false;
+};
+
 class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
@@ -47,6 +62,13 @@ public:
     virtual std::optional<StartResult> restart(const std::string& name) = 0;
     // What the service manager reports of the service right now.
     virtual ServiceState state(const std::string& name) = 0;
+    // How the named service is registered; nothing where that cannot be read
+    // (no such service, no right to read it, no connection).
+    virtual std::optional<ServiceConfig> config(const std::string& name) = 0;
+    // When the service that runs now came up (Windows: the creation time of
+    // its process; systemd: the unit's ActiveEnterTimestamp). Nothing where
+    // it does not run (as state() tells Running) or that cannot be read.
+    virtual std::optional<std::chrono::system_clock::time_point> runningSince(const std::string& name) = 0;
 };
 
 // The backend for the platform the tool was built for.

@@ -14,6 +14,10 @@ public:
     StartResult start(const std::string&) override { return StartResult::CannotOpen; }
     std::optional<StartResult> restart(const std::string&) override { return std::nullopt; }
     ServiceState state(const std::string&) override { return ServiceState::CannotOpen; }
+    std::optional<ServiceConfig> config(const std::string&) override { return std::nullopt; }
+    std::optional<std::chrono::system_clock::time_point> runningSince(const std::string&) override {
+        return std::nullopt;
+    }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +19,14 @@ constexpr const char* DESTINATION = "org.freedesktop.systemd1";
 constexpr const char* MANAGER_PATH = "/org/freedesktop/systemd1";
 constexpr const char* MANAGER_INTERFACE = "org.freedesktop.systemd1.Manager";
 constexpr const char* UNIT_INTERFACE = "org.freedesktop.systemd1.Unit";
+constexpr const char* SERVICE_INTERFACE = "org.freedesktop.systemd1.Service";
+// Each entry of ExecStart: the program's path, its argv (argv[0] first),
+// whether a failure is ignored, the start and exit times (realtime and
+// monotonic), the pid, and the exit code and status of its last run.
+constexpr const char* EXEC_COMMANDS = "a(sasbttttuii)";
+constexpr const char* EXEC_COMMAND = "(sasbttttuii)";
+constexpr const char* EXEC_COMMAND_FIELDS = "sasbttttuii";
+constexpr const char* EXEC_COMMAND_REST = "bttttuii";
 // With mode "replace" systemd refuses a job only when a conflicting job that
 // may not be replaced (an irreversible one) is still queued for a unit of the
 // transaction; the refusal clears once that job has finished.
@@ -124,6 +133,39 @@ public:
         return readUnitProperty(unitPath_.c_str(), "ActiveState", active) ? stateOf(active) : ServiceState::Unknown;
     }
 
+    // systemd has no "disabled" that stops a start: a disabled unit is only
+    // left out at boot. A masked one cannot be started at all, and systemd
+    // then reads nothing of its unit file, ExecStart neither.
+    std::optional<ServiceConfig> config(const std::string& name) override {
+        if (openUnit(name) != UnitLookup::Found) {
+            return std::nullopt;
+        }
+        ServiceConfig config;
+        config.disabled = loadState_ == "masked";
+        if (!readExecStart(config)) {
+            return std::nullopt;
+        }
+        return config;
+    }
+
+    std::optional<std::chrono::system_clock::time_point> runningSince(const std::string& name) override {
+        if (state(name) != ServiceState::Running) {
+            return std::nullopt;
+        }
+        const AnswerFirst answerFirst;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        std::uint64_t microseconds = 0;
+        const bool read = sd_bus_get_property_trivial(bus_, DESTINATION, unitPath_.c_str(), UNIT_INTERFACE,
+                                                      "ActiveEnterTimestamp", &error, 't', &microseconds) >= 0;
+        sd_bus_error_free(&error);
+        // 0: systemd has not seen it become active since it booted.
+        if (!read || microseconds == 0) {
+            return std::nullopt;
+        }
+        return std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(microseconds)));
+    }
+
 private:
     // Finds the unit of the named service. It is missing when systemd knows
     // no such unit: LoadUnit also answers for names without a unit file, with
@@ -143,9 +185,9 @@ private:
                             sd_bus_message_read(reply, "o", &path) >= 0;
         UnitLookup found =
             sd_bus_error_has_name(&error, NO_SUCH_UNIT_ERROR) ? UnitLookup::Missing : UnitLookup::CannotOpen;
-        std::string loadState;
-        if (loaded && readUnitProperty(path, "LoadState", loadState)) {
-            found = loadState == "not-found" ? UnitLookup::Missing : UnitLookup::Found;
+        loadState_.clear();
+        if (loaded && readUnitProperty(path, "LoadState", loadState_)) {
+            found = loadState_ == "not-found" ? UnitLookup::Missing : UnitLookup::Found;
             if (found == UnitLookup::Found) {
                 unitPath_ = path;
             }
@@ -210,6 +252,38 @@ private:
         return read ? std::optional<bool>(jobId != 0) : std::nullopt;
     }
 
+    // The program and arguments of the unit's first ExecStart (a service of
+    // Type=oneshot may have several; the web server's has one); none where
+    // it has no ExecStart. False when the property cannot be read.
+    bool readExecStart(ServiceConfig& config) {
+        const AnswerFirst answerFirst;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        char** argv = nullptr;
+        bool read = sd_bus_get_property(bus_, DESTINATION, unitPath_.c_str(), SERVICE_INTERFACE, "ExecStart", &error,
+                                        &reply, EXEC_COMMANDS) >= 0 &&
+                    sd_bus_message_enter_container(reply, SD_BUS_TYPE_ARRAY, EXEC_COMMAND) >= 0;
+        if (read && sd_bus_message_enter_container(reply, SD_BUS_TYPE_STRUCT, EXEC_COMMAND_FIELDS) > 0) {
+            const char* path = nullptr;
+            read = sd_bus_message_read(reply, "s", &path) >= 0 && sd_bus_message_read_strv(reply, &argv) >= 0 &&
+                   sd_bus_message_skip(reply, EXEC_COMMAND_REST) >= 0;
+            if (read) {
+                config.program = path;
+                // argv[0] is the program's name again.
+                for (std::size_t index = 1; argv != nullptr && argv[0] != nullptr && argv[index] != nullptr; ++index) {
+                    config.arguments.emplace_back(argv[index]);
+                }
+            }
+        }
+        for (char** arg = argv; arg != nullptr && *arg != nullptr; ++arg) {
+            std::free(*arg);
+        }
+        std::free(argv);
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return read;
+    }
+
     bool callJob(const char* method, bool* stillBusy) {
         const AnswerFirst answerFirst;
         sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -227,6 +301,7 @@ private:
     sd_bus* bus_ = nullptr;
     std::string unit_;
     std::string unitPath_;
+    std::string loadState_;
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 // service with just the access it needs and closes it again.
 #include <windows.h>
 
+#include <vector>
+
 #include "os/service_manager.h"
+#include "os/wide_win32.h"
 
 namespace docroot::os {
 
@@ -30,6 +33,61 @@ private:
     SC_HANDLE handle_;
     bool missing_;
 };
+
+// The 100-nanosecond intervals between 1601-01-01, where FILETIME counts
+// from, and 1970-01-01, the system clock's epoch.
+constexpr ULONGLONG FILETIME_TO_UNIX_EPOCH = 116444736000000000ULL;
+
+std::chrono::system_clock::time_point timeOf(const FILETIME& time) {
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        Ticks(static_cast<long long>(ticks - FILETIME_TO_UNIX_EPOCH))));
+}
+
+using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+
+// Windows' own splitting of a command line, CommandLineToArgvW, lives in
+// shell32, whose loading with the user interface libraries it pulls in
+// costs every start of the tool about a tenth of a second under Wine: it is
+// loaded only once a registration is read. Nothing where it cannot be.
+SplitCommandLine commandLineSplitter() {
+    static const SplitCommandLine split = [] {
+        const HMODULE shell = ::LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const FARPROC found = shell != nullptr ? ::GetProcAddress(shell, "CommandLineToArgvW") : nullptr;
+        // Through void (*)(), the cast that says the type is known.
+        return reinterpret_cast<SplitCommandLine>(reinterpret_cast<void (*)()>(found));
+    }();
+    return split;
+}
+
+// The binary path split into the program and its arguments the way Windows
+// programs split their command line (quotes, backslashes before them), after
+// the environment variables in it are expanded, as the manager does when it
+// starts the service.
+bool splitBinaryPath(const wchar_t* binaryPath, ServiceConfig& config) {
+    const DWORD size = ::ExpandEnvironmentStringsW(binaryPath, nullptr, 0);
+    std::vector<wchar_t> expanded(size);
+    if (size == 0 || ::ExpandEnvironmentStringsW(binaryPath, expanded.data(), size) == 0) {
+        return false;
+    }
+    // Given "", CommandLineToArgvW answers with the tool's own path.
+    if (expanded[0] == L'\0') {
+        return true;
+    }
+    const SplitCommandLine split = commandLineSplitter();
+    int count = 0;
+    wchar_t** words = split != nullptr ? split(expanded.data(), &count) : nullptr;
+    if (words == nullptr) {
+        return false;
+    }
+    config.program = toUtf8(words[0]);
+    for (int index = 1; index < count; ++index) {
+        config.arguments.push_back(toUtf8(words[index]));
+    }
+    ::LocalFree(words);
+    return true;
+}
 
 class WindowsServiceManager final : public ServiceManager {
 public:
@@ -89,6 +147,51 @@ public:
             default:  // start pending, or paused on the way
                 return ServiceState::Starting;
         }
+    }
+
+    std::optional<ServiceConfig> config(const std::string& name) override {
+        const ServiceHandle service(manager_, name, SERVICE_QUERY_CONFIG);
+        if (service.get() == nullptr) {
+            return std::nullopt;
+        }
+        DWORD needed = 0;
+        ::QueryServiceConfigW(service.get(), nullptr, 0, &needed);
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            return std::nullopt;
+        }
+        // QUERY_SERVICE_CONFIGW holds pointers: the buffer is aligned for them.
+        std::vector<ULONGLONG> buffer(needed / sizeof(ULONGLONG) + 1);
+        auto* registered = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+        ServiceConfig config;
+        if (!::QueryServiceConfigW(service.get(), registered, needed, &needed) ||
+            (registered->lpBinaryPathName != nullptr && !splitBinaryPath(registered->lpBinaryPathName, config))) {
+            return std::nullopt;
+        }
+        config.disabled = registered->dwStartType == SERVICE_DISABLED;
+        return config;
+    }
+
+    std::optional<std::chrono::system_clock::time_point> runningSince(const std::string& name) override {
+        const ServiceHandle service(manager_, name, SERVICE_QUERY_STATUS);
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        if (service.get() == nullptr ||
+            !::QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                    sizeof status, &needed) ||
+            status.dwCurrentState != SERVICE_RUNNING || status.dwProcessId == 0) {
+            return std::nullopt;
+        }
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId);
+        if (process == nullptr) {
+            return std::nullopt;
+        }
+        FILETIME created{};
+        FILETIME exited{};
+        FILETIME kernel{};
+        FILETIME user{};
+        const bool read = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+        ::CloseHandle(process);
+        return read ? std::optional(timeOf(created)) : std::nullopt;
     }
 
 private:

@@ -2,7 +2,12 @@
 // against the stand-in manager in the situations a real systemd presents.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
+#include "apache/service_command.h"
 #include "e2e/e2e_support.h"
+#include "os/service_manager.h"
 
 namespace docroot::testing {
 namespace {
@@ -187,6 +192,133 @@ TEST_F(ServiceBackendTest, NoManagerOnTheBusCannotOpenTheService) {
     const std::string tail = RESTARTING + NOT_OPENED;
     ASSERT_GE(run.output.size(), tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+// The systemd backend in this process, reading how the stand-in registers
+// its units, as systemd answers it.
+class ServiceRegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override { startPrivateBus(bus, temp.path); }
+    void TearDown() override { ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+
+    std::unique_ptr<os::ServiceManager> connectedManager(const std::vector<std::string>& options) {
+        startManagerStandIn(standIn, bus, temp.path, options);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
+        auto manager = os::makeServiceManager();
+        EXPECT_TRUE(manager->connect());
+        return manager;
+    }
+
+    ScopedTempDir temp;
+    PrivateBus bus;
+    ManagerStandIn standIn;
+};
+
+TEST_F(ServiceRegistrationTest, TellsTheProgramAndArgumentsOfExecStart) {
+    const auto manager =
+        connectedManager({"--exec-start", "/opt/apache 2/bin/httpd", "--exec-start", "-f", "--exec-start",
+                          "/srv/site/httpd.conf", "--exec-start", "-k", "--exec-start", "start", "--other-unit",
+                          "wampapache64", "--other-exec-start", "/usr/sbin/apache2"});
+    const auto config = manager->config("wampapache");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->program, "/opt/apache 2/bin/httpd");
+    EXPECT_EQ(config->arguments, (std::vector<std::string>{"-f", "/srv/site/httpd.conf", "-k", "start"}));
+    EXPECT_FALSE(config->disabled);
+    const auto other = manager->config("wampapache64");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->program, "/usr/sbin/apache2");
+    EXPECT_TRUE(other->arguments.empty());
+}
+
+// The unit that runs a real server names the command line the stand-in
+// starts it with, from which the configuration file is read.
+TEST_F(ServiceRegistrationTest, TheServersUnitNamesItsConfigurationFile) {
+    const std::string conf = (temp.path / "conf" / "httpd.conf").string();
+    const auto manager = connectedManager({"--inactive", "--apache-conf", conf});
+    const auto config = manager->config("wampapache");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->program, "/usr/sbin/apache2");
+    EXPECT_EQ(config->arguments, (std::vector<std::string>{"-f", conf, "-k", "start"}));
+    EXPECT_EQ(readServiceCommand(config->program, config->arguments).configFile, conf);
+}
+
+// A masked unit, systemd's service that cannot be started, has no ExecStart:
+// systemd reads nothing of its unit file.
+TEST_F(ServiceRegistrationTest, AMaskedUnitIsDisabled) {
+    const auto manager =
+        connectedManager({"--load-state", "masked", "--exec-start", "/usr/sbin/apache2", "--exec-start", "-k"});
+    const auto config = manager->config("wampapache");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(config->disabled);
+    EXPECT_EQ(config->program, "");
+    EXPECT_TRUE(config->arguments.empty());
+    // Refused for good, as systemd refuses a masked unit.
+    EXPECT_EQ(manager->restart("wampapache"), os::StartResult::Refused);
+}
+
+TEST_F(ServiceRegistrationTest, NothingWhereTheRegistrationCannotBeRead) {
+    const struct {
+        std::vector<std::string> options;
+        const char* name;
+        bool runningTold;
+    } cases[] = {
+        {{"--hide-exec-start"}, "wampapache", true},
+        {{"--load-state", "not-found"}, "wampapache", false},
+        {{"--load-unit-fails"}, "wampapache", false},
+        {{}, "httpd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? c.name : c.options.front());
+        ScopedTempDir own;
+        PrivateBus ownBus;
+        startPrivateBus(ownBus, own.path);
+        ManagerStandIn ownStandIn;
+        startManagerStandIn(ownStandIn, ownBus, own.path, c.options);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ownBus.address.c_str(), 1);
+        const auto manager = os::makeServiceManager();
+        ASSERT_TRUE(manager->connect());
+        EXPECT_FALSE(manager->config(c.name));
+        EXPECT_EQ(manager->runningSince(c.name).has_value(), c.runningTold);
+    }
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", (bus.address + "-none").c_str(), 1);
+    const auto unconnected = os::makeServiceManager();
+    EXPECT_FALSE(unconnected->connect());
+    EXPECT_FALSE(unconnected->config("wampapache"));
+    EXPECT_FALSE(unconnected->runningSince("wampapache"));
+}
+
+// ActiveEnterTimestamp: when the unit last came up, told only while it
+// runs; a restart moves it on.
+TEST_F(ServiceRegistrationTest, TellsSinceWhenTheServiceRuns) {
+    using std::chrono::system_clock;
+    // systemd's timestamps are whole microseconds.
+    const auto before = system_clock::now() - std::chrono::microseconds(1);
+    const auto manager = connectedManager({"--other-unit", "wampapache64", "--other-inactive"});
+    const auto ready = system_clock::now();
+    const auto since = manager->runningSince("wampapache");
+    ASSERT_TRUE(since);
+    EXPECT_GE(*since, before);
+    EXPECT_LE(*since, ready);
+    EXPECT_FALSE(manager->runningSince("wampapache64"));
+
+    ASSERT_EQ(manager->restart("wampapache"), os::StartResult::Accepted);
+    ASSERT_TRUE(
+        waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Running; }, std::chrono::seconds(10)));
+    const auto restarted = manager->runningSince("wampapache");
+    ASSERT_TRUE(restarted);
+    EXPECT_GE(*restarted, ready);
+    EXPECT_LE(*restarted, system_clock::now());
+}
+
+// systemd keeps ActiveEnterTimestamp after the unit has stopped.
+TEST_F(ServiceRegistrationTest, AServiceThatStoppedIsNotTold) {
+    const auto manager = connectedManager({"--start-fails", "--exec-start", "/usr/sbin/apache2"});
+    EXPECT_TRUE(manager->runningSince("wampapache"));
+    ASSERT_EQ(manager->restart("wampapache"), os::StartResult::Accepted);
+    ASSERT_TRUE(
+        waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Stopped; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(manager->runningSince("wampapache"));
+    EXPECT_TRUE(manager->config("wampapache"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceBackendTest, ::testing::ValuesIn(CASES),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     std::vector<os::StartResult> startAnswers{os::StartResult::Accepted};
     // Answers to the state queries in turn; the last one repeats.
     std::vector<os::ServiceState> stateAnswers{os::ServiceState::Running};
+    // How each service is registered; a name not here cannot be read.
+    std::map<std::string, os::ServiceConfig> configs;
+    // When each running service came up; a name not here: not told.
+    std::map<std::string, std::chrono::system_clock::time_point> runningSinces;
     std::vector<std::string> calls;
     int startRequests = 0;
     int stateQueries = 0;
@@ -57,6 +62,20 @@ public:
             return os::ServiceState::NoSuchService;
         }
         return connected_ ? answer(stateAnswers, stateQueries) : os::ServiceState::CannotOpen;
+    }
+    std::optional<os::ServiceConfig> config(const std::string& name) override {
+        const auto found = configs.find(name);
+        if (!connected_ || isUnknown(name) || found == configs.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    std::optional<std::chrono::system_clock::time_point> runningSince(const std::string& name) override {
+        const auto found = runningSinces.find(name);
+        if (!connected_ || isUnknown(name) || found == runningSinces.end()) {
+            return std::nullopt;
+        }
+        return found->second;
     }
 
 private:

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "apache/service_command.h"
+#include "os/service_manager.h"
 #include "transcript/transcript.h"
 #include "windows/wine_paths.h"
 
@@ -235,6 +237,123 @@ TEST_F(ServiceRestartTest, ADisabledServiceIsReportedWithoutWaiting) {
     EXPECT_EQ(result.status, 0);
     EXPECT_LT(took, seconds(5));
     EXPECT_EQ(events(), "");
+}
+
+// How the tool reads a service's registration through the Service Control
+// Manager: the binary path split as Windows splits a command line, whether
+// it is disabled, and since when its process runs.
+class ServiceRegistrationTest : public ServiceRestartTest {
+protected:
+    // Registers `binaryPath` as `name`, which is never started here.
+    void registerAs(const std::string& name, const std::wstring& binaryPath) {
+        const std::wstring wideName(name.begin(), name.end());
+        const SC_HANDLE service =
+            ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                             SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+        ASSERT_NE(service, nullptr) << ::GetLastError();
+        services[name] = service;
+    }
+
+    std::unique_ptr<os::ServiceManager> tool = os::makeServiceManager();
+};
+
+TEST_F(ServiceRegistrationTest, SplitsTheBinaryPathAsWindowsDoes) {
+    const struct {
+        std::string name;
+        std::wstring binaryPath;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string serverRoot;
+        std::string configFile;
+    } cases[] = {
+        {WAMPAPACHE,
+         LR"("C:\Program Files\Apache Software Foundation\Apache2.4\bin\httpd.exe" -k runservice)",
+         R"(C:\Program Files\Apache Software Foundation\Apache2.4\bin\httpd.exe)",
+         {"-k", "runservice"},
+         R"(C:\Program Files\Apache Software Foundation\Apache2.4)",
+         R"(C:\Program Files\Apache Software Foundation\Apache2.4\conf\httpd.conf)"},
+        // A backslash before a closing quote is doubled, or it would escape it.
+        {WAMPAPACHE64,
+         LR"(c:\wamp64\bin\apache\apache2.4.54\bin\httpd.exe -k runservice -f "C:\My Sites\httpd.conf" )"
+         LR"(-d "C:\srv dir\\")",
+         R"(c:\wamp64\bin\apache\apache2.4.54\bin\httpd.exe)",
+         {"-k", "runservice", "-f", R"(C:\My Sites\httpd.conf)", "-d", R"(C:\srv dir\)"},
+         R"(C:\srv dir\)",
+         R"(C:\My Sites\httpd.conf)"},
+        // Expanded as the manager expands it when it starts the service.
+        {"docroot-switch-test-3",
+         LR"(%SystemDrive%\Apache24\bin\httpd.exe -k runservice)",
+         R"(C:\Apache24\bin\httpd.exe)",
+         {"-k", "runservice"},
+         R"(C:\Apache24)",
+         R"(C:\Apache24\conf\httpd.conf)"},
+        {"docroot-switch-test-4",
+         L"\"C:\\Serveur \u00c9t\u00e9\\bin\\httpd.exe\" -k runservice",
+         "C:\\Serveur \xc3\x89t\xc3\xa9\\bin\\httpd.exe",
+         {"-k", "runservice"},
+         "C:\\Serveur \xc3\x89t\xc3\xa9",
+         "C:\\Serveur \xc3\x89t\xc3\xa9\\conf\\httpd.conf"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(registerAs(c.name, c.binaryPath));
+    }
+    ASSERT_TRUE(tool->connect());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto config = tool->config(c.name);
+        ASSERT_TRUE(config);
+        EXPECT_EQ(config->program, c.program);
+        EXPECT_EQ(config->arguments, c.arguments);
+        EXPECT_FALSE(config->disabled);
+        const ServiceCommand command = readServiceCommand(config->program, config->arguments);
+        EXPECT_EQ(command.serverRoot, c.serverRoot);
+        EXPECT_EQ(command.configFile, c.configFile);
+        EXPECT_EQ(command.control, "runservice");
+    }
+    EXPECT_FALSE(tool->config("docroot-switch-test-none"));
+}
+
+// Set to disabled while it runs, the service goes on running; the manager
+// would start it on no request again.
+TEST_F(ServiceRegistrationTest, ADisabledServiceIsToldSo) {
+    ASSERT_NO_FATAL_FAILURE(install(milliseconds(0)));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(tool->connect());
+    const auto enabled = tool->config(WAMPAPACHE);
+    ASSERT_TRUE(enabled);
+    EXPECT_FALSE(enabled->disabled);
+    EXPECT_EQ(enabled->program, windowsPath(FAKE_SERVICE_EXE));
+
+    ASSERT_TRUE(::ChangeServiceConfigW(services.at(WAMPAPACHE), SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+        << ::GetLastError();
+    const auto disabled = tool->config(WAMPAPACHE);
+    ASSERT_TRUE(disabled);
+    EXPECT_TRUE(disabled->disabled);
+    EXPECT_EQ(disabled->program, enabled->program);
+    EXPECT_EQ(currentState(), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_EQ(tool->state(WAMPAPACHE), os::ServiceState::Running);
+}
+
+TEST_F(ServiceRegistrationTest, TellsSinceWhenTheServiceRuns) {
+    using std::chrono::system_clock;
+    ASSERT_NO_FATAL_FAILURE(install(milliseconds(0)));
+    ASSERT_TRUE(tool->connect());
+    EXPECT_FALSE(tool->runningSince(WAMPAPACHE));
+    const auto before = system_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto running = system_clock::now();
+    const auto since = tool->runningSince(WAMPAPACHE);
+    ASSERT_TRUE(since);
+    EXPECT_GE(*since, before);
+    EXPECT_LE(*since, running);
+
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(::ControlService(services.at(WAMPAPACHE), SERVICE_CONTROL_STOP, &status));
+    ASSERT_TRUE(waitForState(SERVICE_STOPPED, seconds(15)));
+    EXPECT_FALSE(tool->runningSince(WAMPAPACHE));
+    EXPECT_FALSE(tool->runningSince("docroot-switch-test-none"));
 }
 
 }  // namespace
