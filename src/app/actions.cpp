@@ -5,6 +5,8 @@
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
+#include "projects/project_lookup.h"
+#include "switching/history.h"
 #include "switching/restart.h"
 #include "switching/switch.h"
 
@@ -24,6 +26,32 @@ int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
         report = Report().add(Told::Locked);
     }
     return show(screen, report);
+}
+
+// The project a folder is, by name, or else the folder itself.
+std::string projectOrFolder(const Context& context, const std::string& folder) {
+    const LoadedProjects loaded = loadProjects(context.data);
+    const Project* project = loaded.read ? findByFolder(loaded.projects, folder) : nullptr;
+    return project != nullptr ? project->name : folder;
+}
+
+// The steps of a change of the configuration, then the restart: the change
+// is told before the restart, which may take a while.
+template <typename Label>
+Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& change, Label&& label) {
+    SwitchOutcome outcome = change.prepare();
+    if (outcome.result == SwitchResult::Done) {
+        outcome = change.check();
+    }
+    if (outcome.result == SwitchResult::Done) {
+        outcome = change.commit(label());
+    }
+    if (outcome.result != SwitchResult::Done) {
+        return reportOf(outcome);
+    }
+    show(screen, reportOf(outcome));
+    std::fflush(screen.out.output);
+    return reportOf(restartService(context.manager, context.clock));
 }
 
 }  // namespace
@@ -48,21 +76,45 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
                        const Project& project) {
     return lockedAndShown(screen, context, [&] {
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
-        SwitchOutcome outcome = change.prepare();
-        if (outcome.result == SwitchResult::Done) {
-            outcome = change.check();
-        }
-        if (outcome.result == SwitchResult::Done) {
-            outcome = change.commit();
-        }
-        if (outcome.result != SwitchResult::Done) {
-            return reportOf(outcome);
-        }
-        // The switch is told before the restart, which may take a while.
-        show(screen, reportOf(outcome));
-        std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock));
+        return changeAndRestart(screen, context, change, [&] {
+            return HistoryLabel{HistoryKind::Switch, projectOrFolder(context, change.oldMainRoot()), project.name};
+        });
     });
+}
+
+int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath) {
+    return lockedAndShown(screen, context, [&] {
+        const std::vector<HistoryEntry> history = loadHistory(context.data);
+        const HistoryEntry* last = lastDone(history);
+        if (last == nullptr) {
+            return Report().add(Told::NothingToUndo);
+        }
+        os::FileError error;
+        if (const std::string changed = changedSince(*last, error); !changed.empty()) {
+            ReportEntry entry;
+            entry.told = Told::ChangedSince;
+            entry.subject = changed;
+            entry.error = error;
+            return Report().add(std::move(entry));
+        }
+        ConfigSwitch change(context.data, httpdConfPath, *last, context.server);
+        return changeAndRestart(screen, context, change, [&] {
+            return HistoryLabel{HistoryKind::Undo, last->label.to, last->label.from};
+        });
+    });
+}
+
+void repairShown(Screen& screen, const Context& context) {
+    // An instance that holds the lock may be in the middle of its change.
+    os::FolderLock lock = lockOf(context.data);
+    if (lock.tryLock() != os::LockResult::Taken) {
+        return;
+    }
+    os::holdInterrupts();
+    const RepairOutcome repair = repairInterrupted(context.data);
+    lock.unlock();
+    show(screen, reportOf(repair));
+    endIfInterrupted(screen);
 }
 
 int restartServiceShown(Screen& screen, const Context& context) {

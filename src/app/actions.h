@@ -28,4 +28,12 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
 // Restarts the service as a switch does, under the writer lock.
 int restartServiceShown(Screen& screen, const Context& context);
 
+// Puts back the files of the last change in the history, as a switch puts
+// its files in place (the server's check, every file or none, the restart).
+int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath);
+
+// Makes the files of a change that a killed process left half done agree,
+// and says what it did. Only where no other instance is changing files.
+void repairShown(Screen& screen, const Context& context);
+
 }  // namespace docroot

@@ -12,6 +12,7 @@
 #include "config_location/config_location.h"
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
+#include "switching/history.h"
 #include "switching/status.h"
 #include "text/text.h"
 
@@ -192,6 +193,17 @@ int showCurrent(const Command& command) {
     return show(command.screen, Report().add(Told::Result, project->name + "\n"));
 }
 
+int undoLast(const Command& command) {
+    const StoredLocation stored = locationOf(command);
+    if (!stored.read) {
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
+    }
+    if (!isUsable(command, stored.path)) {
+        return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
+    }
+    return undoShown(command.screen, command.context, stored.path);
+}
+
 // A command as the arguments name it: its operands in order, and its options.
 struct CommandSpec {
     std::string_view name;
@@ -200,8 +212,8 @@ struct CommandSpec {
 };
 
 constexpr CommandSpec COMMANDS[] = {
-    {"list"},      {"status"},         {"current"}, {"switch", 1}, {"restart"},   {"add", 2},
-    {"delete", 1}, {"location", 0, 1}, {"--help"},  {"-h"},        {"--version"},
+    {"list"},   {"status"},    {"current"},        {"switch", 1}, {"restart"}, {"history"},   {"undo"},
+    {"add", 2}, {"delete", 1}, {"location", 0, 1}, {"--help"},    {"-h"},      {"--version"},
 };
 
 struct ParsedCommand {
@@ -246,6 +258,8 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
         say(out, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
         return EXIT_DONE;
     }
+    // A change that a killed process left half done is mended first.
+    repairShown(command.screen, command.context);
     if (name == "list") {
         return listProjects(command);
     }
@@ -260,6 +274,12 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
     }
     if (name == "restart") {
         return restartServiceShown(command.screen, command.context);
+    }
+    if (name == "history") {
+        return show(command.screen, historyReport(loadHistory(command.context.data)));
+    }
+    if (name == "undo") {
+        return undoLast(command);
     }
     if (name == "add") {
         return add(command, operands[0], operands[1]);

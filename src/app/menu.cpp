@@ -19,6 +19,8 @@ namespace {
 
 std::string startUp(Screen& screen, const Context& context) {
     say(screen.out, messages::BANNER);
+    // A change that a killed process left half done is mended first.
+    repairShown(screen, context);
     StoredLocation stored = readSettled(
         secondLookIn(screen.err, context), [&context] { return loadLocation(context.data); },
         [](const StoredLocation& read) { return !read.read; });

@@ -53,8 +53,11 @@ inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched
 inline constexpr std::string_view ALSO_CHANGED = "The virtual host for localhost in {} points there too.\n";
 inline constexpr std::string_view RESTARTING = "\nRestarting WAMP Service, please wait...\n";
 inline constexpr std::string_view REJECTED = "\nThe web server rejected the new configuration, so it was not applied:\n";
+// After the error about a file that could not be put in place, when each file
+// replaced before it got its old bytes back.
+inline constexpr std::string_view NOTHING_CHANGED = "Nothing was changed: every file holds what it held before.\n";
 // After the error about the file that could not be put in place, the files
-// that were put in place before it.
+// that were put in place before it and could not be put back.
 inline constexpr std::string_view PARTLY_SWITCHED =
     "The switch is incomplete: these files already point at the project, the others do not:\n";
 inline constexpr std::string_view STARTED = "Service started successfully!\n";
@@ -87,8 +90,8 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
 inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [list | status | current | switch NAME | restart | add NAME PATH | delete NAME"
-    " | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [list | status | current | switch NAME | restart | history | undo | add NAME PATH"
+    " | delete NAME | location [PATH] | --help | --version]\n";
 inline constexpr std::string_view HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -100,6 +103,8 @@ inline constexpr std::string_view HELP =
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
     "                   the project's name or the beginning of only one project's name\n"
     "  restart          restart the service as a switch does\n"
+    "  history          the last switches, newest first, with the files each changed\n"
+    "  undo             put back the files of the last switch, check, restart\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
@@ -118,6 +123,21 @@ inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder m
 inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: {}\n";
 inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: {}\n";
 inline constexpr std::string_view PROJECTS_ARE = "The projects:";
+// The history of switches, and undo.
+inline constexpr std::string_view HISTORY_EMPTY = "No switch has been made yet.\n";
+inline constexpr std::string_view NOTHING_TO_UNDO = "There is no switch to undo.\n";
+inline constexpr std::string_view CHANGED_SINCE = "{} was changed after the last switch; nothing was undone.\n";
+// A change that a killed process left half done, found at the next start.
+inline constexpr std::string_view REPAIRED_NOTHING =
+    "\nThe last switch (to {}) was cut short before it replaced a file; nothing was changed.\n";
+inline constexpr std::string_view REPAIRED_COMPLETE =
+    "\nThe last switch (to {}) was cut short after it had replaced every file: it is complete, but the service"
+    " was not restarted.\n";
+inline constexpr std::string_view REPAIRED_PUT_BACK =
+    "\nThe last switch (to {}) was cut short half way; the files it had replaced got their old content back:\n";
+inline constexpr std::string_view REPAIR_FAILED =
+    "\nThe last switch (to {}) was cut short half way, and a file could not get its old content back; the tool"
+    " tries again at its next start:\n";
 // `current`, where the main DocumentRoot is no project's folder.
 inline constexpr std::string_view NO_CURRENT_PROJECT = "The DocumentRoot is no project's folder: {}\n";
 inline constexpr std::string_view LOCATION_UNUSABLE =

@@ -81,6 +81,8 @@ Report reportOf(const SwitchOutcome& outcome) {
             entry.lines = outcome.serverLines;
             return Report().add(std::move(entry));
         }
+        case SwitchResult::NotReplaced:
+            return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
         case SwitchResult::PartlyCommitted: {
             Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
             ReportEntry entry;
@@ -146,6 +148,50 @@ Report reportOf(const Status& status) {
                                      .append(": ")
                                      .append(stateName(status.service->state))
                                      .append("\n"));
+    }
+    return report;
+}
+
+Report reportOf(const RepairOutcome& repair) {
+    ReportEntry entry;
+    entry.subject = repair.label.to;
+    switch (repair.result) {
+        case RepairResult::NoneNeeded:
+            return {};
+        case RepairResult::NothingChanged:
+            entry.told = Told::RepairedNothing;
+            break;
+        case RepairResult::Completed:
+            entry.told = Told::RepairedComplete;
+            break;
+        case RepairResult::PutBack:
+            entry.told = Told::RepairedPutBack;
+            for (const auto& file : repair.files) {
+                entry.lines.push_back("  " + file);
+            }
+            break;
+        case RepairResult::Failed:
+            entry.told = Told::RepairFailed;
+            entry.error = repair.error;
+            break;
+    }
+    return Report().add(std::move(entry));
+}
+
+Report historyReport(const std::vector<HistoryEntry>& history) {
+    Report report;
+    if (history.empty()) {
+        return report.add(Told::HistoryEmpty);
+    }
+    for (const auto& entry : history) {
+        std::string text = entry.time + " UTC  ";
+        text.append(entry.label.kind == HistoryKind::Undo ? "undo    " : "switch  ");
+        text.append(entry.label.from).append(" -> ").append(entry.label.to);
+        text.append(entry.state == HistoryState::Pending ? "  (cut short)\n" : "\n");
+        for (const auto& file : entry.files) {
+            text.append("    ").append(file.target).append("\n");
+        }
+        report.add(Told::Result, text);
     }
     return report;
 }

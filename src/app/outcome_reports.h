@@ -5,6 +5,7 @@
 #include "app/report.h"
 #include "config_location/config_location.h"
 #include "projects/projects.h"
+#include "switching/history.h"
 #include "switching/restart.h"
 #include "switching/status.h"
 #include "switching/switch.h"
@@ -26,6 +27,12 @@ Report reportOf(const SwitchOutcome& outcome);
 Report reportOf(const RestartOutcome& restart);
 // The status as text: the files, the roots they point at, the service.
 Report reportOf(const Status& status);
+
+// A change left half done, repaired at the start.
+Report reportOf(const RepairOutcome& repair);
+// The history, newest first: for each change its time, kind, the project
+// before and after, and its files.
+Report historyReport(const std::vector<HistoryEntry>& history);
 
 // A project as `list` shows it: `mark`, the name, a tab, the folder.
 std::string projectLine(std::string_view mark, const Project& project);

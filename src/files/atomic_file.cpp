@@ -39,6 +39,7 @@ bool AtomicFile::create() {
         os::closeFile(fd_);
     }
     pending_.clear();
+    hash_.reset();
     failed_ = false;
     finished_ = false;
     fd_ = os::createForWriting(temporary_);
@@ -53,6 +54,7 @@ bool AtomicFile::create() {
 
 void AtomicFile::writePending() {
     if (!pending_.empty()) {
+        hash_.update(pending_);
         if (!failed_ && !os::writeAll(fd_, pending_.data(), pending_.size())) {
             fail(temporary_);
         }
@@ -78,6 +80,7 @@ bool AtomicFile::writeContentOf(const std::string& path) {
     std::vector<char> chunk(FLUSH_SIZE);
     long got = 0;
     while (!failed_ && (got = os::readSome(in, chunk.data(), chunk.size())) > 0) {
+        hash_.update({chunk.data(), static_cast<std::size_t>(got)});
         if (!os::writeAll(fd_, chunk.data(), static_cast<std::size_t>(got))) {
             fail(temporary_);
         }
@@ -114,9 +117,13 @@ bool AtomicFile::commit(bool mayCopy) {
     // A link at the target stays a link: the file it leads to is replaced.
     const std::string target = os::linkedFile(target_);
     const os::MoveResult moved = os::moveOver(temporary_, target);
-    if (moved == os::MoveResult::Done) {
+    if (moved == os::MoveResult::Done || moved == os::MoveResult::NotFlushed) {
         committed_ = true;
-        return true;
+        replaced_ = true;
+        if (moved == os::MoveResult::NotFlushed) {
+            fail(target);
+        }
+        return moved == os::MoveResult::Done;
     }
     if (moved == os::MoveResult::Failed || !mayCopy) {
         fail(target);
@@ -124,14 +131,17 @@ bool AtomicFile::commit(bool mayCopy) {
     }
     // The copy is itself written the safe way, and then moved in one step.
     AtomicFile copy(target, siblingOf(target));
-    if (!copy.create() || !copy.writeContentOf(temporary_) || !copy.commit(false)) {
+    const bool copied = copy.create() && copy.writeContentOf(temporary_) && copy.commit(false);
+    replaced_ = copy.replaced_;
+    if (replaced_) {
+        os::removeFile(temporary_);
+        committed_ = true;
+    }
+    if (!copied) {
         failed_ = true;
         error_ = copy.error();
-        return false;
     }
-    os::removeFile(temporary_);
-    committed_ = true;
-    return true;
+    return copied;
 }
 
 }  // namespace docroot

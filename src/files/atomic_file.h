@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/content_hash.h"
 #include "os/file.h"
 
 namespace docroot {
@@ -26,6 +27,10 @@ public:
     // Buffered; a failure is kept and reported by finish and commit.
     void write(std::string_view text);
 
+    // Writes the whole content of the file at `path`. False when that file
+    // cannot be read to its end.
+    bool writeContentOf(const std::string& path);
+
     // Writes what is pending, flushes the temporary file to disk and closes
     // it: it is then complete, and may be checked before it is committed.
     // True when every step of its life succeeded.
@@ -36,18 +41,21 @@ public:
     // different file systems, through a copy beside the target. Where the
     // target is a symbolic link, the file it leads to is the one replaced.
     // On failure the target is left as it was, unless what failed was the
-    // flush of its folder after the move.
+    // flush of its folder after the move (see `replaced`).
     bool commit();
+    // Whether the target holds the new content: after a commit, also one
+    // that failed only to flush the target's folder.
+    bool replaced() const { return replaced_; }
 
     // What failed first.
     const os::FileError& error() const { return error_; }
+    // The fingerprint of everything written since create.
+    std::uint64_t contentHash() const { return hash_.digest(); }
+    const std::string& target() const { return target_; }
     const std::string& temporaryPath() const { return temporary_; }
 
 private:
     void fail(const std::string& path);
-    // Writes the whole content of the file at `path`. False when that file
-    // cannot be read to its end.
-    bool writeContentOf(const std::string& path);
     bool commit(bool mayCopy);
     void writePending();
 
@@ -58,8 +66,10 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     bool committed_ = false;
+    bool replaced_ = false;
     std::string pending_;
     os::FileError error_;
+    ContentHash hash_;
 };
 
 }  // namespace docroot

@@ -30,6 +30,11 @@ public:
     // The copies of including files that let the server check the rewritten
     // files together, numbered from 1.
     std::string checkCopy(std::size_t number) const { return numbered("httpd-check-", number); }
+    // The switches made, a folder for each, with the old bytes of the files
+    // each replaced.
+    std::string historyFolder() const { return in("history"); }
+    // A file put back from its old bytes, before it is put in place.
+    std::string restoreTemporary() const { return in("httpd-restore.cfg"); }
     // The file locked where a folder itself cannot be locked (Windows).
     std::string lockFile() const { return in("docroot-switch.lock"); }
 

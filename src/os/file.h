@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace docroot::os {
 
@@ -76,13 +77,17 @@ bool closeFile(int fd);
 // temporary file may be taken by a folder of the user's.
 bool removeFile(const std::string& path);
 
-enum class MoveResult { Done, OtherDevice, Failed };
+enum class MoveResult {
+    Done,
+    OtherDevice,
+    Failed,      // nothing moved
+    NotFlushed,  // moved, but the folder holding `to` could not be flushed
+};
 
 // Moves `from` over `to` in one step, so that `to` names either the old or
 // the new content at every moment. An existing `to` keeps its permissions,
 // and its owner and group where the process may set them. Done only once
-// the move is on disk, where the system can tell; Failed, with the move
-// made, when the folder holding `to` could not be flushed.
+// the move is on disk, where the system can tell.
 MoveResult moveOver(const std::string& from, const std::string& to);
 
 // True when both paths name one existing file.
@@ -121,6 +126,18 @@ std::string fileNameCaseKey(std::string_view name);
 // True when the file system takes the two names for one (see fileNameCaseKey):
 // on Windows "HTTPD.CONF" is "httpd.conf".
 bool sameFileName(std::string_view one, std::string_view other);
+
+// Folders of the tool's own (the history in the data folder).
+// Creates the folder; true also when it exists already.
+bool makeFolder(const std::string& path);
+// The names in the folder, without "." and ".."; empty where it cannot be read.
+std::vector<std::string> folderEntries(const std::string& path);
+// Removes the folder and everything in it; true when it is gone.
+bool removeFolder(const std::string& path);
+
+// Gives the existing file `existing` a second name, `link`, on the same file
+// system; false where that cannot be done (another file system, no support).
+bool hardLink(const std::string& existing, const std::string& link);
 
 // The full path of the running program's own file; empty where the system
 // cannot tell (a POSIX system without /proc).

@@ -143,7 +143,7 @@ MoveResult moveOver(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
     }
-    return flushFolderOf(to) ? MoveResult::Done : MoveResult::Failed;
+    return flushFolderOf(to) ? MoveResult::Done : MoveResult::NotFlushed;
 }
 
 std::string linkedFile(const std::string& path) {
@@ -202,6 +202,27 @@ std::string executablePath() {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST || failed(false); }
+
+std::vector<std::string> folderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error)) {
+        names.push_back(entry->path().filename().string());
+    }
+    return names;
+}
+
+bool removeFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error || failed(false);
+}
+
+bool hardLink(const std::string& existing, const std::string& link) {
+    return ::link(existing.c_str(), link.c_str()) == 0 || failed(false);
 }
 
 }  // namespace docroot::os

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -491,6 +493,40 @@ std::string executablePath() {
         }
         path.resize(path.size() * 2);  // cut short: the system gave what fitted
     }
+}
+
+bool makeFolder(const std::string& path) {
+    const auto wide = widePath(path);
+    return (wide && (::CreateDirectoryW(wide->c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)) ||
+           failed(false);
+}
+
+std::vector<std::string> folderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    const auto wide = widePath(path);
+    if (!wide) {
+        return names;
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(*wide, error), end; !error && entry != end; entry.increment(error)) {
+        names.push_back(toUtf8(entry->path().filename().wstring()));
+    }
+    return names;
+}
+
+bool removeFolder(const std::string& path) {
+    const auto wide = widePath(path);
+    std::error_code error;
+    if (wide) {
+        std::filesystem::remove_all(*wide, error);
+    }
+    return (wide && !error) || failed(false);
+}
+
+bool hardLink(const std::string& existing, const std::string& link) {
+    const auto from = widePath(existing);
+    const auto to = widePath(link);
+    return (from && to && ::CreateHardLinkW(to->c_str(), from->c_str(), nullptr)) || failed(false);
 }
 
 }  // namespace docroot::os

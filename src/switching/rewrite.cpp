@@ -90,6 +90,7 @@ public:
     // Called once for each line at the first column, in order.
     Change decide(std::string_view line) {
         if (startsWith(line, DOCUMENT_ROOT)) {
+            heads_.lastRoot.assign(argumentOf(line.substr(DOCUMENT_ROOT.size())));
             if (!heads_.complete) {
                 pathKeyInto(argumentOf(line.substr(DOCUMENT_ROOT.size())), key_);
                 if (!contains(learnt_, key_)) {

@@ -30,6 +30,7 @@ struct HeadRule {
     bool complete = false;  // the roots below are all of the file's
     bool fallback = false;  // no head names an old root
     std::unordered_set<std::string> roots;
+    std::string lastRoot;  // the last DocumentRoot's argument at the first column, as written
 };
 
 // Copies the configuration line by line with the rules applied; every line

@@ -75,32 +75,36 @@ std::string includeOf(std::string_view indent, std::string_view path) {
     return line.append("\"");
 }
 
-// The virtual hosts for localhost outside httpd.conf, rewritten into
-// temporary files, and the copies of the files that include them which let
-// the server check the configuration as it will be.
+// The files that change besides httpd.conf, each in a temporary file, and
+// the copies of the files that include them which let the server check the
+// configuration as it will be.
 class Plan {
 public:
-    Plan(const DataFolder& data, const ServerAnswer& answer, std::string src)
-        : data_(data), answer_(answer), src_(std::move(src)) {}
+    Plan(const DataFolder& data, const ServerAnswer& answer) : data_(data), answer_(answer) {}
 
     std::string absolute(const std::string& path) const { return answerPath(answer_, path); }
 
-    SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, os::FileError& error) {
+    // A new temporary file for `file` (as the server names it).
+    AtomicFile& add(const std::string& file) {
+        auto out = std::make_unique<AtomicFile>(absolute(file), data_.hostTemporary(changed_.size() + 1));
+        return *changed_.emplace(file, std::move(out)).first->second;
+    }
+
+    SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, std::string_view src,
+                              os::FileError& error) {
         for (const auto& [file, lines] : hostsByFile) {
-            auto out = std::make_unique<AtomicFile>(absolute(file), data_.hostTemporary(changed_.size() + 1));
-            RewriteRules rules{src_, false, lines};
+            RewriteRules rules{src, false, lines};
             HeadRule heads;
-            const SwitchResult result = rewriteInto(absolute(file), *out, rules, heads, error);
+            const SwitchResult result = rewriteInto(absolute(file), add(file), rules, heads, error);
             if (result != SwitchResult::Done) {
                 return result;
             }
-            changed_.emplace(file, std::move(out));
         }
         return SwitchResult::Done;
     }
 
-    // Writes the check copies from the main file (rewritten in `mainTemp`)
-    // down to each changed file; returns the file the server is to check.
+    // Writes the check copies from the main file (in `mainTemp`) down to each
+    // changed file; returns the file the server is to check.
     std::string writeCheckCopies(const std::string& mainTemp, os::FileError& error) {
         if (answer_.includedFiles.empty() || changed_.empty()) {
             return mainTemp;
@@ -132,19 +136,11 @@ public:
     // Removes the check copies' files.
     void dropCheckCopies() { copied_.clear(); }
 
-    bool changesFiles() const { return !changed_.empty(); }
-
-    // Puts the rewritten files in place; the files changed so far are named
-    // in `done`.
-    bool commit(std::vector<std::string>& done, os::FileError& error) {
-        for (auto& [file, out] : changed_) {
-            if (!out->commit()) {
-                error = out->error();
-                return false;
-            }
-            done.push_back(absolute(file));
+    // The changed files, in the order they are put in place.
+    void collect(std::vector<AtomicFile*>& files) const {
+        for (const auto& [file, out] : changed_) {
+            files.push_back(out.get());
         }
-        return true;
     }
 
 private:
@@ -211,7 +207,6 @@ private:
 
     DataFolder data_;
     const ServerAnswer& answer_;
-    std::string src_;
     std::string main_;
     std::map<std::string, std::unique_ptr<AtomicFile>> changed_;
     std::map<std::string, std::unique_ptr<AtomicFile>> copied_;
@@ -220,78 +215,137 @@ private:
 }  // namespace
 
 struct ConfigSwitch::Steps {
-    Steps(const DataFolder& data, std::string httpdConfPath, const Project& project, ServerProgram& server)
+    Steps(const DataFolder& data, std::string httpdConfPath, ServerProgram& server)
         : data(data),
           httpdConfPath(std::move(httpdConfPath)),
-          src(project.src),
           server(server),
           main(this->httpdConfPath, data.configTemporary()),
-          rules{src, true, {}},
-          plan(data, answer, src) {}
+          plan(data, answer) {}
+
+    // A switch: the rules that point the files at the project.
+    SwitchOutcome rewrite();
+    // An undo: each file of the change gets its old bytes.
+    SwitchOutcome restore();
+    // Asks the server about the new httpd.conf: a refusal, or its account.
+    SwitchOutcome askServer();
 
     DataFolder data;
     std::string httpdConfPath;
-    std::string src;
     ServerProgram& server;
-    AtomicFile main;
-    RewriteRules rules;
+    std::string src;                       // a switch's project folder
+    const HistoryEntry* undone = nullptr;  // an undo's change
     HeadRule heads;
+    AtomicFile main;
     ServerAnswer answer;
     Plan plan;
+    bool mainChanges = true;
     // The file the server is to check, where that is not what it checked
     // while it told the hosts.
     std::string toCheck;
     bool prepared = false;
 };
 
-ConfigSwitch::ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const Project& project,
-                           ServerProgram& server)
-    : steps_(std::make_unique<Steps>(data, std::move(httpdConfPath), project, server)) {}
+SwitchOutcome ConfigSwitch::Steps::askServer() {
+    const ServerReply reply =
+        server.check(httpdConfPath, mainChanges ? data.configTemporary() : httpdConfPath, SERVER_ACCOUNT);
+    if (reply.refused) {
+        return refused(reply.lines);
+    }
+    answer = parseServerAnswer(reply.lines);
+    return {};
+}
 
-ConfigSwitch::~ConfigSwitch() = default;
-
-SwitchOutcome ConfigSwitch::prepare() {
-    Steps& s = *steps_;
+SwitchOutcome ConfigSwitch::Steps::rewrite() {
     os::FileError error;
-    SwitchResult result = rewriteInto(s.httpdConfPath, s.main, s.rules, s.heads, error);
+    RewriteRules rules{src, true, {}};
+    SwitchResult result = rewriteInto(httpdConfPath, main, rules, heads, error);
     if (result != SwitchResult::Done) {
         return failed(result, error);
     }
     // The server checks the new httpd.conf and says which virtual hosts
     // answer for localhost, and where they are defined.
-    const std::string mainTemporary = s.data.configTemporary();
-    const ServerReply reply = s.server.check(s.httpdConfPath, mainTemporary, SERVER_ACCOUNT);
-    if (reply.refused) {
-        return refused(reply.lines);
+    if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
+        return asked;
     }
-    s.answer = parseServerAnswer(reply.lines);
+    const std::string mainTemporary = data.configTemporary();
     std::map<std::string, std::vector<int>> hostsByFile;
-    for (const auto& host : localhostHosts(s.answer)) {
+    for (const auto& host : localhostHosts(answer)) {
         if (os::sameFile(host.file, mainTemporary)) {
-            s.rules.virtualHostLines.push_back(host.line);
+            rules.virtualHostLines.push_back(host.line);
         } else {
             hostsByFile[host.file].push_back(host.line);
         }
     }
-    if (!s.rules.virtualHostLines.empty()) {
-        result = rewriteInto(s.httpdConfPath, s.main, s.rules, s.heads, error);
+    if (!rules.virtualHostLines.empty()) {
+        result = rewriteInto(httpdConfPath, main, rules, heads, error);
     }
     if (result == SwitchResult::Done) {
-        result = s.plan.rewriteHosts(hostsByFile, error);
+        result = plan.rewriteHosts(hostsByFile, src, error);
     }
     if (result != SwitchResult::Done) {
         return failed(result, error);
     }
     // What the server accepted is not what will be installed any more: it
     // checks the whole of that again.
-    if (!s.rules.virtualHostLines.empty() || !hostsByFile.empty()) {
-        s.toCheck = s.plan.writeCheckCopies(mainTemporary, error);
-        if (s.toCheck.empty()) {
+    if (!rules.virtualHostLines.empty() || !hostsByFile.empty()) {
+        toCheck = plan.writeCheckCopies(mainTemporary, error);
+        if (toCheck.empty()) {
             return failed(SwitchResult::WriteFailed, error);
         }
     }
-    s.prepared = true;
     return {};
+}
+
+SwitchOutcome ConfigSwitch::Steps::restore() {
+    const auto isMain = [this](const HistoryFile& file) { return os::sameFile(file.target, httpdConfPath); };
+    mainChanges = std::any_of(undone->files.begin(), undone->files.end(), isMain);
+    for (const auto& file : undone->files) {
+        if (isMain(file) && (!main.create() || !main.writeContentOf(file.oldCopy) || !main.finish())) {
+            return failed(SwitchResult::WriteFailed, main.error());
+        }
+    }
+    if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
+        return asked;
+    }
+    os::FileError error;
+    for (const auto& file : undone->files) {
+        if (isMain(file)) {
+            continue;
+        }
+        AtomicFile& out = plan.add(file.target);
+        if (!out.create() || !out.writeContentOf(file.oldCopy) || !out.finish()) {
+            return failed(SwitchResult::WriteFailed, out.error());
+        }
+    }
+    if (undone->files.size() > (mainChanges ? 1u : 0u)) {
+        toCheck = plan.writeCheckCopies(mainChanges ? data.configTemporary() : httpdConfPath, error);
+        if (toCheck.empty()) {
+            return failed(SwitchResult::WriteFailed, error);
+        }
+    }
+    return {};
+}
+
+ConfigSwitch::ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const Project& project,
+                           ServerProgram& server)
+    : steps_(std::make_unique<Steps>(data, std::move(httpdConfPath), server)) {
+    steps_->src = project.src;
+}
+
+ConfigSwitch::ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const HistoryEntry& undone,
+                           ServerProgram& server)
+    : steps_(std::make_unique<Steps>(data, std::move(httpdConfPath), server)) {
+    steps_->undone = &undone;
+}
+
+ConfigSwitch::~ConfigSwitch() = default;
+
+const std::string& ConfigSwitch::oldMainRoot() const { return steps_->heads.lastRoot; }
+
+SwitchOutcome ConfigSwitch::prepare() {
+    SwitchOutcome outcome = steps_->undone != nullptr ? steps_->restore() : steps_->rewrite();
+    steps_->prepared = outcome.result == SwitchResult::Done;
+    return outcome;
 }
 
 SwitchOutcome ConfigSwitch::check() {
@@ -307,22 +361,34 @@ SwitchOutcome ConfigSwitch::check() {
     return again.refused ? refused(again.lines) : SwitchOutcome{};
 }
 
-SwitchOutcome ConfigSwitch::commit() {
+SwitchOutcome ConfigSwitch::commit(const HistoryLabel& label) {
     Steps& s = *steps_;
     s.plan.dropCheckCopies();
+    std::vector<AtomicFile*> files;
+    s.plan.collect(files);
+    if (s.mainChanges) {
+        files.push_back(&s.main);
+    }
+    const CommitOutcome committed = commitAll(s.data, files, label);
     SwitchOutcome outcome;
-    os::FileError error;
-    if (!s.plan.commit(outcome.alsoChanged, error) || !s.main.commit()) {
-        if (error.path.empty()) {
-            error = s.main.error();
-        }
-        if (outcome.alsoChanged.empty()) {
-            return failed(SwitchResult::WriteFailed, error);
-        }
-        outcome.result = SwitchResult::PartlyCommitted;
-        outcome.error = std::move(error);
-        outcome.committed = std::move(outcome.alsoChanged);
-        outcome.alsoChanged.clear();
+    switch (committed.result) {
+        case CommitResult::Done:
+            for (const AtomicFile* file : files) {
+                if (file != &s.main) {
+                    outcome.alsoChanged.push_back(file->target());
+                }
+            }
+            break;
+        case CommitResult::NothingChanged:
+            return failed(SwitchResult::NotReplaced, committed.error);
+        case CommitResult::NotFlushed:
+            // Each file holds its new content, which may not survive a power
+            // cut: not a switch to restart the service for.
+            return failed(SwitchResult::WriteFailed, committed.error);
+        case CommitResult::PartlyChanged:
+            outcome = failed(SwitchResult::PartlyCommitted, committed.error);
+            outcome.committed = committed.newFiles;
+            break;
     }
     return outcome;
 }

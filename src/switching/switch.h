@@ -14,15 +14,17 @@
 #include "files/data_folder.h"
 #include "os/file.h"
 #include "projects/projects.h"
+#include "switching/history.h"
 
 namespace docroot {
 
 enum class SwitchResult {
     Done,             // the step succeeded
     ReadFailed,       // a configuration file could not be read
-    WriteFailed,      // a rewritten file could not be written, or none could be put in place
+    WriteFailed,      // a rewritten file could not be written
     Refused,          // the server refused the rewritten configuration
-    PartlyCommitted,  // some files were put in place, then one could not be
+    NotReplaced,      // a file could not be put in place; every file holds its old content
+    PartlyCommitted,  // a file could not be put in place, and one put in place before could not be put back
 };
 
 struct SwitchOutcome {
@@ -31,25 +33,34 @@ struct SwitchOutcome {
     std::vector<std::string> serverLines;  // the server's answer, when it refused
     // Once committed: the files besides httpd.conf that now point at the project.
     std::vector<std::string> alsoChanged;
-    // PartlyCommitted: the files that now hold their new content.
+    // PartlyCommitted: the files that hold their new content.
     std::vector<std::string> committed;
 };
 
 class ConfigSwitch {
 public:
+    // A switch of the configuration at `httpdConfPath` to `project`.
     ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const Project& project, ServerProgram& server);
+    // The undo of a change in the history: its files get their old bytes back.
+    ConfigSwitch(const DataFolder& data, std::string httpdConfPath, const HistoryEntry& undone,
+                 ServerProgram& server);
     ~ConfigSwitch();
     ConfigSwitch(const ConfigSwitch&) = delete;
     ConfigSwitch& operator=(const ConfigSwitch&) = delete;
 
-    // Rewrites every file that changes into a temporary file of the data
-    // folder. The server is asked which virtual hosts answer for localhost;
-    // its answer may already be a refusal.
+    // Writes the new content of every file that changes into a temporary file
+    // of the data folder. The server is asked which files it reads and which
+    // virtual hosts answer for localhost; its answer may already be a refusal.
     SwitchOutcome prepare();
     // The server's verdict on the configuration as it will be, after prepare.
     SwitchOutcome check();
-    // Puts the rewritten files in place, the virtual-host files first.
-    SwitchOutcome commit();
+    // Puts the new files in place, every one or none (switching/history.h),
+    // and records the change in the history as `label`.
+    SwitchOutcome commit(const HistoryLabel& label);
+
+    // After prepare: the main server's DocumentRoot before the switch, as
+    // written in httpd.conf ("" where none was seen).
+    const std::string& oldMainRoot() const;
 
 private:
     struct Steps;

@@ -263,7 +263,9 @@ TEST_F(ApacheSwitchTest, AVirtualHostIncludedTwoLevelsDeepFollowsTheProject) {
         << readFile(nested);
     EXPECT_EQ(readFile(sites / "a.conf"), siteA);
     EXPECT_EQ(readFile(sites / "b.conf"), siteB);
-    EXPECT_EQ(std::distance(fs::directory_iterator(work / "data"), fs::directory_iterator()), 2);
+    // The two data files and the history of the switch; no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "data"), fs::directory_iterator()), 3);
+    EXPECT_TRUE(fs::is_directory(work / "data" / "history"));
     const auto deadline = std::chrono::steady_clock::now() + PAGE_LIMIT;
     HttpAnswer page = httpGetFor(port, "/index.html");
     while (page.body != PAGE_B && std::chrono::steady_clock::now() < deadline) {

@@ -63,10 +63,14 @@ protected:
         startPrivateBus(bus, temp.path);
     }
 
+    // The names in `dir`, but for the history that a switch keeps in the
+    // data folder.
     std::vector<fs::path> filesIn(const fs::path& dir) const {
         std::vector<fs::path> names;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            names.push_back(entry.path().filename());
+            if (entry.path().filename() != "history") {
+                names.push_back(entry.path().filename());
+            }
         }
         std::sort(names.begin(), names.end());
         return names;

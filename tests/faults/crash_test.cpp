@@ -69,6 +69,9 @@ struct Scenario {
     // A second file the same run replaces, between its own two contents.
     fs::path alsoTarget{};
     std::string alsoContents[2]{};
+    // After each kill another run of the program (which first mends a change
+    // left half done) must leave the two files agreeing.
+    bool repairAfterKill = false;
 };
 
 struct Window {
@@ -190,6 +193,7 @@ protected:
         int duringWrite = 0;  // of oldKept: the temporary file had been begun
         int newKept = 0;
         int finished = 0;
+        int mixed = 0;  // kills that left two files apart before the next start
         Window w;
         std::vector<Window> recent;
         for (int kill = 0; kill < s.kills; ++kill) {
@@ -226,7 +230,18 @@ protected:
             ::kill(child.pid, SIGKILL);
             const int status = child.wait();
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            const int after = stateOf(s);
+            int after = stateOf(s);
+            if (s.repairAfterKill && killed) {
+                const int also = stateOf(s.alsoTarget, s.alsoContents);
+                mixed += after != also ? 1 : 0;
+                const CommandResult repaired = runWithArguments(work, {"history"});
+                after = stateOf(s);
+                ASSERT_EQ(after, stateOf(s.alsoTarget, s.alsoContents))
+                    << s.name << ": kill " << kill << " (seed " << seed << ") left the files apart after a repair:\n"
+                    << repaired.err;
+                std::cout << s.name << ": kill " << kill << (after != also ? " left the files apart; " : "; ")
+                          << "the next start: " << (repaired.err.empty() ? "nothing to do" : repaired.err);
+            }
             const bool begun = early && after == state && fs::exists(s.temporary);
             const char* outcome = after == state       ? (begun ? "old, temporary file begun" : "old")
                                   : after == 1 - state ? "new"
@@ -259,6 +274,10 @@ protected:
         RecordProperty("old_during_write", duringWrite);
         RecordProperty("new", newKept);
         RecordProperty("ended", finished);
+        if (s.repairAfterKill) {
+            std::cout << s.name << ": " << mixed << " kills left the two files apart; the next start mended each\n";
+            RecordProperty("apart", mixed);
+        }
         if (s.assertBothOutcomes) {
             EXPECT_GE(duringWrite, 3) << s.name
                                       << ": too few kills landed between the temporary file and the replacement";
@@ -320,6 +339,45 @@ TEST_F(CrashTest, AKilledSwitchOfTwoFilesLeavesEachOldOrNew) {
     s.alsoTarget = vhosts;
     s.alsoContents[0] = vhostText("c:/www/one");
     s.alsoContents[1] = vhostText("c:/www/two");
+    writeFile(conf, s.contents[0]);
+    writeFile(vhosts, s.alsoContents[0]);
+    killRepeatedly(s);
+}
+
+// Killed between the two replaces, a switch leaves its record pending; the
+// next start of the program puts the file replaced back (or finds both
+// replaced), so that the two files always agree afterwards.
+TEST_F(CrashTest, AKilledSwitchOfTwoFilesIsMendedAtTheNextStart) {
+    writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
+    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
+    const auto vhostText = [](const std::string& src) {
+        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
+                          "</VirtualHost>"});
+    };
+    fs::create_directories(temp.path / "bin");
+    const fs::path server = temp.path / "bin" / "httpd";
+    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
+                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
+                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+    fs::permissions(server, fs::perms::owner_all);
+    // A small httpd.conf: the kills spread over little more than the
+    // replaces themselves.
+    const auto small = [&vhosts](const std::string& src) {
+        return fileLines({"ServerRoot \"c:/wamp\"", "DocumentRoot \"" + src + "\"", "<Directory \"" + src + "\">",
+                          "</Directory>", "# the virtual hosts", "Include \"" + vhosts.string() + "\""});
+    };
+    Scenario s{"switch of two files, mended",
+               conf,
+               dataFile("httpd-temp.cfg"),
+               {small("c:/www/one"), small("c:/www/two")},
+               {"1\n2\n", "1\n1\n"}};
+    s.normalStatus = 1;
+    s.kills = 100;
+    s.assertBothOutcomes = false;
+    s.alsoTarget = vhosts;
+    s.alsoContents[0] = vhostText("c:/www/one");
+    s.alsoContents[1] = vhostText("c:/www/two");
+    s.repairAfterKill = true;
     writeFile(conf, s.contents[0]);
     writeFile(vhosts, s.alsoContents[0]);
     killRepeatedly(s);

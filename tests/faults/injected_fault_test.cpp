@@ -197,7 +197,8 @@ TEST_F(InjectedFaultTest, AConfigurationTheUserMayNotReplaceIsFatal) {
     const fs::path program = programForNobody();
     fs::permissions(work / "data", fs::perms::all);
     fs::permissions(conf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    runCases({{"switch as nobody", Writer::Switch, NOBODY, reasonLine(conf, EACCES), {}, program}}, conf,
+    runCases({{"switch as nobody", Writer::Switch, NOBODY, reasonLine(conf, EACCES) + NOTHING_CHANGED, {}, program}},
+             conf,
              {work / "data", fs::path(conf).parent_path()});
 }
 
@@ -226,13 +227,13 @@ TEST_F(InjectedFaultTest, AFailedCopyToAnotherFileSystemLeavesEveryFileAsItWas) 
     const fs::path beside = shmConf + ".docroot-switch.tmp";
     const std::vector<Case> cases = {
         {"other file system: disk full", Writer::Switch, inject("write", "ENOSPC", beside),
-         reasonLine(beside.string(), ENOSPC)},
+         reasonLine(beside.string(), ENOSPC) + NOTHING_CHANGED},
         {"other file system: flush fails", Writer::Switch, inject("fsync", "EIO", beside),
-         reasonLine(beside.string(), EIO)},
+         reasonLine(beside.string(), EIO) + NOTHING_CHANGED},
         {"other file system: rename fails", Writer::Switch, inject(RENAMES, "EACCES", beside),
-         reasonLine(shmConf, EACCES)},
-        {"other file system: name taken by a directory", Writer::Switch, "", reasonLine(beside.string(), EISDIR),
-         beside},
+         reasonLine(shmConf, EACCES) + NOTHING_CHANGED},
+        {"other file system: name taken by a directory", Writer::Switch, "",
+         reasonLine(beside.string(), EISDIR) + NOTHING_CHANGED, beside},
     };
     runCases(cases, shmConf, {work / "data", dir});
 }

@@ -7,8 +7,8 @@ namespace docroot::testing {
 namespace {
 
 const std::string USAGE =
-    "usage: docroot-switch [list | status | current | switch NAME | restart | add NAME PATH | delete NAME"
-    " | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [list | status | current | switch NAME | restart | history | undo | add NAME PATH"
+    " | delete NAME | location [PATH] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -20,6 +20,8 @@ const std::string HELP =
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
     "                   the project's name or the beginning of only one project's name\n"
     "  restart          restart the service as a switch does\n"
+    "  history          the last switches, newest first, with the files each changed\n"
+    "  undo             put back the files of the last switch, check, restart\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"

@@ -211,7 +211,7 @@ TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
         {"rename fails",
          "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e "
          "inject=rename,renameat,renameat2:error=EACCES",
-         ERROR_8, reasonLine(conf, EACCES)},
+         ERROR_8, reasonLine(conf, EACCES) + NOTHING_CHANGED},
         // The configuration is opened and read once by the start-up check,
         // once by the check before the switch, then for the rewrite.
         {"read fails", "strace -f -qq -o /dev/null -e trace=read -e inject=read:error=EIO:when=3 -P " + conf, ERROR_7,

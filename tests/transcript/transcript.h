@@ -63,6 +63,9 @@ inline const std::string ERROR_7 = "Unable to open your HTTPD file. Please close
 inline const std::string ERROR_8 =
     "Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]";
 
+// After a file that could not be put in place: those replaced before it were put back.
+inline const std::string NOTHING_CHANGED = "Nothing was changed: every file holds what it held before.\n";
+
 inline const std::string NAME_PROMPT = "\nPlease enter the project's name: ";
 inline const std::string DIR_PROMPT = "\nPlease enter the project's WWW directory (i.e c:\\wamp\\www):\n";
 inline const std::string ADDED = "\nProject Added!\n";

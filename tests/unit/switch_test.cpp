@@ -47,6 +47,8 @@ const std::string HOSTS_AFTER = fileLines({
     "</VirtualHost>",
 });
 
+const HistoryLabel LABEL{HistoryKind::Switch, "Www", "Shop"};
+
 class SwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,10 +75,13 @@ protected:
     }
 
     ConfigSwitch makeSwitch() { return ConfigSwitch(data, conf, Project{"Shop", "/srv/shop", ""}, server); }
+    // The files in the data folder besides its history.
     std::vector<std::string> dataFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temp.path / "data")) {
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename() != "history") {
+                names.push_back(entry.path().filename().string());
+            }
         }
         return names;
     }
@@ -108,7 +113,7 @@ TEST_F(SwitchTest, NothingIsInPlaceBeforeCommitAndTheServerChecksTheWhole) {
     EXPECT_EQ(server.runs[1].content, replaceAll(MAIN_AFTER, "Include conf/extra/httpd-vhosts.conf", include));
     EXPECT_EQ(readFile(conf), MAIN_BEFORE);
 
-    const SwitchOutcome committed = change.commit();
+    const SwitchOutcome committed = change.commit(LABEL);
     ASSERT_EQ(committed.result, SwitchResult::Done);
     EXPECT_EQ(committed.alsoChanged, std::vector<std::string>{hosts});
     EXPECT_EQ(readFile(conf), MAIN_AFTER);
@@ -144,7 +149,7 @@ TEST_F(SwitchTest, WithoutTheServersProgramOnlyHttpdConfChanges) {
     ConfigSwitch change = makeSwitch();
     ASSERT_EQ(change.prepare().result, SwitchResult::Done);
     ASSERT_EQ(change.check().result, SwitchResult::Done);
-    const SwitchOutcome committed = change.commit();
+    const SwitchOutcome committed = change.commit(LABEL);
     EXPECT_EQ(committed.result, SwitchResult::Done);
     EXPECT_TRUE(committed.alsoChanged.empty());
     EXPECT_EQ(readFile(conf), MAIN_AFTER);
@@ -152,9 +157,9 @@ TEST_F(SwitchTest, WithoutTheServersProgramOnlyHttpdConfChanges) {
     EXPECT_EQ(server.runs.size(), 1u);
 }
 
-// httpd.conf cannot be replaced once the virtual-host file has been: the
-// outcome names the file that holds the new content.
-TEST_F(SwitchTest, ACommitThatStopsHalfWayNamesTheFilesItChanged) {
+// httpd.conf cannot be replaced once the virtual-host file has been: that
+// file gets its old content back, and the outcome says that nothing changed.
+TEST_F(SwitchTest, EveryFileOrNone) {
     ConfigSwitch change = makeSwitch();
     ASSERT_EQ(change.prepare().result, SwitchResult::Done);
     ASSERT_EQ(change.check().result, SwitchResult::Done);
@@ -162,13 +167,100 @@ TEST_F(SwitchTest, ACommitThatStopsHalfWayNamesTheFilesItChanged) {
     fs::remove(conf);
     fs::create_directories(fs::path(conf) / "in the way");
 
-    const SwitchOutcome outcome = change.commit();
-    EXPECT_EQ(outcome.result, SwitchResult::PartlyCommitted);
-    EXPECT_EQ(outcome.committed, std::vector<std::string>{hosts});
-    EXPECT_TRUE(outcome.alsoChanged.empty());
+    const SwitchOutcome outcome = change.commit(LABEL);
+    EXPECT_EQ(outcome.result, SwitchResult::NotReplaced);
+    EXPECT_TRUE(outcome.committed.empty());
     EXPECT_EQ(outcome.error.path, conf);
     EXPECT_NE(outcome.error.code, 0);
-    EXPECT_EQ(readFile(hosts), HOSTS_AFTER);
+    EXPECT_EQ(readFile(hosts), HOSTS_BEFORE);
+    EXPECT_TRUE(loadHistory(data).empty());
+}
+
+// The history keeps the old bytes of each file; an undo puts them back as a
+// switch puts its files in place, and is kept in the history itself.
+TEST_F(SwitchTest, TheHistoryKeepsTheOldBytesAndAnUndoPutsThemBack) {
+    {
+        ConfigSwitch change = makeSwitch();
+        ASSERT_EQ(change.prepare().result, SwitchResult::Done);
+        ASSERT_EQ(change.check().result, SwitchResult::Done);
+        ASSERT_EQ(change.commit(LABEL).result, SwitchResult::Done);
+        EXPECT_EQ(change.oldMainRoot(), "/srv/www");
+    }
+    std::vector<HistoryEntry> history = loadHistory(data);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, HistoryState::Done);
+    EXPECT_EQ(history[0].label.to, "Shop");
+    ASSERT_EQ(history[0].files.size(), 2u);
+    EXPECT_EQ(history[0].files[0].target, hosts);
+    EXPECT_EQ(readFile(history[0].files[0].oldCopy), HOSTS_BEFORE);
+    EXPECT_EQ(history[0].files[1].target, conf);
+    EXPECT_EQ(readFile(history[0].files[1].oldCopy), MAIN_BEFORE);
+    os::FileError error;
+    EXPECT_EQ(changedSince(history[0], error), "");
+
+    server.runs.clear();
+    {
+        ConfigSwitch undo(data, conf, history[0], server);
+        ASSERT_EQ(undo.prepare().result, SwitchResult::Done);
+        ASSERT_EQ(undo.check().result, SwitchResult::Done);
+        ASSERT_EQ(undo.commit({HistoryKind::Undo, "Shop", "Www"}).result, SwitchResult::Done);
+    }
+    EXPECT_EQ(readFile(conf), MAIN_BEFORE);
+    EXPECT_EQ(readFile(hosts), HOSTS_BEFORE);
+    // The server checked the old files together before they were put back.
+    ASSERT_EQ(server.runs.size(), 2u);
+    EXPECT_EQ(server.runs[0].content, MAIN_BEFORE);
+    history = loadHistory(data);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].label.kind, HistoryKind::Undo);
+    EXPECT_EQ(readFile(history[0].files[1].oldCopy), MAIN_AFTER);
+    EXPECT_EQ(dataFiles(), std::vector<std::string>{});
+
+    // A file edited since is named, and an undo would not go on.
+    writeFile(hosts, HOSTS_BEFORE + "# edited\n");
+    EXPECT_EQ(changedSince(history[0], error), hosts);
+}
+
+// A switch whose process was killed between two replaces leaves its record
+// pending; the next start makes the files agree.
+TEST_F(SwitchTest, AChangeCutShortIsRepairedAtTheNextStart) {
+    const struct {
+        const char* what;
+        bool hostsNew;
+        bool mainNew;
+        RepairResult result;
+        std::string main;
+        std::string hosts;
+    } cases[] = {
+        {"none replaced", false, false, RepairResult::NothingChanged, MAIN_BEFORE, HOSTS_BEFORE},
+        {"one replaced", true, false, RepairResult::PutBack, MAIN_BEFORE, HOSTS_BEFORE},
+        {"both replaced", true, true, RepairResult::Completed, MAIN_AFTER, HOSTS_AFTER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.historyFolder());
+        writeFile(conf, MAIN_BEFORE);
+        writeFile(hosts, HOSTS_BEFORE);
+        {
+            ConfigSwitch change = makeSwitch();
+            ASSERT_EQ(change.prepare().result, SwitchResult::Done);
+            ASSERT_EQ(change.check().result, SwitchResult::Done);
+            ASSERT_EQ(change.commit(LABEL).result, SwitchResult::Done);
+        }
+        // As the killed process left them: the record pending, the files
+        // replaced so far.
+        fs::remove(fs::path(data.historyFolder()) / "000001" / "done");
+        writeFile(hosts, c.hostsNew ? HOSTS_AFTER : HOSTS_BEFORE);
+        writeFile(conf, c.mainNew ? MAIN_AFTER : MAIN_BEFORE);
+
+        const RepairOutcome repair = repairInterrupted(data);
+        EXPECT_EQ(repair.result, c.result);
+        EXPECT_EQ(repair.label.to, "Shop");
+        EXPECT_EQ(readFile(conf), c.main);
+        EXPECT_EQ(readFile(hosts), c.hosts);
+        EXPECT_EQ(repairInterrupted(data).result, RepairResult::NoneNeeded);
+        EXPECT_EQ(loadHistory(data).size(), c.result == RepairResult::Completed ? 1u : 0u);
+    }
 }
 
 }  // namespace

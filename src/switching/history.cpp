@@ -1,0 +1,320 @@
+#include "switching/history.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "files/content_hash.h"
+#include "text/line_reader.h"
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+constexpr std::string_view RECORD = "entry.cfg";
+// Beside the record once every file of the change holds its new content.
+constexpr std::string_view DONE_MARK = "done";
+constexpr std::string_view KIND_TAG = "{KIND}";
+constexpr std::string_view TIME_TAG = "{TIME}";
+constexpr std::string_view FROM_TAG = "{FROM}";
+constexpr std::string_view TO_TAG = "{TO}";
+constexpr std::string_view FILE_TAG = "{FILE}";
+constexpr std::string_view OLD_TAG = "{OLD}";
+constexpr std::string_view NEW_TAG = "{NEW}";
+constexpr std::size_t ID_DIGITS = 6;
+
+std::string in(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
+
+std::string utcNow() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+bool isId(std::string_view name) {
+    return name.size() == ID_DIGITS &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The history's entry folders, oldest first.
+std::vector<std::string> entryIds(const DataFolder& data) {
+    std::vector<std::string> ids;
+    for (auto& name : os::folderEntries(data.historyFolder())) {
+        if (isId(name)) {
+            ids.push_back(std::move(name));
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::string nextId(const std::vector<std::string>& ids) {
+    const long next = ids.empty() ? 1 : std::stol(ids.back()) + 1;
+    std::string id = std::to_string(next % 1000000);
+    return std::string(ID_DIGITS - id.size(), '0') + id;
+}
+
+// Written once, into the entry's new folder, before any file is replaced: a
+// record cut short by a killed process is one of a change that replaced
+// nothing yet. (No temporary file and move: a change must be recordable
+// where only the replace of the user's file itself would fail.)
+bool writeRecord(const HistoryEntry& entry, os::FileError& error) {
+    std::string text;
+    const auto line = [&text](std::string_view tag, std::string_view value) {
+        text.append(tag).append(value).append(LINE_END);
+    };
+    line(KIND_TAG, entry.label.kind == HistoryKind::Undo ? "undo" : "switch");
+    line(TIME_TAG, entry.time);
+    line(FROM_TAG, entry.label.from);
+    line(TO_TAG, entry.label.to);
+    for (const auto& file : entry.files) {
+        line(FILE_TAG, file.target);
+        line(OLD_TAG, file.oldCopy.substr(file.oldCopy.find_last_of('/') + 1));
+        line(NEW_TAG, hashText(file.newHash));
+    }
+    const std::string path = in(entry.folder, RECORD);
+    const int fd = os::createForWriting(path);
+    const bool written =
+        fd >= 0 && os::writeAll(fd, text.data(), text.size()) && os::flushToDisk(fd) && os::closeFile(fd);
+    if (!written) {
+        error = {path, os::lastError()};
+    }
+    return written;
+}
+
+// Marks the change done: every one of its files holds its new content.
+void markDone(const HistoryEntry& entry) {
+    const int fd = os::createForWriting(in(entry.folder, DONE_MARK));
+    if (fd >= 0) {
+        os::closeFile(fd);
+    }
+}
+
+// Removes an entry, and the history with it when it was the only one.
+void removeEntry(const DataFolder& data, const HistoryEntry& entry) {
+    os::removeFolder(entry.folder);
+    if (os::folderEntries(data.historyFolder()).empty()) {
+        os::removeFolder(data.historyFolder());
+    }
+}
+
+std::optional<HistoryEntry> readRecord(const std::string& folder, const std::string& id) {
+    LineReader reader;
+    if (!openLineReader(reader, in(folder, RECORD))) {
+        return std::nullopt;
+    }
+    HistoryEntry entry;
+    entry.folder = folder;
+    entry.id = id;
+    entry.state = os::isRegularFile(in(folder, DONE_MARK)) ? HistoryState::Done : HistoryState::Pending;
+    bool complete = false;
+    std::string line;
+    while (readLine(reader, line)) {
+        const std::string_view text = line;
+        const auto value = [&text](std::string_view tag) { return std::string(text.substr(tag.size())); };
+        if (startsWith(text, KIND_TAG)) {
+            entry.label.kind = value(KIND_TAG) == "undo" ? HistoryKind::Undo : HistoryKind::Switch;
+        } else if (startsWith(text, TIME_TAG)) {
+            entry.time = value(TIME_TAG);
+        } else if (startsWith(text, FROM_TAG)) {
+            entry.label.from = value(FROM_TAG);
+        } else if (startsWith(text, TO_TAG)) {
+            entry.label.to = value(TO_TAG);
+        } else if (startsWith(text, FILE_TAG)) {
+            entry.files.push_back({value(FILE_TAG), {}, 0});
+        } else if (startsWith(text, OLD_TAG) && !entry.files.empty()) {
+            entry.files.back().oldCopy = in(folder, value(OLD_TAG));
+        } else if (startsWith(text, NEW_TAG) && !entry.files.empty()) {
+            entry.files.back().newHash = parseHashText(value(NEW_TAG)).value_or(0);
+            complete = true;
+        }
+    }
+    // A record cut short (or a folder without one) is of a change that had
+    // not begun to replace files.
+    if (reader.failed() || !complete) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// Keeps the old bytes of `target`: a second name for the file where the
+// file system allows (nothing is copied, and the file a replace moves aside
+// is this one), else a copy.
+bool keepOldBytes(const std::string& target, const std::string& oldCopy, os::FileError& error) {
+    const std::string file = os::linkedFile(target);
+    if (os::hardLink(file, oldCopy)) {
+        return true;
+    }
+    AtomicFile copy(oldCopy, oldCopy + ".tmp");
+    if (!copy.create() || !copy.writeContentOf(file) || !copy.commit()) {
+        error = copy.error();
+        return false;
+    }
+    return true;
+}
+
+// Gives `target` the bytes of `oldCopy` back, the same safe way as any
+// replace.
+bool putBack(const DataFolder& data, const HistoryFile& file, os::FileError& error) {
+    AtomicFile out(file.target, data.restoreTemporary());
+    if (!out.create() || !out.writeContentOf(file.oldCopy) || !out.commit()) {
+        error = out.error();
+        return out.replaced();
+    }
+    return true;
+}
+
+// Whether `target` holds what the change wrote into it.
+bool holdsNew(const HistoryFile& file) {
+    os::FileError ignored;
+    return hashOfFile(file.target, ignored) == file.newHash;
+}
+
+void prune(const DataFolder& data) {
+    const std::vector<std::string> ids = entryIds(data);
+    for (std::size_t i = 0; i + HISTORY_KEPT < ids.size(); ++i) {
+        os::removeFolder(in(data.historyFolder(), ids[i]));
+    }
+}
+
+}  // namespace
+
+std::vector<HistoryEntry> loadHistory(const DataFolder& data) {
+    std::vector<HistoryEntry> history;
+    const std::vector<std::string> ids = entryIds(data);
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        if (auto entry = readRecord(in(data.historyFolder(), *id), *id)) {
+            history.push_back(std::move(*entry));
+        }
+    }
+    return history;
+}
+
+CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryLabel& label) {
+    CommitOutcome outcome;
+    HistoryEntry entry;
+    entry.id = nextId(entryIds(data));
+    entry.folder = in(data.historyFolder(), entry.id);
+    entry.label = label;
+    entry.time = utcNow();
+    const auto nothingChanged = [&] {
+        removeEntry(data, entry);
+        outcome.result = CommitResult::NothingChanged;
+        return outcome;
+    };
+    if (!os::makeFolder(data.historyFolder()) || !os::makeFolder(entry.folder)) {
+        outcome.error = {entry.folder, os::lastError()};
+        return nothingChanged();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // Finished, the file's fingerprint covers all it holds.
+        const bool finished = files[i]->finish();
+        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
+        if (!finished || !keepOldBytes(file.target, file.oldCopy, outcome.error)) {
+            if (!finished) {
+                outcome.error = files[i]->error();
+            }
+            return nothingChanged();
+        }
+        entry.files.push_back(std::move(file));
+    }
+    // From here on a killed process leaves the record pending, and the
+    // next start makes the files agree.
+    if (!writeRecord(entry, outcome.error)) {
+        return nothingChanged();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit()) {
+            continue;
+        }
+        if (outcome.error.path.empty()) {
+            outcome.error = files[i]->error();
+        }
+        // Moved, but its folder could not be flushed: the file holds its
+        // new content, which may not survive a power cut. The others follow,
+        // and the change is not reported as done.
+        if (files[i]->replaced()) {
+            outcome.result = CommitResult::NotFlushed;
+            continue;
+        }
+        for (std::size_t done = 0; done < i; ++done) {
+            os::FileError ignored;
+            if (!putBack(data, entry.files[done], ignored)) {
+                outcome.newFiles.push_back(entry.files[done].target);
+            }
+        }
+        if (outcome.newFiles.empty()) {
+            return nothingChanged();
+        }
+        outcome.result = CommitResult::PartlyChanged;
+        return outcome;
+    }
+    markDone(entry);
+    prune(data);
+    return outcome;
+}
+
+RepairOutcome repairInterrupted(const DataFolder& data) {
+    RepairOutcome outcome;
+    const std::vector<HistoryEntry> history = loadHistory(data);
+    const auto pending = std::find_if(history.begin(), history.end(),
+                                      [](const HistoryEntry& entry) { return entry.state == HistoryState::Pending; });
+    if (pending == history.end()) {
+        return outcome;
+    }
+    HistoryEntry entry = *pending;
+    outcome.label = entry.label;
+    std::vector<const HistoryFile*> replaced;
+    for (const auto& file : entry.files) {
+        if (holdsNew(file)) {
+            replaced.push_back(&file);
+        }
+    }
+    if (replaced.empty()) {
+        removeEntry(data, entry);
+        outcome.result = RepairResult::NothingChanged;
+        return outcome;
+    }
+    if (replaced.size() == entry.files.size()) {
+        markDone(entry);
+        outcome.result = RepairResult::Completed;
+        return outcome;
+    }
+    for (const HistoryFile* file : replaced) {
+        if (!putBack(data, *file, outcome.error)) {
+            outcome.result = RepairResult::Failed;
+            return outcome;
+        }
+        outcome.files.push_back(file->target);
+    }
+    removeEntry(data, entry);
+    outcome.result = RepairResult::PutBack;
+    return outcome;
+}
+
+const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history) {
+    const auto done = std::find_if(history.begin(), history.end(),
+                                   [](const HistoryEntry& entry) { return entry.state == HistoryState::Done; });
+    return done == history.end() ? nullptr : &*done;
+}
+
+std::string changedSince(const HistoryEntry& entry, os::FileError& error) {
+    for (const auto& file : entry.files) {
+        const auto hash = hashOfFile(file.target, error);
+        if (!hash || *hash != file.newHash) {
+            return file.target;
+        }
+    }
+    return {};
+}
+
+}  // namespace docroot
