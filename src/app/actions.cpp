@@ -1,5 +1,6 @@
 #include "app/actions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/outcome_reports.h"
@@ -105,6 +106,13 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
 }
 
 void repairShown(Screen& screen, const Context& context) {
+    // Looked for without the lock, which another instance starting at the
+    // same moment would otherwise find taken.
+    const std::vector<HistoryEntry> history = loadHistory(context.data);
+    if (std::none_of(history.begin(), history.end(),
+                     [](const HistoryEntry& entry) { return entry.state == HistoryState::Pending; })) {
+        return;
+    }
     // An instance that holds the lock may be in the middle of its change.
     os::FolderLock lock = lockOf(context.data);
     if (lock.tryLock() != os::LockResult::Taken) {
