@@ -469,5 +469,25 @@ TEST(SandboxPortTest, ServerThatCannotListenIsReportedNotReady) {
     EXPECT_EQ(leftOf({0, root}), "");
 }
 
+// scripts/run answers arguments it cannot use with its own usage, before it
+// installs or builds anything.
+TEST(SandboxRunScriptTest, UnusableArgumentsShowItsUsage) {
+    const fs::path run = fs::path(SANDBOX_SCRIPT).parent_path().parent_path() / "scripts" / "run";
+    const std::vector<std::vector<std::string>> cases{
+        {"--port", "abc"}, {"--port"}, {"--port", "0"}, {"--port", "65536"}, {"--port", "80", "81"}, {"--dist", "x"},
+        {"--help-me"}};
+    ScopedTempDir temp;
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        std::vector<std::string> argv{run.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        SpawnSettings settings;
+        settings.output = temp.path / "run.txt";
+        writeFile(settings.output, "");
+        EXPECT_EQ(runCommand(argv, settings, COMMAND_LIMIT), 2);
+        EXPECT_EQ(readFile(settings.output), "usage: scripts/run [--port N | --dist]   (N: a TCP port, 1 to 65535)\n");
+    }
+}
+
 }  // namespace
 }  // namespace docroot::testing
