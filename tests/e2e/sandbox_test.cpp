@@ -197,8 +197,7 @@ public:
         waitUntil(
             [&] {
                 const std::string shown = text();
-                return shown.find(MENU_PROMPT) != std::string::npos ||
-                       shown.find("sandbox: ") != std::string::npos;
+                return shown.find(MENU_PROMPT) != std::string::npos || shown.find("sandbox: ") != std::string::npos;
             },
             READY_LIMIT, POLL);
         const std::string shown = text();
@@ -217,57 +216,40 @@ public:
     int input = -1;
 };
 
-class SandboxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sandbox.emplace(temp.path, freeLocalPort());
-        ASSERT_GE(sandbox->input, 0);
-        const auto announced = sandbox->awaitMenu();
-        ASSERT_TRUE(announced) << sandbox->text();
-        port = announced->port;
-        root = announced->root;
-        ASSERT_TRUE(fs::is_directory(root)) << sandbox->text();
-        // The D-Bus daemon, the stand-in and the server at least.
-        EXPECT_GE(processesNaming(root).size(), 3u);
-    }
+// The sandbox's command line, as a user types it in another terminal.
+std::string sandboxCommand(const fs::path& root, const std::vector<std::string>& args, const fs::path& out,
+                           int& status) {
+    writeFile(out, "");
+    std::vector<std::string> argv{(root / "docroot-switch").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    SpawnSettings settings;
+    settings.output = out;
+    status = runCommand(argv, settings, COMMAND_LIMIT);
+    return readFile(out);
+}
 
-    // The sandbox's command line, as a user types it in another terminal.
-    std::string command(const std::vector<std::string>& args, int& status) const {
-        const fs::path out = temp.path / "command.txt";
-        writeFile(out, "");
-        std::vector<std::string> argv{(root / "docroot-switch").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        SpawnSettings settings;
-        settings.output = out;
-        status = runCommand(argv, settings, COMMAND_LIMIT);
-        return readFile(out);
-    }
-
-    // Expects the sandbox to end with `expectedStatus` and to leave nothing.
-    void expectEverythingStopped(int expectedStatus) {
-        EXPECT_EQ(waitForExit(sandbox->process, END_LIMIT), expectedStatus) << sandbox->text();
-        EXPECT_EQ(leftOf({port, root}), "") << sandbox->text();
-    }
-
+TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
     ScopedTempDir temp;
-    std::optional<Sandbox> sandbox;
-    int port = 0;
-    fs::path root;  // the sandbox's own folder
-};
-
-TEST_F(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
+    Sandbox sandbox(temp.path, freeLocalPort());
+    const auto announced = sandbox.awaitMenu();
+    ASSERT_TRUE(announced) << sandbox.text();
+    const fs::path root = announced->root;
+    const int port = announced->port;
+    // The D-Bus daemon, the stand-in and the server at least.
+    EXPECT_GE(processesNaming(root).size(), 3u);
+    const fs::path out = temp.path / "command.txt";
     const std::string firstPage = readFile(root / "wamp64" / "www" / "index.html");
     const std::string blogPage = readFile(root / "projects" / "blog" / "index.html");
     EXPECT_EQ(pageAt(port, firstPage), firstPage);
 
     int status = -1;
-    const std::string switched = command({"switch", "blog"}, status);
+    const std::string switched = sandboxCommand(root, {"switch", "blog"}, out, status);
     EXPECT_EQ(status, 0) << switched;
     EXPECT_EQ(switched,
               "HTTPD Modified! Project switched.\nThe virtual host for localhost in " +
                   (root / "wamp64" / "bin" / "apache" / "apache2.4" / "conf" / "extra" / "httpd-vhosts.conf").string() +
                   " points there too.\nRestarting WAMP Service, please wait...\nService started successfully!\n");
-    const std::string shown = command({"status"}, status);
+    const std::string shown = sandboxCommand(root, {"status"}, out, status);
     EXPECT_EQ(status, 0) << shown;
     EXPECT_NE(shown.find("DocumentRoot: Blog (" + (root / "projects" / "blog").string() + ")\n"), std::string::npos)
         << shown;
@@ -275,8 +257,9 @@ TEST_F(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
 
     EXPECT_EQ(pageAt(port, blogPage), blogPage);
 
-    sandbox->endInput();
-    expectEverythingStopped(0);
+    sandbox.endInput();
+    EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 0) << sandbox.text();
+    EXPECT_EQ(leftOf(*announced), "") << sandbox.text();
 }
 
 // Signals as a terminal sends them: Ctrl-C and a hang-up to the process
@@ -360,13 +343,13 @@ TEST(SandboxTerminalTest, ClosedTerminalLeavesNothing) {
     ASSERT_EQ(status, 0);
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        std::string pane = tmux.run({"new-window", "-d", "-t", "sandbox", "-P", "-F", "#{pane_id}",
-                                     "bash --norc --noprofile -i"});
+        std::string pane =
+            tmux.run({"new-window", "-d", "-t", "sandbox", "-P", "-F", "#{pane_id}", "bash --norc --noprofile -i"});
         pane.erase(pane.find_last_not_of('\n') + 1);
         ASSERT_EQ(pane.rfind('%', 0), 0u) << pane;
         tmux.run({"send-keys", "-t", pane, "-l",
-                  std::string(SANDBOX_SCRIPT) + " --tool " + DOCROOT_SWITCH_EXE + " --manager " +
-                      MANAGER_STAND_IN_EXE + " --port " + std::to_string(freeLocalPort())});
+                  std::string(SANDBOX_SCRIPT) + " --tool " + DOCROOT_SWITCH_EXE + " --manager " + MANAGER_STAND_IN_EXE +
+                      " --port " + std::to_string(freeLocalPort())});
         tmux.run({"send-keys", "-t", pane, "Enter"});
         std::string screen;
         waitUntil(
@@ -460,8 +443,7 @@ TEST(SandboxPortTest, ServerThatCannotListenIsReportedNotReady) {
     EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 1) << sandbox.text();
     const std::string shown = sandbox.text();
     EXPECT_EQ(shown.find(READY_LINE), std::string::npos) << shown;
-    EXPECT_NE(shown.find("sandbox: the web server did not start: another program has port 65535.\n"),
-              std::string::npos)
+    EXPECT_NE(shown.find("sandbox: the web server did not start: another program has port 65535.\n"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("Address already in use"), std::string::npos) << shown;
     const fs::path root = sandboxFolderIn(shown);
@@ -474,8 +456,8 @@ TEST(SandboxPortTest, ServerThatCannotListenIsReportedNotReady) {
 TEST(SandboxRunScriptTest, UnusableArgumentsShowItsUsage) {
     const fs::path run = fs::path(SANDBOX_SCRIPT).parent_path().parent_path() / "scripts" / "run";
     const std::vector<std::vector<std::string>> cases{
-        {"--port", "abc"}, {"--port"}, {"--port", "0"}, {"--port", "65536"}, {"--port", "80", "81"}, {"--dist", "x"},
-        {"--help-me"}};
+        {"--port", "abc"},      {"--port"},      {"--port", "0"}, {"--port", "65536"},
+        {"--port", "80", "81"}, {"--dist", "x"}, {"--help-me"}};
     ScopedTempDir temp;
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
