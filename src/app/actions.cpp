@@ -6,10 +6,12 @@
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
+#include "os/process.h"
 #include "projects/project_lookup.h"
 #include "switching/history.h"
 #include "switching/restart.h"
 #include "switching/switch.h"
+#include "text/unified_diff.h"
 
 namespace docroot {
 
@@ -123,6 +125,36 @@ void repairShown(Screen& screen, const Context& context) {
     lock.unlock();
     show(screen, reportOf(repair));
     endIfInterrupted(screen);
+}
+
+int dryRunShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project) {
+    const DataFolder own = context.data.withTemporaryTag("dry-run-" + std::to_string(os::currentProcessId()));
+    ConfigSwitch change(own, httpdConfPath, project, context.server);
+    SwitchOutcome outcome = change.prepare();
+    Report report;
+    bool changes = false;
+    for (const auto& file : change.preparedFiles()) {
+        LineReader before;
+        LineReader after;
+        os::ErrorCode code = 0;
+        if (!openLineReader(before, file.target, &code) || !openLineReader(after, file.temporary, &code)) {
+            return show(screen, fileErrorReport(Told::ReadConfigFailed, {file.target, code}));
+        }
+        std::string diff;
+        unifiedDiff(before, after, file.target, file.target, [&diff](std::string_view piece) { diff.append(piece); });
+        changes = changes || !diff.empty();
+        report.add(Told::Result, std::move(diff));
+    }
+    if (outcome.result == SwitchResult::Done) {
+        outcome = change.check();
+    }
+    if (outcome.result != SwitchResult::Done) {
+        return show(screen, report.append(reportOf(outcome)));
+    }
+    if (!changes) {
+        report.add(Told::DryRunNoChange);
+    }
+    return show(screen, report.add(change.checkedByServer() ? Told::DryRunAccepted : Told::DryRunUnchecked));
 }
 
 int restartServiceShown(Screen& screen, const Context& context) {

@@ -25,6 +25,11 @@ int storeLocationShown(Screen& screen, const Context& context, const std::string
 int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
                        const Project& project);
 
+// Everything a switch does up to the server's check, and nothing after: the
+// diff of each file that would change, then the server's verdict. No file
+// is replaced and no lock taken; its temporary files are its own.
+int dryRunShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project);
+
 // Restarts the service as a switch does, under the writer lock.
 int restartServiceShown(Screen& screen, const Context& context);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/actions.h"
+#include "app/json_output.h"
 #include "app/messages.h"
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
@@ -93,25 +94,36 @@ std::optional<Project> namedProject(const Command& command, const std::string& t
     return project;
 }
 
-int listProjects(const Command& command) {
+int listProjects(const Command& command, bool json) {
     const LoadedProjects loaded = projectsOf(command);
     if (!loaded.read) {
         return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
     }
     const std::optional<std::string> live = liveRoot(command.context.data, command.secondLook());
+    if (json) {
+        say(command.screen.out, projectsJson(loaded.projects, live));
+        return EXIT_DONE;
+    }
     for (const auto& project : loaded.projects) {
         say(command.screen.out, projectLine(live && samePath(project.src, *live) ? "* " : "  ", project));
     }
     return EXIT_DONE;
 }
 
-int showStatus(const Command& command) {
+int showStatus(const Command& command, bool json) {
     const Context& context = command.context;
-    return show(command.screen,
-                reportOf(gatherStatus(context.data, context.manager, context.server, command.secondLook())));
+    const Status status = gatherStatus(context.data, context.manager, context.server, command.secondLook());
+    Report report = reportOf(status);
+    // The document holds what the text's result lines say; the errors stay
+    // as they are, on standard error.
+    if (json && status.projects.read && status.location.read) {
+        std::erase_if(report.entries, [](const ReportEntry& entry) { return entry.told == Told::Result; });
+        report.entries.insert(report.entries.begin(), ReportEntry{Told::Result, statusJson(status), {}, {}, {}});
+    }
+    return show(command.screen, report);
 }
 
-int switchTo(const Command& command, const std::string& typed) {
+int switchTo(const Command& command, const std::string& typed, bool dryRun) {
     int status = EXIT_DONE;
     const std::optional<Project> project = namedProject(command, typed, status);
     if (!project) {
@@ -123,6 +135,9 @@ int switchTo(const Command& command, const std::string& typed) {
     }
     if (!isUsable(command, stored.path)) {
         return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
+    }
+    if (dryRun) {
+        return dryRunShown(command.screen, command.context, stored.path, *project);
     }
     return switchProjectShown(command.screen, command.context, stored.path, *project);
 }
@@ -209,36 +224,73 @@ struct CommandSpec {
     std::string_view name;
     std::size_t required = 0;  // operands that must be given
     std::size_t optional = 0;  // operands that may follow them
+    std::string_view options = {};  // those it takes, each between spaces
 };
 
 constexpr CommandSpec COMMANDS[] = {
-    {"list"},   {"status"},    {"current"},        {"switch", 1}, {"restart"}, {"history"},   {"undo"},
-    {"add", 2}, {"delete", 1}, {"location", 0, 1}, {"--help"},    {"-h"},      {"--version"},
+    {"list", 0, 0, " --json "},
+    {"status", 0, 0, " --json "},
+    {"current"},
+    {"switch", 1, 0, " --dry-run -n "},
+    {"restart"},
+    {"history", 0, 0, " --json "},
+    {"undo"},
+    {"add", 2},
+    {"delete", 1},
+    {"location", 0, 1},
+    {"--help"},
+    {"-h"},
+    {"--version"},
 };
 
 struct ParsedCommand {
     std::string_view name;
     std::vector<std::string> operands;
+    std::vector<std::string> options;
+
+    bool has(std::string_view option) const {
+        return std::find(options.begin(), options.end(), option) != options.end();
+    }
 };
 
+bool looksLikeOption(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
+
 // The command the arguments name; nothing, with the usage error shown, when
-// they name none.
+// they name none. Options may come anywhere after the command; "--" ends them.
 std::optional<ParsedCommand> parseCommand(const Command& command, const std::vector<std::string>& args) {
     Report usage;
     const std::string word = args.empty() ? std::string() : args.front();
     const auto spec = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
                                    [&word](const CommandSpec& known) { return known.name == word; });
     if (spec == std::end(COMMANDS)) {
-        usage.add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand, word);
-    } else if (args.size() - 1 < spec->required) {
-        usage.add(Told::MissingArgument, args.back());
-    } else if (args.size() - 1 > spec->required + spec->optional) {
-        usage.add(Told::UnexpectedArgument, args[1 + spec->required + spec->optional]);
-    } else {
-        return ParsedCommand{spec->name, {args.begin() + 1, args.end()}};
+        show(command.screen,
+             usage.add(looksLikeOption(word) ? Told::UnknownOption : Told::UnknownCommand, word).add(Told::Usage));
+        return std::nullopt;
     }
-    show(command.screen, usage.add(Told::Usage));
-    return std::nullopt;
+    ParsedCommand parsed{spec->name, {}, {}};
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && looksLikeOption(arg)) {
+            if (spec->options.find(" " + arg + " ") == std::string_view::npos) {
+                show(command.screen, usage.add(Told::UnknownOption, arg).add(Told::Usage));
+                return std::nullopt;
+            }
+            parsed.options.push_back(arg);
+        } else if (parsed.operands.size() == spec->required + spec->optional) {
+            show(command.screen, usage.add(Told::UnexpectedArgument, arg).add(Told::Usage));
+            return std::nullopt;
+        } else {
+            parsed.operands.push_back(arg);
+        }
+    }
+    if (parsed.operands.size() < spec->required) {
+        show(command.screen, usage.add(Told::MissingArgument, args.back()).add(Told::Usage));
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 int runCommand(const Command& command, const std::vector<std::string>& args) {
@@ -248,6 +300,7 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
     }
     const std::string_view name = parsed->name;
     const std::vector<std::string>& operands = parsed->operands;
+    const bool json = parsed->has("--json");
     Console& out = command.screen.out;
     if (name == "--help" || name == "-h") {
         say(out, messages::USAGE);
@@ -261,22 +314,23 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
     // A change that a killed process left half done is mended first.
     repairShown(command.screen, command.context);
     if (name == "list") {
-        return listProjects(command);
+        return listProjects(command, json);
     }
     if (name == "status") {
-        return showStatus(command);
+        return showStatus(command, json);
     }
     if (name == "current") {
         return showCurrent(command);
     }
     if (name == "switch") {
-        return switchTo(command, operands[0]);
+        return switchTo(command, operands[0], parsed->has("--dry-run") || parsed->has("-n"));
     }
     if (name == "restart") {
         return restartServiceShown(command.screen, command.context);
     }
     if (name == "history") {
-        return show(command.screen, historyReport(loadHistory(command.context.data)));
+        const std::vector<HistoryEntry> history = loadHistory(command.context.data);
+        return show(command.screen, json ? Report().add(Told::Result, historyJson(history)) : historyReport(history));
     }
     if (name == "undo") {
         return undoLast(command);

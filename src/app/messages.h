@@ -90,8 +90,8 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
 inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [list | status | current | switch NAME | restart | history | undo | add NAME PATH"
-    " | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [list [--json] | status [--json] | current | switch NAME [--dry-run] | restart"
+    " | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
 inline constexpr std::string_view HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -101,13 +101,15 @@ inline constexpr std::string_view HELP =
     "                   and the service's state\n"
     "  current          the name of the project the server points at\n"
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
-    "                   the project's name or the beginning of only one project's name\n"
+    "                   the project's name or the beginning of only one project's name;\n"
+    "                   with --dry-run (-n), show the change and the server's verdict only\n"
     "  restart          restart the service as a switch does\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
+    "  --json           (list, status, history) one JSON document instead of text\n"
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
@@ -123,6 +125,12 @@ inline constexpr std::string_view ONE_LINE_ONLY = "A project's name and folder m
 inline constexpr std::string_view UNKNOWN_PROJECT = "No project's name is or begins with: {}\n";
 inline constexpr std::string_view AMBIGUOUS_PROJECT = "More than one project's name is or begins with: {}\n";
 inline constexpr std::string_view PROJECTS_ARE = "The projects:";
+// A dry run: the diff of each file, then the server's verdict.
+inline constexpr std::string_view DRY_RUN_ACCEPTED =
+    "The web server accepts the new configuration. Nothing was changed: this was a dry run.\n";
+inline constexpr std::string_view DRY_RUN_UNCHECKED =
+    "No server program was found to check the new configuration. Nothing was changed: this was a dry run.\n";
+inline constexpr std::string_view DRY_RUN_NO_CHANGE = "No file would change.\n";
 // The history of switches, and undo.
 inline constexpr std::string_view HISTORY_EMPTY = "No switch has been made yet.\n";
 inline constexpr std::string_view NOTHING_TO_UNDO = "There is no switch to undo.\n";

@@ -17,6 +17,14 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // The same folder, with temporary files of their own for a change that
+    // runs without the writer lock (a dry run): `tag` goes into their names.
+    DataFolder withTemporaryTag(std::string tag) const {
+        DataFolder tagged = *this;
+        tagged.tag_ = "." + std::move(tag);
+        return tagged;
+    }
+
     // Where httpd.conf is: one line.
     std::string locationFile() const { return in("httpd.cfg"); }
     std::string locationTemporary() const { return in("httpd-out.cfg"); }
@@ -24,12 +32,12 @@ public:
     std::string projectFile() const { return in("projects.cfg"); }
     std::string projectTemporary() const { return in("temp.cfg"); }
     // The rewritten httpd.conf before it is put in place.
-    std::string configTemporary() const { return in("httpd-temp.cfg"); }
+    std::string configTemporary() const { return in("httpd-temp" + tag_ + ".cfg"); }
     // The rewritten virtual-host files, numbered from 1.
-    std::string hostTemporary(std::size_t number) const { return numbered("httpd-vhost-", number); }
+    std::string hostTemporary(std::size_t number) const { return numbered("httpd-vhost" + tag_ + "-", number); }
     // The copies of including files that let the server check the rewritten
     // files together, numbered from 1.
-    std::string checkCopy(std::size_t number) const { return numbered("httpd-check-", number); }
+    std::string checkCopy(std::size_t number) const { return numbered("httpd-check" + tag_ + "-", number); }
     // The switches made, a folder for each, with the old bytes of the files
     // each replaced.
     std::string historyFolder() const { return in("history"); }
@@ -39,12 +47,13 @@ public:
     std::string lockFile() const { return in("docroot-switch.lock"); }
 
 private:
-    std::string in(const char* name) const { return path_ + "/" + name; }
-    std::string numbered(const char* prefix, std::size_t number) const {
+    std::string in(const std::string& name) const { return path_ + "/" + name; }
+    std::string numbered(const std::string& prefix, std::size_t number) const {
         return in(prefix) + std::to_string(number) + ".cfg";
     }
 
     std::string path_ = "data";
+    std::string tag_;
 };
 
 }  // namespace docroot

@@ -46,6 +46,9 @@ struct ProgramRun {
 
 // Runs `program` directly, no shell between, with `args` passed as they
 // are; its standard input is empty.
+// The number the system knows this process by.
+long currentProcessId();
+
 ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit, std::size_t maxOutput);
 

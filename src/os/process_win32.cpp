@@ -175,4 +175,6 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     return run;
 }
 
+long currentProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
 }  // namespace docroot::os

@@ -137,6 +137,11 @@ public:
     void dropCheckCopies() { copied_.clear(); }
 
     // The changed files, in the order they are put in place.
+    void collect(std::vector<const AtomicFile*>& files) const {
+        for (const auto& [file, out] : changed_) {
+            files.push_back(out.get());
+        }
+    }
     void collect(std::vector<AtomicFile*>& files) const {
         for (const auto& [file, out] : changed_) {
             files.push_back(out.get());
@@ -239,6 +244,8 @@ struct ConfigSwitch::Steps {
     ServerAnswer answer;
     Plan plan;
     bool mainChanges = true;
+    bool mainWritten = false;
+    bool checked = false;  // the server's program ran
     // The file the server is to check, where that is not what it checked
     // while it told the hosts.
     std::string toCheck;
@@ -248,6 +255,7 @@ struct ConfigSwitch::Steps {
 SwitchOutcome ConfigSwitch::Steps::askServer() {
     const ServerReply reply =
         server.check(httpdConfPath, mainChanges ? data.configTemporary() : httpdConfPath, SERVER_ACCOUNT);
+    checked = reply.ran;
     if (reply.refused) {
         return refused(reply.lines);
     }
@@ -262,6 +270,7 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
     if (result != SwitchResult::Done) {
         return failed(result, error);
     }
+    mainWritten = true;
     // The server checks the new httpd.conf and says which virtual hosts
     // answer for localhost, and where they are defined.
     if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
@@ -303,6 +312,7 @@ SwitchOutcome ConfigSwitch::Steps::restore() {
         if (isMain(file) && (!main.create() || !main.writeContentOf(file.oldCopy) || !main.finish())) {
             return failed(SwitchResult::WriteFailed, main.error());
         }
+        mainWritten = mainWritten || isMain(file);
     }
     if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
         return asked;
@@ -342,6 +352,22 @@ ConfigSwitch::~ConfigSwitch() = default;
 
 const std::string& ConfigSwitch::oldMainRoot() const { return steps_->heads.lastRoot; }
 
+std::vector<ConfigSwitch::PreparedFile> ConfigSwitch::preparedFiles() const {
+    const Steps& s = *steps_;
+    std::vector<PreparedFile> files;
+    if (s.mainWritten) {
+        files.push_back({s.httpdConfPath, s.main.temporaryPath()});
+    }
+    std::vector<const AtomicFile*> others;
+    s.plan.collect(others);
+    for (const AtomicFile* file : others) {
+        files.push_back({file->target(), file->temporaryPath()});
+    }
+    return files;
+}
+
+bool ConfigSwitch::checkedByServer() const { return steps_->checked; }
+
 SwitchOutcome ConfigSwitch::prepare() {
     SwitchOutcome outcome = steps_->undone != nullptr ? steps_->restore() : steps_->rewrite();
     steps_->prepared = outcome.result == SwitchResult::Done;
@@ -354,6 +380,7 @@ SwitchOutcome ConfigSwitch::check() {
         return {};
     }
     const ServerReply again = s.server.check(s.httpdConfPath, s.toCheck, {});
+    s.checked = s.checked || again.ran;
     // Removed at once: a process ended later (a closed console window) must
     // not leave them behind.
     s.plan.dropCheckCopies();

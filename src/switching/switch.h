@@ -62,6 +62,16 @@ public:
     // written in httpd.conf ("" where none was seen).
     const std::string& oldMainRoot() const;
 
+    // After prepare: each file that changes and the temporary file holding
+    // its new content, httpd.conf first.
+    struct PreparedFile {
+        std::string target;
+        std::string temporary;
+    };
+    std::vector<PreparedFile> preparedFiles() const;
+    // Whether the server's program ran to check the configuration.
+    bool checkedByServer() const;
+
 private:
     struct Steps;
     std::unique_ptr<Steps> steps_;

@@ -7,8 +7,8 @@ namespace docroot::testing {
 namespace {
 
 const std::string USAGE =
-    "usage: docroot-switch [list | status | current | switch NAME | restart | history | undo | add NAME PATH"
-    " | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [list [--json] | status [--json] | current | switch NAME [--dry-run] | restart"
+    " | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -18,13 +18,15 @@ const std::string HELP =
     "                   and the service's state\n"
     "  current          the name of the project the server points at\n"
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
-    "                   the project's name or the beginning of only one project's name\n"
+    "                   the project's name or the beginning of only one project's name;\n"
+    "                   with --dry-run (-n), show the change and the server's verdict only\n"
     "  restart          restart the service as a switch does\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
     "  add NAME PATH    add a project\n"
     "  delete NAME      delete a project\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
+    "  --json           (list, status, history) one JSON document instead of text\n"
     "\n"
     "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
     "the new configuration (nothing applied), 4 the configuration was applied but the\n"
@@ -94,6 +96,9 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {{"add", "Name", "path", "more"}, "", "unexpected argument \"more\"\n" + USAGE, 2},
         {{"delete"}, "", "missing argument after \"delete\"\n" + USAGE, 2},
         {{"location", "a", "b"}, "", "unexpected argument \"b\"\n" + USAGE, 2},
+        {{"list", "--jsn"}, "", "unknown option \"--jsn\"\n" + USAGE, 2},
+        {{"delete", "--json", "Shop"}, "", "unknown option \"--json\"\n" + USAGE, 2},
+        {{"switch", "--dry-run"}, "", "missing argument after \"--dry-run\"\n" + USAGE, 2},
     };
     const std::string before = files();
     for (const auto& c : cases) {

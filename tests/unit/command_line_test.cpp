@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/report.h"
 #include "support/fake_server_program.h"
 #include "support/fake_service_manager.h"
@@ -135,6 +137,96 @@ TEST_F(InProcessCommandLineTest, CurrentNamesTheLiveProjectAndRestartRestartsAsA
 
     manager.stateAnswers = {os::ServiceState::Stopped};
     EXPECT_EQ(run({"restart"}).status, EXIT_NOT_RESTARTED);
+}
+
+// Everything up to the server's check and nothing after: the diff, the
+// verdict, no file replaced, nothing restarted, no temporary file left.
+TEST_F(InProcessCommandLineTest, ADryRunShowsTheChangeAndTheVerdictAndChangesNothing) {
+    const std::string before = readFile(conf);
+    const std::string diff = "--- " + conf + "\n+++ " + conf +
+                             "\n@@ -1,3 +1,3 @@\n-DocumentRoot \"/srv/www\"\n-<Directory \"/srv/www\">\n"
+                             "+DocumentRoot \"/srv/shop\"\n+<Directory \"/srv/shop\">\n </Directory>\n";
+    server.answer = [](const FakeServerProgram::Run&) { return ServerReply{true, false, {}}; };
+    for (const char* flag : {"--dry-run", "-n"}) {
+        const CommandResult result = run({"switch", flag, "shop"});
+        EXPECT_EQ(result.out, diff + "The web server accepts the new configuration. Nothing was changed: this was a dry run.\n");
+        EXPECT_EQ(result.status, EXIT_DONE);
+    }
+    server.answer = [](const FakeServerProgram::Run&) {
+        return ServerReply{true, true, {"AH00526: Syntax error on line 1 of x:"}};
+    };
+    const CommandResult refused = run({"switch", "shop", "-n"});
+    EXPECT_EQ(refused.out, diff);
+    EXPECT_EQ(refused.err, "The web server rejected the new configuration, so it was not applied:\n"
+                           "AH00526: Syntax error on line 1 of x:\n");
+    EXPECT_EQ(refused.status, EXIT_REFUSED);
+
+    EXPECT_EQ(readFile(conf), before);
+    EXPECT_TRUE(manager.calls.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "data"), fs::directory_iterator()), 2);
+}
+
+// Names and paths with quotes, backslashes, tabs and other letters come
+// back as they are stored.
+TEST_F(InProcessCommandLineTest, TheJsonDocumentsHoldTheStatusAsItIs) {
+    writeFile(data.projectFile(),
+              fileLines({"{PROJECT_NAME}Sh\"op\\ \tТест", "{PROJECT_SRC}/srv/www", "{PROJECT_NAME}Café", "{PROJECT_SRC}/srv/café"}));
+    const auto listed = nlohmann::json::parse(run({"list", "--json"}).out);
+    ASSERT_EQ(listed["projects"].size(), 2u);
+    EXPECT_EQ(listed["projects"][0]["name"], "Sh\"op\\ \tТест");
+    EXPECT_EQ(listed["projects"][0]["path"], "/srv/www");
+    EXPECT_EQ(listed["projects"][0]["live"], true);
+    EXPECT_EQ(listed["projects"][1]["name"], "Café");
+    EXPECT_EQ(listed["projects"][1]["live"], false);
+
+    manager.stateAnswers = {os::ServiceState::Stopped};
+    const CommandResult status = run({"status", "--json"});
+    EXPECT_EQ(status.err, "");
+    const auto document = nlohmann::json::parse(status.out);
+    EXPECT_EQ(document["httpdConf"], conf);
+    EXPECT_EQ(document["usable"], true);
+    EXPECT_EQ(document["documentRoot"]["path"], "/srv/www");
+    EXPECT_EQ(document["documentRoot"]["project"], "Sh\"op\\ \tТест");
+    EXPECT_EQ(document["service"]["name"], "wampapache");
+    EXPECT_EQ(document["service"]["state"], "stopped");
+}
+
+// A switch, its undo (which puts back every byte), and the history of both;
+// an undo after the file was edited by hand names it and changes nothing.
+TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
+    const std::string before = readFile(conf);
+    EXPECT_EQ(run({"history"}).out, "No switch has been made yet.\n");
+    EXPECT_EQ(run({"undo"}).err, "There is no switch to undo.\n");
+    ASSERT_EQ(run({"switch", "shop"}).status, EXIT_DONE);
+    const std::string switched = readFile(conf);
+
+    const CommandResult undone = run({"undo"});
+    EXPECT_EQ(undone.out,
+              "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+              "Service started successfully!\n");
+    EXPECT_EQ(undone.status, EXIT_DONE);
+    EXPECT_EQ(readFile(conf), before);
+
+    const auto history = nlohmann::json::parse(run({"history", "--json"}).out)["history"];
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]["kind"], "undo");
+    EXPECT_EQ(history[0]["from"], "Shop");
+    EXPECT_EQ(history[0]["to"], "Www");
+    EXPECT_EQ(history[1]["kind"], "switch");
+    EXPECT_EQ(history[1]["from"], "Www");
+    EXPECT_EQ(history[1]["to"], "Shop");
+    EXPECT_EQ(history[1]["files"], nlohmann::json::array({conf}));
+    const std::string text = run({"history"}).out;
+    EXPECT_NE(text.find(" UTC  undo    Shop -> Www\n    " + conf + "\n"), std::string::npos) << text;
+
+    // The undo of the undo is the switch again.
+    writeFile(conf, before + "# edited by hand\n");
+    const CommandResult refused = run({"undo"});
+    EXPECT_EQ(refused.err, conf + " was changed after the last switch; nothing was undone.\n");
+    EXPECT_EQ(refused.status, EXIT_FATAL);
+    writeFile(conf, before);
+    EXPECT_EQ(run({"undo"}).status, EXIT_DONE);
+    EXPECT_EQ(readFile(conf), switched);
 }
 
 }  // namespace
