@@ -22,6 +22,7 @@ constexpr std::string_view ALIAS = "alias ";
 constexpr std::string_view WILD_ALIAS = "wild alias ";
 constexpr std::string_view LOCALHOST = "localhost";
 constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
+constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
 constexpr std::string_view DEFINE = "Define: ";
 constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
 
@@ -275,8 +276,8 @@ std::string unquoted(std::string_view text) {
 ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
     ServerAnswer answer;
     HostTableReader hostTable(answer.virtualHosts);
-    // The files that include the current one, with their indentation.
-    std::vector<std::pair<std::size_t, std::string>> includers;
+    // The files that include the current one: their indentation and index.
+    std::vector<std::pair<std::size_t, int>> includers;
     Section section = Section::None;
     for (const std::string& line : lines) {
         if (line == INCLUDES_HEADER) {
@@ -286,6 +287,9 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
         } else if (startsWith(line, SERVER_ROOT)) {
             section = Section::None;
             answer.serverRoot = unquoted(std::string_view(line).substr(SERVER_ROOT.size()));
+        } else if (startsWith(line, MAIN_DOCUMENT_ROOT)) {
+            section = Section::None;
+            answer.mainDocumentRoot = unquoted(std::string_view(line).substr(MAIN_DOCUMENT_ROOT.size()));
         } else if (startsWith(line, DEFINE)) {
             const std::string_view definition = std::string_view(line).substr(DEFINE.size());
             const auto equals = definition.find('=');
@@ -303,9 +307,10 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
             }
             IncludedFile file{std::string(included->path), "", included->includeLine};
             if (!includers.empty()) {
-                file.includedBy = includers.back().second;
+                file.includer = includers.back().second;
+                file.includedBy = answer.includedFiles[static_cast<std::size_t>(file.includer)].path;
             }
-            includers.emplace_back(included->indent, file.path);
+            includers.emplace_back(included->indent, static_cast<int>(answer.includedFiles.size()));
             answer.includedFiles.push_back(std::move(file));
         }
     }
@@ -346,8 +351,8 @@ std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
 }
 
 std::string answerPath(const ServerAnswer& answer, const std::string& path) {
-    const bool absolute = !path.empty() && (path.front() == '/' || path.front() == '\\' ||
-                                            (path.size() >= 2 && path[1] == ':'));
+    const bool absolute =
+        !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'));
     return absolute || answer.serverRoot.empty() ? path : answer.serverRoot + "/" + path;
 }
 

@@ -325,6 +325,110 @@ void rewriteCountingLines(LineReader& in, const TextSink& out, const RewriteRule
 
 }  // namespace
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+
+// The end of the physical line that begins at `at`: one past its LF, or the
+// end of `lines`.
+std::size_t lineEndAfter(std::string_view lines, std::size_t at) {
+    const auto lineFeed = lines.find('\n', at);
+    return lineFeed == std::string_view::npos ? lines.size() : lineFeed + 1;
+}
+
+// The line end of `line`: CR LF, LF or none.
+std::string_view lineEndOf(std::string_view line) {
+    if (line.ends_with("\r\n")) {
+        return line.substr(line.size() - 2);
+    }
+    return line.ends_with('\n') ? line.substr(line.size() - 1) : std::string_view();
+}
+
+// One reading: each directive the decider changes is replaced.
+ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer* answer, const std::string& quoted,
+                                 ConfigViewBuilder& builder, ChangeDecider& decider, std::vector<int>& replaced,
+                                 const std::function<const TextSink*(std::size_t file)>& copyTo) {
+    ConfigReadOptions options;
+    options.directives = viewDirectives();
+    options.answer = answer;
+    options.copyTo = copyTo;
+    replaced.assign(builder.view().files.size(), 0);
+    return readConfig(mainPath, options, [&](const ConfigDirective& directive, std::string& replacement) {
+        const auto block = builder.take(directive);
+        if (!decider.decide(directive, block)) {
+            return false;
+        }
+        replacement = replacementLines(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead);
+        ++replaced[directive.file];
+        return true;
+    });
+}
+
+}  // namespace
+
+std::string replacementLines(std::string_view lines, std::string_view quotedPath, bool sectionHead) {
+    const std::size_t firstEnd = lineEndAfter(lines, 0);
+    const std::string_view first = lines.substr(0, firstEnd);
+    std::size_t at = 0;
+    while (at < first.size() && isBlank(first[at])) {
+        ++at;
+    }
+    std::string replacement(first.substr(0, at));
+    // The name as written: up to white space, across a continuation.
+    for (; at < lines.size() && !isSpace(lines[at]); ++at) {
+        const std::size_t end = lineEndAfter(lines, at);
+        if (lines[at] == '\\' && (at + 1 == end - 1 || (at + 2 == end - 1 && lines[at + 1] == '\r'))) {
+            at = end - 1;
+            continue;
+        }
+        replacement.push_back(lines[at]);
+    }
+    replacement.append(" ").append(quotedPath).append(sectionHead ? ">" : "").append(lineEndOf(first));
+    for (std::size_t from = firstEnd; from < lines.size();) {
+        const std::size_t end = lineEndAfter(lines, from);
+        replacement.append(lineEndOf(lines.substr(from, end - from)));
+        from = end;
+    }
+    return replacement;
+}
+
+ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnswer* answer,
+                                   std::string_view projectPath,
+                                   const std::function<const TextSink*(std::size_t file)>& copyTo) {
+    const std::string quoted = apacheQuoted(projectPath);
+    ConfigRewrite rewrite;
+    std::vector<int> replaced;
+    // The first reading decides each line with what has been read so far.
+    ConfigViewBuilder builder(configFiles(mainPath, answer));
+    LocalhostChooser chooser(builder.view(), answer);
+    ChangeDecider decider(builder.view(), chooser, answer, nullptr);
+    rewrite.read = readAndReplace(mainPath, answer, quoted, builder, decider, replaced, copyTo);
+    rewrite.readings = 1;
+    if (!rewrite.read.read) {
+        return rewrite;
+    }
+    rewrite.plan = planChanges(builder.view(), answer);
+    if (!decider.agreesWith(rewrite.plan)) {
+        // A second follows the plan for the whole configuration.
+        ConfigViewBuilder again(configFiles(mainPath, answer));
+        LocalhostChooser chooserAgain(again.view(), answer);
+        ChangeDecider exact(again.view(), chooserAgain, answer, &rewrite.plan);
+        rewrite.read = readAndReplace(mainPath, answer, quoted, again, exact, replaced, copyTo);
+        rewrite.readings = 2;
+        if (!rewrite.read.read) {
+            return rewrite;
+        }
+    }
+    rewrite.view = std::move(builder.view());
+    for (std::size_t file = 0; file < replaced.size(); ++file) {
+        if (replaced[file] > 0) {
+            rewrite.files.push_back({file, rewrite.view.files[file], replaced[file]});
+        }
+    }
+    return rewrite;
+}
+
 bool rewriteConfig(LineReader& in, const TextSink& out, const RewriteRules& rules, HeadRule& heads) {
     const std::string quoted = apacheQuoted(rules.src);
     MainRules main(quoted, heads);
