@@ -13,11 +13,18 @@ constexpr std::string_view ANY_ADDRESS = "*";
 constexpr std::string_view IPV4_LOOPBACK = "127.0.0.1";
 constexpr std::string_view IPV6_LOOPBACK = "[::1]";
 
+// An IPv6 address of every interface: "[::]", "[::0]" and the like.
+bool isIpv6Wildcard(std::string_view address) {
+    return address.size() > 2 && address.front() == '[' && address.back() == ']' &&
+           address.substr(1, address.size() - 2).find_first_not_of(":0") == std::string_view::npos;
+}
+
 // An address of a <VirtualHost> head or a Listen directive as the server
 // lists it: every wildcard as "*", and localhost as the address the server
 // takes for it.
 std::string normalAddress(std::string_view address) {
-    if (address.empty() || address == "*" || address == "_default_" || address == "0.0.0.0" || address == "[::]") {
+    if (address.empty() || address == "*" || address == "_default_" || address == "0.0.0.0" ||
+        isIpv6Wildcard(address)) {
         return std::string(ANY_ADDRESS);
     }
     if (equalsNoCase(address, "localhost")) {
@@ -197,13 +204,16 @@ std::vector<LocalPlace> LocalhostChooser::reachablePlaces() const {
             places.push_back(std::move(place));
         }
     };
+    // A socket on every IPv6 address takes IPv4 connections too, as the
+    // server sets it up by default on Linux.
     for (const auto& listen : view_.listens) {
-        const std::string address = listen.address.empty() ? std::string() : normalAddress(listen.address);
-        const bool both = listen.address.empty() || equalsNoCase(listen.address, "localhost");
-        if (both || address == ANY_ADDRESS || address == IPV4_LOOPBACK) {
+        const std::string_view address = listen.address;
+        const bool both =
+            address.empty() || address == "*" || isIpv6Wildcard(address) || equalsNoCase(address, "localhost");
+        if (both || address == "0.0.0.0" || address == IPV4_LOOPBACK) {
             add(IPV4_LOOPBACK, listen.port);
         }
-        if (both || listen.address == "[::]" || address == IPV6_LOOPBACK) {
+        if (both || address == IPV6_LOOPBACK) {
             add(IPV6_LOOPBACK, listen.port);
         }
     }
@@ -343,6 +353,7 @@ LocalhostHosts LocalhostChooser::result() const {
 LocalhostHosts localhostHostsOf(const ConfigView& view, const ServerAnswer* answer) {
     LocalhostChooser chooser(view, answer);
     for (std::size_t block = 0; block < view.hosts.size(); ++block) {
+        chooser.blockStarted(block);
         chooser.blockRead(block);
     }
     return chooser.result();
