@@ -51,7 +51,7 @@ Candidate candidateOf(const ConfigDirective& directive) {
 
 ChangeDecider::ChangeDecider(const ConfigView& view, LocalhostChooser& chooser, const ServerAnswer* answer,
                              const ChangePlan* plan)
-    : view_(view), chooser_(chooser), answer_(answer), plan_(plan) {
+    : view_(view), chooser_(chooser), plan_(plan) {
     if (answer != nullptr && !answer->mainDocumentRoot.empty()) {
         answerRoot_ = configPathKey({}, answer->mainDocumentRoot);
         mainRoots_.insert(answerRoot_);

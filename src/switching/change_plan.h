@@ -74,7 +74,6 @@ private:
 
     const ConfigView& view_;
     LocalhostChooser& chooser_;
-    const ServerAnswer* answer_;
     const ChangePlan* plan_;
     std::string answerRoot_;  // the server's main document root, as a key; "" when unknown
     // The old roots known so far: the main server's, and those of the hosts

@@ -348,13 +348,14 @@ std::string_view lineEndOf(std::string_view line) {
 // One reading: each directive the decider changes is replaced.
 ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer* answer, const std::string& quoted,
                                  ConfigViewBuilder& builder, ChangeDecider& decider, std::vector<int>& replaced,
-                                 const std::function<const TextSink*(std::size_t file)>& copyTo) {
+                                 const std::function<const TextSink*(std::size_t file)>& copyTo,
+                                 const std::function<LineReader&()>& openMain) {
     ConfigReadOptions options;
     options.directives = viewDirectives();
     options.answer = answer;
     options.copyTo = copyTo;
     replaced.assign(builder.view().files.size(), 0);
-    return readConfig(mainPath, options, [&](const ConfigDirective& directive, std::string& replacement) {
+    const ConfigVisitor visitor = [&](const ConfigDirective& directive, std::string& replacement) {
         const auto block = builder.take(directive);
         if (!decider.decide(directive, block)) {
             return false;
@@ -362,7 +363,11 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
         replacement = replacementLines(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead);
         ++replaced[directive.file];
         return true;
-    });
+    };
+    if (!openMain) {
+        return readConfig(mainPath, options, visitor);
+    }
+    return readConfig(openMain(), mainPath, options, visitor);
 }
 
 }  // namespace
@@ -370,21 +375,32 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
 std::string replacementLines(std::string_view lines, std::string_view quotedPath, bool sectionHead) {
     const std::size_t firstEnd = lineEndAfter(lines, 0);
     const std::string_view first = lines.substr(0, firstEnd);
-    std::size_t at = 0;
-    while (at < first.size() && isBlank(first[at])) {
-        ++at;
+    std::size_t indent = 0;
+    while (indent < first.size() && isBlank(first[indent])) {
+        ++indent;
     }
-    std::string replacement(first.substr(0, at));
-    // The name as written: up to white space, across a continuation.
-    for (; at < lines.size() && !isSpace(lines[at]); ++at) {
-        const std::size_t end = lineEndAfter(lines, at);
-        if (lines[at] == '\\' && (at + 1 == end - 1 || (at + 2 == end - 1 && lines[at + 1] == '\r'))) {
-            at = end - 1;
-            continue;
+    // The name as written: the first word of the lines joined.
+    std::string joined;
+    for (std::size_t from = 0; from < lines.size();) {
+        const std::size_t end = lineEndAfter(lines, from);
+        std::string_view line = lines.substr(from, end - from);
+        if (line.ends_with("\\\r\n") || line.ends_with("\\\n")) {
+            line = line.substr(0, line.rfind('\\'));
         }
-        replacement.push_back(lines[at]);
+        joined.append(line);
+        from = end;
     }
-    replacement.append(" ").append(quotedPath).append(sectionHead ? ">" : "").append(lineEndOf(first));
+    std::size_t name = 0;
+    while (name < joined.size() && isSpace(joined[name])) {
+        ++name;
+    }
+    std::size_t nameEnd = name;
+    while (nameEnd < joined.size() && !isSpace(joined[nameEnd])) {
+        ++nameEnd;
+    }
+    std::string replacement(first.substr(0, indent));
+    replacement.append(joined, name, nameEnd - name).append(" ").append(quotedPath);
+    replacement.append(sectionHead ? ">" : "").append(lineEndOf(first));
     for (std::size_t from = firstEnd; from < lines.size();) {
         const std::size_t end = lineEndAfter(lines, from);
         replacement.append(lineEndOf(lines.substr(from, end - from)));
@@ -395,7 +411,8 @@ std::string replacementLines(std::string_view lines, std::string_view quotedPath
 
 ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnswer* answer,
                                    std::string_view projectPath,
-                                   const std::function<const TextSink*(std::size_t file)>& copyTo) {
+                                   const std::function<const TextSink*(std::size_t file)>& copyTo,
+                                   const std::function<LineReader&()>& openMain) {
     const std::string quoted = apacheQuoted(projectPath);
     ConfigRewrite rewrite;
     std::vector<int> replaced;
@@ -403,7 +420,7 @@ ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnsw
     ConfigViewBuilder builder(configFiles(mainPath, answer));
     LocalhostChooser chooser(builder.view(), answer);
     ChangeDecider decider(builder.view(), chooser, answer, nullptr);
-    rewrite.read = readAndReplace(mainPath, answer, quoted, builder, decider, replaced, copyTo);
+    rewrite.read = readAndReplace(mainPath, answer, quoted, builder, decider, replaced, copyTo, openMain);
     rewrite.readings = 1;
     if (!rewrite.read.read) {
         return rewrite;
@@ -414,7 +431,7 @@ ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnsw
         ConfigViewBuilder again(configFiles(mainPath, answer));
         LocalhostChooser chooserAgain(again.view(), answer);
         ChangeDecider exact(again.view(), chooserAgain, answer, &rewrite.plan);
-        rewrite.read = readAndReplace(mainPath, answer, quoted, again, exact, replaced, copyTo);
+        rewrite.read = readAndReplace(mainPath, answer, quoted, again, exact, replaced, copyTo, openMain);
         rewrite.readings = 2;
         if (!rewrite.read.read) {
             return rewrite;
