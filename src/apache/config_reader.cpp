@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace docroot {
 
@@ -105,6 +110,103 @@ void lowerInto(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         out[i] = lowerAscii(text[i]);
     }
+}
+
+// Where, in a block of up to 64 bytes, the line feeds, the blanks (white
+// space but the LF) and the backslashes are: bit i for byte i.
+struct BlockMasks {
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t backslashes = 0;
+};
+
+BlockMasks masksOf(const char* data, std::size_t size) {
+    BlockMasks masks;
+#if defined(__SSE2__) || defined(_M_X64)
+    if (size == 64) {
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i four = _mm_set1_epi8(4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i backslash = _mm_set1_epi8('\\');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+            const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
+            // TAB, LF, VT, FF, CR: 9 to 13.
+            const __m128i controls = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, tab), four), zero);
+            const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_andnot_si128(lineFeeds, controls));
+            const auto shift = static_cast<unsigned>(16 * part);
+            masks.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineFeeds))) << shift;
+            masks.blanks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << shift;
+            masks.backslashes |=
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))))
+                << shift;
+        }
+        return masks;
+    }
+#endif
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        masks.lineFeeds |= data[i] == '\n' ? bit : 0;
+        masks.blanks |= data[i] != '\n' && isSpace(data[i]) ? bit : 0;
+        masks.backslashes |= data[i] == '\\' ? bit : 0;
+    }
+    return masks;
+}
+
+// Passes over the lines from `at` (a line's start) that need no closer
+// look: those whose first character past the indentation no directive the
+// reading wants can begin with, and that are not continued. Every line in
+// [at, size) ends in an LF. Returns the start of the first line that needs
+// a closer look, or `size`; counts the lines passed in `lines`, never more
+// than `limit`. Sixty-four bytes at a time: nearly every line of a large
+// configuration is passed over here.
+std::size_t skipPlainLines(const char* data, std::size_t at, std::size_t size, const std::array<bool, 256>& interesting,
+                           std::int64_t& lines, std::int64_t limit) {
+    std::size_t lineStart = at;
+    bool inIndentation = true;  // the bytes of the current line so far are blanks
+    for (std::size_t block = at; block < size; block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, size - block);
+        const std::uint64_t valid = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+        const BlockMasks masks = masksOf(data + block, length);
+        // The first byte past the indentation of each line: the addition
+        // carries a bit at the start of each indentation to its end.
+        const std::uint64_t starts = ((masks.lineFeeds << 1) | (inIndentation ? 1 : 0)) & valid;
+        const std::uint64_t indented = starts & masks.blanks;
+        const std::uint64_t sum = masks.blanks + indented;
+        // The next block begins a line, or the indentation of one.
+        inIndentation = sum < masks.blanks || (masks.lineFeeds >> 63) != 0;
+        std::uint64_t firsts = ((sum & ~masks.blanks) | (starts & ~masks.blanks)) & valid;
+        std::uint64_t events = 0;
+        for (; firsts != 0; firsts &= firsts - 1) {
+            const int bit = std::countr_zero(firsts);
+            events |= interesting[static_cast<unsigned char>(data[block + static_cast<std::size_t>(bit)])]
+                          ? std::uint64_t{1} << bit
+                          : 0;
+        }
+        for (std::uint64_t backslashes = masks.backslashes; backslashes != 0; backslashes &= backslashes - 1) {
+            const int bit = std::countr_zero(backslashes);
+            const std::size_t next = block + static_cast<std::size_t>(bit) + 1;
+            if (data[next] == '\n' || (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n')) {
+                events |= std::uint64_t{1} << bit;
+            }
+        }
+        // Up to the line of the first event, within the limit.
+        const std::uint64_t before = events == 0 ? masks.lineFeeds : masks.lineFeeds & ((events & -events) - 1);
+        const auto count = static_cast<std::int64_t>(std::popcount(before));
+        if (lines + count > limit) {
+            return lineStart;
+        }
+        lines += count;
+        if (before != 0) {
+            lineStart = block + static_cast<std::size_t>(64 - std::countl_zero(before));
+        }
+        if (events != 0) {
+            return lineStart;
+        }
+    }
+    return size;
 }
 
 // One reading of the configuration's files.
@@ -221,9 +323,19 @@ private:
     // one piece.
     bool readPiece(FileState& state, std::string_view piece, int depth) {
         const char* data = piece.data();
+        const bool allEnded = !piece.empty() && piece.back() == '\n';
         std::size_t runStart = 0;  // the first byte not yet copied
         std::size_t at = 0;
         while (at < piece.size()) {
+            if (allEnded && !state.continued) {
+                std::int64_t passed = 0;
+                at = skipPlainLines(data, at, piece.size(), interesting_, passed,
+                                    static_cast<std::int64_t>(state.nextInclude) - state.line - 1);
+                state.line += static_cast<int>(passed);
+                if (at == piece.size()) {
+                    break;
+                }
+            }
             const auto* lineFeed = static_cast<const char*>(std::memchr(data + at, '\n', piece.size() - at));
             const std::size_t end = lineFeed == nullptr ? piece.size() : static_cast<std::size_t>(lineFeed - data) + 1;
             ++state.line;
@@ -391,6 +503,9 @@ private:
             return false;
         }
         text.remove_prefix(start);
+        if (!mayBeWanted(text)) {
+            return false;
+        }
         if (text.find('$') != std::string_view::npos) {
             resolveInto(text, defines_, resolved_);
             text = resolved_;
@@ -483,6 +598,22 @@ private:
         }
     }
 
+    // Whether a line that begins with `text` may be a directive to hand on
+    // or a setting: a plain first word must be one of their names (a section,
+    // a quote or a definition in it is looked at closely).
+    bool mayBeWanted(std::string_view text) {
+        std::size_t end = 0;
+        while (end < text.size() && !isSpace(text[end])) {
+            const char c = text[end];
+            if (c == '<' || c == '$' || c == '"' || c == '\'') {
+                return true;
+            }
+            ++end;
+        }
+        lowerInto(text.substr(0, end), name_);
+        return name_ == DEFINE || name_ == UNDEFINE || name_ == SERVER_ROOT || wanted(name_);
+    }
+
     bool wanted(std::string_view name) const {
         for (const auto want : options_.directives) {
             if (want == name) {
@@ -537,7 +668,6 @@ void cleanInto(std::string_view path, std::string& out) {
     }
     const std::size_t root = out.size();
     const bool absolute = root > 0 && out.back() == '/';
-    std::vector<std::size_t> starts;  // of the segments kept
     while (at < path.size()) {
         std::size_t end = at;
         while (end < path.size() && !isSeparator(path[end])) {
@@ -549,9 +679,11 @@ void cleanInto(std::string_view path, std::string& out) {
             continue;
         }
         if (segment == "..") {
-            if (!starts.empty() && out.compare(starts.back(), std::string::npos, "..") != 0) {
-                out.resize(starts.back() > root ? starts.back() - 1 : root);
-                starts.pop_back();
+            // The last segment kept begins after the last '/' past the root.
+            const auto slash = out.rfind('/');
+            const std::size_t last = slash == std::string::npos || slash < root ? root : slash + 1;
+            if (out.size() > root && out.compare(last, std::string::npos, "..") != 0) {
+                out.resize(last > root ? last - 1 : root);
                 continue;
             }
             if (absolute) {
@@ -561,7 +693,6 @@ void cleanInto(std::string_view path, std::string& out) {
         if (out.size() > root) {
             out.push_back('/');
         }
-        starts.push_back(out.size());
         out.append(segment);
     }
 }
@@ -607,10 +738,22 @@ std::string configPath(std::string_view serverRoot, std::string_view path) {
     return absolute.append(path);
 }
 
+void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room) {
+    room.clear();
+    if (isAbsolute(path) || serverRoot.empty()) {
+        cleanInto(path, room);
+    } else {
+        key.assign(serverRoot).append("/").append(path);
+        cleanInto(key, room);
+    }
+    pathKeyInto(room, key);
+}
+
 std::string configPathKey(std::string_view serverRoot, std::string_view path) {
-    std::string cleaned;
-    cleanInto(configPath(serverRoot, path), cleaned);
-    return pathKey(cleaned);
+    std::string key;
+    std::string room;
+    configPathKeyInto(serverRoot, path, key, room);
+    return key;
 }
 
 bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::string_view other) {

@@ -106,6 +106,8 @@ bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::stri
 
 // The key under which sameConfigPath compares `path`.
 std::string configPathKey(std::string_view serverRoot, std::string_view path);
+// The same into `key`, with `room` for the work: the two keep their room.
+void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room);
 
 // Whether a directive stands inside a <VirtualHost> section; the innermost
 // one, or null.

@@ -48,7 +48,9 @@ std::optional<ListenAddress> parseListen(std::string_view argument) {
 ConfigViewBuilder::ConfigViewBuilder(std::vector<std::string> files) { view_.files = std::move(files); }
 
 std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& directive) {
-    view_.serverRoot = directive.serverRoot;
+    if (view_.serverRoot != directive.serverRoot) {
+        view_.serverRoot = directive.serverRoot;
+    }
     if (directive.name == VIRTUAL_HOST) {
         if (directive.kind == DirectiveKind::SectionHead) {
             HostBlock host;
@@ -74,7 +76,11 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
         if (host != nullptr) {
             host->documentRoot = std::move(root);
         } else {
-            view_.mainDocumentRoots.push_back(std::move(root));
+            configPathKeyInto(directive.serverRoot, arguments[0], key_, room_);
+            if (view_.mainRootKeys.find(key_) == view_.mainRootKeys.end()) {
+                view_.mainRootKeys.insert(key_);
+            }
+            view_.mainDocumentRoot = std::move(root);
         }
     } else if (directive.name == "servername" && !arguments.empty()) {
         (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];
@@ -117,10 +123,10 @@ std::optional<std::string> mainDocumentRoot(const ConfigView& view, const Server
     if (answer != nullptr && !answer->mainDocumentRoot.empty()) {
         return answer->mainDocumentRoot;
     }
-    if (view.mainDocumentRoots.empty()) {
+    if (!view.mainDocumentRoot) {
         return std::nullopt;
     }
-    return view.mainDocumentRoots.back().value;
+    return view.mainDocumentRoot->value;
 }
 
 std::optional<std::string> hostDocumentRoot(const ConfigView& view, const HostBlock& host, const ServerAnswer* answer) {

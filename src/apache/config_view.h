@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,11 @@ struct HostBlock {
 struct ConfigView {
     std::vector<std::string> files;  // by the reader's index (configFiles)
     std::string serverRoot;          // the last in force
-    // The main server's DocumentRoot lines (outside every virtual host),
-    // each made absolute: the last is the one the server keeps.
-    std::vector<PlacedValue> mainDocumentRoots;
+    // The main server's last DocumentRoot (outside every virtual host), the
+    // one the server keeps, made absolute; and each value such a line has,
+    // as configPathKey gives it.
+    std::optional<PlacedValue> mainDocumentRoot;
+    std::set<std::string> mainRootKeys;
     std::optional<std::string> mainServerName;
     std::vector<ListenAddress> listens;
     std::vector<HostBlock> hosts;
@@ -69,6 +72,8 @@ public:
 private:
     ConfigView view_;
     std::optional<std::size_t> host_;  // the block being read
+    std::string key_;                  // room for a path's key
+    std::string room_;
 };
 
 struct ConfigViewOutcome {

@@ -25,9 +25,7 @@ bool onlyDecided(const Decided& decided, bool expected) {
 
 ChangePlan planChanges(const ConfigView& view, const ServerAnswer* answer) {
     ChangePlan plan;
-    for (const auto& root : view.mainDocumentRoots) {
-        plan.mainRoots.insert(configPathKey({}, root.value));
-    }
+    plan.mainRoots = view.mainRootKeys;
     if (answer != nullptr && !answer->mainDocumentRoot.empty()) {
         plan.mainRoots.insert(configPathKey({}, answer->mainDocumentRoot));
     }
@@ -54,7 +52,6 @@ ChangeDecider::ChangeDecider(const ConfigView& view, LocalhostChooser& chooser, 
     : view_(view), chooser_(chooser), plan_(plan) {
     if (answer != nullptr && !answer->mainDocumentRoot.empty()) {
         answerRoot_ = configPathKey({}, answer->mainDocumentRoot);
-        mainRoots_.insert(answerRoot_);
     }
 }
 
@@ -70,7 +67,10 @@ bool ChangeDecider::decide(const ConfigDirective& directive, std::optional<std::
     if (candidate == Candidate::DocumentRoot && !block) {
         return true;  // every DocumentRoot of the main server follows the project
     }
-    key_ = candidate == Candidate::Directory ? configPathKey(directive.serverRoot, directive.arguments[0]) : "";
+    key_.clear();
+    if (candidate == Candidate::Directory) {
+        configPathKeyInto(directive.serverRoot, directive.arguments[0], key_, room_);
+    }
     if (plan_ != nullptr) {
         const auto host = block ? plan_->hostRoots.find(*block) : plan_->hostRoots.end();
         if (candidate == Candidate::DocumentRoot) {
@@ -94,10 +94,10 @@ bool ChangeDecider::decide(const ConfigDirective& directive, std::optional<std::
 // The main server's document root as far as the configuration is read: the
 // server's account, else the last DocumentRoot so far.
 std::string ChangeDecider::mainRootSoFar() const {
-    if (!answerRoot_.empty() || view_.mainDocumentRoots.empty()) {
+    if (!answerRoot_.empty() || !view_.mainDocumentRoot) {
         return answerRoot_;
     }
-    return configPathKey({}, view_.mainDocumentRoots.back().value);
+    return configPathKey({}, view_.mainDocumentRoot->value);
 }
 
 std::string ChangeDecider::hostRootSoFar(std::size_t block) const {
@@ -112,10 +112,7 @@ bool ChangeDecider::decideSoFar(Candidate candidate, const std::string& key, std
         }
         return candidate == Candidate::DocumentRoot || (!key.empty() && key == hostRootSoFar(*block));
     }
-    for (; mainRootsSeen_ < view_.mainDocumentRoots.size(); ++mainRootsSeen_) {
-        mainRoots_.insert(configPathKey({}, view_.mainDocumentRoots[mainRootsSeen_].value));
-    }
-    return mainRoots_.count(key) > 0 || hostRoots_.count(key) > 0;
+    return key == answerRoot_ || view_.mainRootKeys.count(key) > 0 || hostRoots_.count(key) > 0;
 }
 
 void ChangeDecider::blockEvent(DirectiveKind kind, std::size_t block) {

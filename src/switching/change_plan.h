@@ -76,14 +76,13 @@ private:
     LocalhostChooser& chooser_;
     const ChangePlan* plan_;
     std::string answerRoot_;  // the server's main document root, as a key; "" when unknown
-    // The old roots known so far: the main server's, and those of the hosts
-    // for localhost whose blocks have been read.
-    std::set<std::string> mainRoots_;
-    std::size_t mainRootsSeen_ = 0;
+    // The roots of the hosts for localhost whose blocks have been read (the
+    // main server's are in the view).
     std::set<std::string> hostRoots_;
     std::unordered_map<std::string, Decided> outside_;
     std::unordered_map<std::size_t, BlockDecisions> blocks_;
-    std::string key_;  // room for the key at hand
+    std::string key_;  // the key at hand, and room to make it
+    std::string room_;
 };
 
 }  // namespace docroot

@@ -360,7 +360,7 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
         if (!decider.decide(directive, block)) {
             return false;
         }
-        replacement = replacementLines(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead);
+        appendReplacement(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead, replacement);
         ++replaced[directive.file];
         return true;
     };
@@ -372,41 +372,34 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
 
 }  // namespace
 
-std::string replacementLines(std::string_view lines, std::string_view quotedPath, bool sectionHead) {
+void appendReplacement(std::string_view lines, std::string_view quotedPath, bool sectionHead, std::string& out) {
     const std::size_t firstEnd = lineEndAfter(lines, 0);
     const std::string_view first = lines.substr(0, firstEnd);
     std::size_t indent = 0;
     while (indent < first.size() && isBlank(first[indent])) {
         ++indent;
     }
+    out.append(first.substr(0, indent));
     // The name as written: the first word of the lines joined.
-    std::string joined;
-    for (std::size_t from = 0; from < lines.size();) {
-        const std::size_t end = lineEndAfter(lines, from);
-        std::string_view line = lines.substr(from, end - from);
-        if (line.ends_with("\\\r\n") || line.ends_with("\\\n")) {
-            line = line.substr(0, line.rfind('\\'));
+    bool named = false;
+    for (std::size_t at = indent; at < lines.size(); ++at) {
+        const char c = lines[at];
+        const bool continuation = c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n");
+        if (continuation) {
+            at = lineEndAfter(lines, at) - 1;
+        } else if (!isSpace(c)) {
+            out.push_back(c);
+            named = true;
+        } else if (named) {
+            break;
         }
-        joined.append(line);
-        from = end;
     }
-    std::size_t name = 0;
-    while (name < joined.size() && isSpace(joined[name])) {
-        ++name;
-    }
-    std::size_t nameEnd = name;
-    while (nameEnd < joined.size() && !isSpace(joined[nameEnd])) {
-        ++nameEnd;
-    }
-    std::string replacement(first.substr(0, indent));
-    replacement.append(joined, name, nameEnd - name).append(" ").append(quotedPath);
-    replacement.append(sectionHead ? ">" : "").append(lineEndOf(first));
+    out.append(" ").append(quotedPath).append(sectionHead ? ">" : "").append(lineEndOf(first));
     for (std::size_t from = firstEnd; from < lines.size();) {
         const std::size_t end = lineEndAfter(lines, from);
-        replacement.append(lineEndOf(lines.substr(from, end - from)));
+        out.append(lineEndOf(lines.substr(from, end - from)));
         from = end;
     }
-    return replacement;
 }
 
 ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnswer* answer,

@@ -54,8 +54,8 @@ ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnsw
 // hands them on): the first keeps its indentation, the directive's name as
 // written and its line end, and gets `quotedPath` (closed with '>' for a
 // section's head); the others, which continued it, are left empty with
-// their own line ends, so that every line keeps its number.
-std::string replacementLines(std::string_view lines, std::string_view quotedPath, bool sectionHead);
+// their own line ends, so that every line keeps its number. Appended to `out`.
+void appendReplacement(std::string_view lines, std::string_view quotedPath, bool sectionHead, std::string& out);
 
 struct RewriteRules {
     std::string_view src;  // the project's folder, written quoted so that Apache reads it back exactly

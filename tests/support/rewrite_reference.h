@@ -118,6 +118,7 @@ inline std::string referenceRewrite(std::string_view text, std::string_view proj
     std::vector<std::string> sections;
     ConfigView view;
     view.files = {"httpd.conf"};
+    std::set<std::string> mainRoots;  // the keys of every main DocumentRoot
     int block = -1;
     for (std::size_t i = 0; i < logical.size(); ++i) {
         std::string_view body = logical[i].text;
@@ -169,7 +170,8 @@ inline std::string referenceRewrite(std::string_view text, std::string_view proj
             if (block >= 0) {
                 view.hosts[static_cast<std::size_t>(block)].documentRoot = root;
             } else {
-                view.mainDocumentRoots.push_back(root);
+                view.mainDocumentRoot = root;
+                mainRoots.insert(configPathKey(serverRoot, words[0]));
             }
         } else if (read.name == "servername" && !words.empty()) {
             (block >= 0 ? view.hosts[static_cast<std::size_t>(block)].serverName : view.mainServerName) = words[0];
@@ -182,11 +184,7 @@ inline std::string referenceRewrite(std::string_view text, std::string_view proj
             }
         }
     }
-    std::set<std::string> mainRoots;
-    for (const auto& root : view.mainDocumentRoots) {
-        mainRoots.insert(configPathKey({}, root.value));
-    }
-    const std::string lastMain = view.mainDocumentRoots.empty() ? "" : view.mainDocumentRoots.back().value;
+    const std::string lastMain = view.mainDocumentRoot ? view.mainDocumentRoot->value : "";
     std::map<int, std::string> hostRoots;  // of the hosts for localhost
     std::set<std::string> allRoots = mainRoots;
     for (const auto& host : localhostHostsOf(view, nullptr).hosts) {

@@ -36,7 +36,7 @@ Rewritten rewritten(const std::string& text, std::string_view project) {
     return result;
 }
 
-TEST(ReplacementLines, KeepsIndentationNameAndLineEnds) {
+TEST(AppendReplacement, KeepsIndentationNameAndLineEnds) {
     const std::string quoted = "\"/p\"";
     const struct {
         std::string lines;
@@ -56,7 +56,9 @@ TEST(ReplacementLines, KeepsIndentationNameAndLineEnds) {
         {"<Directory \\\n/old>", true, "<Directory \"/p\">\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(replacementLines(c.lines, quoted, c.head), c.expected) << c.lines;
+        std::string replacement = "kept:";
+        appendReplacement(c.lines, quoted, c.head, replacement);
+        EXPECT_EQ(replacement, "kept:" + c.expected) << c.lines;
     }
 }
 
@@ -74,7 +76,9 @@ TEST(RewriteConfiguration, KeepsEveryOtherByte) {
         {"mixed, a CR alone, no end at the end", "A\r\nB\rC\n  DocumentRoot x\r\nlast",
          "A\r\nB\rC\n  DocumentRoot \"/p\"\r\nlast"},
         {"the last line changed, without an end", "ServerName x\nDocumentRoot x", "ServerName x\nDocumentRoot \"/p\""},
-        {"a byte order mark", "\xEF\xBB\xBF" "DocumentRoot x\r\n",
+        {"a byte order mark",
+         "\xEF\xBB\xBF"
+         "DocumentRoot x\r\n",
          "\xEF\xBB\xBF"
          "DocumentRoot \"/p\"\r\n"},
         {"trailing blanks and tabs elsewhere", "ServerName x \t\nDocumentRoot x\n",
@@ -99,6 +103,23 @@ TEST(RewriteConfiguration, NamesTheFileItCouldNotRead) {
     const auto rewrite = rewriteConfiguration("/nonexistent/httpd.conf", nullptr, "/p", {});
     EXPECT_FALSE(rewrite.read.read);
     EXPECT_EQ(rewrite.read.error.path, "/nonexistent/httpd.conf");
+}
+
+// The reader passes over plain lines sixty-four bytes at a time: a line
+// that matters must be found wherever it begins in such a block, after an
+// indentation that runs over from the block before, or when its continuation
+// is split between two.
+TEST(RewriteConfiguration, FindsTheLinesThatMatterAcrossBlocks) {
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+        const std::string filler = "#" + std::string(shift, 'x') + "\n";
+        for (const std::string indentation : {"", "  ", "\t\t\t\t\t\t\t\t\t\t"}) {
+            const std::string text =
+                filler + indentation + "DocumentRoot /old\n# a\n" + indentation + "Alias /a \\\r\nDocumentRoot /kept\n";
+            EXPECT_EQ(rewritten(text, "/p").text, filler + indentation + "DocumentRoot \"/p\"\n# a\n" + indentation +
+                                                      "Alias /a \\\r\nDocumentRoot /kept\n")
+                << shift << " " << indentation.size();
+        }
+    }
 }
 
 // The rewrite copies the lines no rule touches in runs, straight from the
@@ -143,12 +164,21 @@ TEST(RewriteConfiguration, MatchesThePlainRulesOnLargeRandomFiles) {
                                             "Listen 80\r",
                                             "\tAllowOverride All",
                                             "ServerAlias 127.0.0.1"};
+    // Most lines of a real file matter to no rule.
+    const std::vector<std::string> plain = {"# The main configuration file of the server.",
+                                            "",
+                                            "    Require all granted",
+                                            "\tAllowOverride All",
+                                            "LoadModule alias_module modules/mod_alias.so",
+                                            "  # DocumentRoot /commented",
+                                            "AddType text/html .shtml",
+                                            "   "};
     const std::vector<std::string> ends = {"\n", "\r\n", "\r\r\n"};
     std::mt19937 random(20261216);
     for (int round = 0; round < 6; ++round) {
         std::string text = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
         while (text.size() < 600 * 1024) {
-            std::string line = kinds[random() % kinds.size()];
+            std::string line = random() % 4 != 0 ? plain[random() % plain.size()] : kinds[random() % kinds.size()];
             if (random() % 400 == 0) {
                 line += std::string(random() % (200 * 1024), 'x');  // a line longer than the buffer
             }
