@@ -19,6 +19,9 @@ namespace {
 
 // Deeper than any configuration; the server itself stops at 128 levels.
 constexpr int MAX_INCLUDE_DEPTH = 128;
+// Sections nest a few levels deep in a configuration the server accepts;
+// heads beyond this depth (of sections never closed) are not counted.
+constexpr std::size_t MAX_SECTION_DEPTH = 64;
 // The line of the next Include of a file that includes nothing more.
 constexpr int NO_INCLUDE = std::numeric_limits<int>::max();
 constexpr std::uint64_t COPY_CHUNK = 128 * 1024;
@@ -83,17 +86,26 @@ bool takeWord(std::string_view& text, std::string& word) {
         text = {};
         return false;
     }
-    word.clear();
     const char quote = text[at];
     const bool quoted = quote == '"' || quote == '\'';
-    if (quoted) {
-        ++at;
-    }
+    at += quoted ? 1 : 0;
+    const std::size_t start = at;
+    bool escaped = false;
     while (at < text.size() && (quoted ? text[at] != quote : !isSpace(text[at]))) {
         const bool escape =
             text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote));
-        at += escape ? 1 : 0;
-        word.push_back(text[at++]);
+        escaped = escaped || escape;
+        at += escape ? 2 : 1;
+    }
+    const std::string_view body = text.substr(start, at - start);
+    if (!escaped) {
+        word.assign(body);
+    } else {
+        word.clear();
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            i += body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\\' || (quoted && body[i + 1] == quote));
+            word.push_back(body[i]);
+        }
     }
     if (quoted && at < text.size()) {
         ++at;  // the closing quote
@@ -112,8 +124,72 @@ void lowerInto(std::string_view text, std::string& out) {
     }
 }
 
-// Where, in a block of up to 64 bytes, the line feeds, the blanks (white
-// space but the LF) and the backslashes are: bit i for byte i.
+// How a line that matters may begin (past its indentation): with the first
+// two characters of a name asked for, in any case; with '<' and the first
+// of a section's; with '$', a quote, VT or FF, followed by anything.
+class PairTable {
+public:
+    void addName(std::string_view name) {
+        if (name.size() >= 2) {
+            for (const char first : {lowerAscii(name[0]), upperAscii(name[0])}) {
+                for (const char second : {lowerAscii(name[1]), upperAscii(name[1])}) {
+                    set(first, second);
+                }
+            }
+        }
+    }
+    void addAnyAfter(char first) {
+        for (int second = 0; second < 256; ++second) {
+            set(first, static_cast<char>(second));
+        }
+    }
+    // Where "</" begins a line, the third character too: a section
+    // followed, or a quote or definition.
+    void addEndOf(char first) {
+        endThird_[static_cast<unsigned char>(lowerAscii(first))] = true;
+        endThird_[static_cast<unsigned char>(upperAscii(first))] = true;
+    }
+    bool has(char first, char second) const {
+        const std::size_t index = pairIndex(first, second);
+        return (bits_[index / 64] >> (index % 64) & 1) != 0;
+    }
+    // Whether the line past its indentation at `text` (which holds at least
+    // `size` bytes, its LF included where it has one) may matter.
+    bool matters(const char* text, std::size_t size) const {
+        const char second = size > 1 ? text[1] : '\0';
+        if (!has(text[0], second)) {
+            return false;
+        }
+        return text[0] != '<' || second != '/' || (size > 2 && endThird_[static_cast<unsigned char>(text[2])]);
+    }
+
+private:
+    static std::size_t pairIndex(char first, char second) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(first)) * 256 + static_cast<unsigned char>(second);
+    }
+    void set(char first, char second) {
+        const std::size_t index = pairIndex(first, second);
+        bits_[index / 64] |= std::uint64_t{1} << (index % 64);
+    }
+    static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+    std::array<std::uint64_t, 256 * 256 / 64> bits_{};
+    std::array<bool, 256> endThird_{};
+};
+
+// The number of bits set: as a few operations where the processor may lack
+// an instruction for it.
+int bitCount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// Where, in a block of up to 64 bytes, the line feeds, the blanks (space,
+// TAB, CR) and the backslashes are: bit i for byte i. (The server's white
+// space also holds VT and FF: a line that begins with them gets a closer
+// look.)
 struct BlockMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t blanks = 0;
@@ -127,15 +203,13 @@ BlockMasks masksOf(const char* data, std::size_t size) {
         const __m128i lineFeed = _mm_set1_epi8('\n');
         const __m128i space = _mm_set1_epi8(' ');
         const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i four = _mm_set1_epi8(4);
-        const __m128i zero = _mm_setzero_si128();
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
         const __m128i backslash = _mm_set1_epi8('\\');
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
             const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
-            // TAB, LF, VT, FF, CR: 9 to 13.
-            const __m128i controls = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, tab), four), zero);
-            const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_andnot_si128(lineFeeds, controls));
+            const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                                                _mm_cmpeq_epi8(bytes, carriageReturn));
             const auto shift = static_cast<unsigned>(16 * part);
             masks.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineFeeds))) << shift;
             masks.blanks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << shift;
@@ -149,25 +223,32 @@ BlockMasks masksOf(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         masks.lineFeeds |= data[i] == '\n' ? bit : 0;
-        masks.blanks |= data[i] != '\n' && isSpace(data[i]) ? bit : 0;
+        masks.blanks |= data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ? bit : 0;
         masks.backslashes |= data[i] == '\\' ? bit : 0;
     }
     return masks;
 }
 
-// Passes over the lines from `at` (a line's start) that need no closer
-// look: those whose first character past the indentation no directive the
-// reading wants can begin with, and that are not continued. Every line in
-// [at, size) ends in an LF. Returns the start of the first line that needs
-// a closer look, or `size`; counts the lines passed in `lines`, never more
-// than `limit`. Sixty-four bytes at a time: nearly every line of a large
-// configuration is passed over here.
-std::size_t skipPlainLines(const char* data, std::size_t at, std::size_t size, const std::array<bool, 256>& interesting,
-                           std::int64_t& lines, std::int64_t limit) {
-    std::size_t lineStart = at;
+// A line that needs a closer look: where it starts, and how many lines of
+// its piece come before it.
+struct LineMark {
+    std::uint32_t start = 0;
+    std::uint32_t linesBefore = 0;
+};
+
+// Finds the lines of `piece` (each ending in an LF) that need a closer look:
+// those that may begin with a directive the reading wants (by the first
+// two characters past the indentation) and those continued with '\'. Every
+// other line is passed over without a look of its own, sixty-four bytes at a
+// time. Returns the number of lines.
+std::uint32_t markLinesToRead(std::string_view piece, const PairTable& interesting, std::vector<LineMark>& marks) {
+    const char* data = piece.data();
+    marks.clear();
+    std::uint32_t lines = 0;
+    std::size_t lineStart = 0;  // of the line the block begins in
     bool inIndentation = true;  // the bytes of the current line so far are blanks
-    for (std::size_t block = at; block < size; block += 64) {
-        const std::size_t length = std::min<std::size_t>(64, size - block);
+    for (std::size_t block = 0; block < piece.size(); block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, piece.size() - block);
         const std::uint64_t valid = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
         const BlockMasks masks = masksOf(data + block, length);
         // The first byte past the indentation of each line: the addition
@@ -177,36 +258,38 @@ std::size_t skipPlainLines(const char* data, std::size_t at, std::size_t size, c
         const std::uint64_t sum = masks.blanks + indented;
         // The next block begins a line, or the indentation of one.
         inIndentation = sum < masks.blanks || (masks.lineFeeds >> 63) != 0;
-        std::uint64_t firsts = ((sum & ~masks.blanks) | (starts & ~masks.blanks)) & valid;
+        std::uint64_t firsts = ((sum & ~masks.blanks) | (starts & ~masks.blanks)) & valid & ~masks.lineFeeds;
         std::uint64_t events = 0;
         for (; firsts != 0; firsts &= firsts - 1) {
             const int bit = std::countr_zero(firsts);
-            events |= interesting[static_cast<unsigned char>(data[block + static_cast<std::size_t>(bit)])]
-                          ? std::uint64_t{1} << bit
-                          : 0;
+            const char* first = data + block + static_cast<std::size_t>(bit);
+            events |= interesting.matters(first, piece.size() - (first - data)) ? std::uint64_t{1} << bit : 0;
         }
         for (std::uint64_t backslashes = masks.backslashes; backslashes != 0; backslashes &= backslashes - 1) {
             const int bit = std::countr_zero(backslashes);
             const std::size_t next = block + static_cast<std::size_t>(bit) + 1;
-            if (data[next] == '\n' || (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n')) {
+            if (data[next] == '\n' || (data[next] == '\r' && next + 1 < piece.size() && data[next + 1] == '\n')) {
                 events |= std::uint64_t{1} << bit;
             }
         }
-        // Up to the line of the first event, within the limit.
-        const std::uint64_t before = events == 0 ? masks.lineFeeds : masks.lineFeeds & ((events & -events) - 1);
-        const auto count = static_cast<std::int64_t>(std::popcount(before));
-        if (lines + count > limit) {
-            return lineStart;
+        for (; events != 0; events &= events - 1) {
+            // The line of the event: after the last line feed before it.
+            const std::uint64_t before = masks.lineFeeds & ((events & -events) - 1);
+            const std::size_t start =
+                before == 0 ? lineStart : block + static_cast<std::size_t>(64 - std::countl_zero(before));
+            const auto mark =
+                LineMark{static_cast<std::uint32_t>(start), lines + static_cast<std::uint32_t>(bitCount(before))};
+            if (marks.empty() || marks.back().start != mark.start) {
+                marks.push_back(mark);
+            }
         }
-        lines += count;
-        if (before != 0) {
-            lineStart = block + static_cast<std::size_t>(64 - std::countl_zero(before));
-        }
-        if (events != 0) {
-            return lineStart;
+        const std::uint64_t lineFeeds = masks.lineFeeds & valid;
+        lines += static_cast<std::uint32_t>(bitCount(lineFeeds));
+        if (lineFeeds != 0) {
+            lineStart = block + static_cast<std::size_t>(64 - std::countl_zero(lineFeeds));
         }
     }
-    return size;
+    return lines;
 }
 
 // One reading of the configuration's files.
@@ -226,13 +309,26 @@ public:
             }
         }
         for (const auto name : {DEFINE, UNDEFINE, SERVER_ROOT}) {
-            markInteresting(name);
+            interesting_.addName(name);
         }
         for (const auto name : options.directives) {
-            markInteresting(name);
+            interesting_.addName(name);
         }
-        for (const char c : {'<', '$', '"', '\''}) {
-            interesting_[static_cast<unsigned char>(c)] = true;
+        for (const char c : {'$', '"', '\'', '\v', '\f'}) {
+            interesting_.addAnyAfter(c);
+        }
+        // '<' and the first letter of each section asked for; "</" and that
+        // of each followed.
+        for (const auto name : options.sections) {
+            interesting_.addName(std::string("<") + name[0]);
+            interesting_.addEndOf(name[0]);
+        }
+        for (const auto name : options.heads) {
+            interesting_.addName(std::string("<") + name[0]);
+        }
+        for (const char c : {'/', '$', '"', '\''}) {
+            interesting_.addName(std::string("<") + c);
+            interesting_.addEndOf(c);
         }
     }
 
@@ -264,21 +360,11 @@ private:
         std::uint64_t heldOffset = 0;
     };
 
-    // A line whose first character is marked may be handed on (or change
-    // a setting); the others are passed over.
-    void markInteresting(std::string_view name) {
-        if (!name.empty()) {
-            const char c = lowerAscii(name[0]);
-            interesting_[static_cast<unsigned char>(c)] = true;
-            interesting_[static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)] = true;
-        }
-    }
-
     bool readFile(LineReader& in, std::size_t file, int depth) {
         FileState state;
         state.file = file;
         state.nextInclude = nextIncludeLine(state);
-        const std::size_t sectionDepth = sections_.size();
+        const std::size_t sectionDepth = depth_;
         // The reader skips a byte order mark.
         state.pieceOffset = in.byteOrderMark() == ByteOrderMark::Utf8 ? UTF8_BYTE_ORDER_MARK.size() : 0;
         for (;;) {
@@ -312,82 +398,133 @@ private:
         if (!readIncluded(state, NO_INCLUDE - 1, depth)) {
             return false;
         }
-        sections_.resize(sectionDepth);
+        depth_ = sectionDepth;
         return true;
     }
 
+    // Where the reading of a piece stands.
+    struct PieceState {
+        std::string_view piece;
+        std::size_t at = 0;        // the start of the next line
+        std::size_t runStart = 0;  // the first byte not yet copied
+    };
+
     // Reads complete physical lines, each ending in an LF but maybe the last
     // of the file, and copies them where the file is copied. Nearly every
-    // line is passed over at a glance (a comment, or a directive no one
-    // asked for), and the runs of lines between those replaced go out in
-    // one piece.
+    // line is passed over unseen (a comment, or a directive no one asked
+    // for), and the runs of lines between those replaced go out in one
+    // piece.
     bool readPiece(FileState& state, std::string_view piece, int depth) {
-        const char* data = piece.data();
-        const bool allEnded = !piece.empty() && piece.back() == '\n';
-        std::size_t runStart = 0;  // the first byte not yet copied
-        std::size_t at = 0;
-        while (at < piece.size()) {
-            if (allEnded && !state.continued) {
-                std::int64_t passed = 0;
-                at = skipPlainLines(data, at, piece.size(), interesting_, passed,
-                                    static_cast<std::int64_t>(state.nextInclude) - state.line - 1);
-                state.line += static_cast<int>(passed);
-                if (at == piece.size()) {
-                    break;
-                }
-            }
-            const auto* lineFeed = static_cast<const char*>(std::memchr(data + at, '\n', piece.size() - at));
-            const std::size_t end = lineFeed == nullptr ? piece.size() : static_cast<std::size_t>(lineFeed - data) + 1;
-            ++state.line;
-            // A backslash right before the line end (a CR allowed between)
-            // continues the line; it is not part of the text.
-            std::size_t contentEnd = end - (lineFeed == nullptr ? 0 : 1);
-            if (lineFeed != nullptr) {
-                const std::size_t beforeCr =
-                    contentEnd > at && data[contentEnd - 1] == '\r' ? contentEnd - 1 : contentEnd;
-                if (beforeCr > at && data[beforeCr - 1] == '\\') {
-                    if (!state.continued) {
-                        state.continued = true;
-                        state.firstLine = state.line;
-                        state.joined.clear();
-                        state.startsInPiece = true;
-                        state.startInPiece = at;
-                        state.heldOffset = state.pieceOffset + at;
-                    }
-                    state.joined.append(data + at, beforeCr - 1 - at);
-                    at = end;
-                    continue;
-                }
-            }
-            if (!state.continued && state.line < state.nextInclude) {
-                std::size_t first = at;
-                while (first < contentEnd && isSpace(data[first])) {
-                    ++first;
-                }
-                if (first == contentEnd || !interesting_[static_cast<unsigned char>(data[first])]) {
-                    at = end;
-                    continue;
-                }
-            }
-            bool replaced = false;
-            if (!endLine(state, piece.substr(0, end), at, runStart, depth, replaced)) {
+        PieceState at{piece};
+        // The end of a line continued from the last piece.
+        while (state.continued && at.at < piece.size()) {
+            if (!readPhysicalLine(state, at, depth)) {
                 return false;
             }
-            if (replaced) {
-                runStart = end;
+        }
+        if (!piece.empty() && piece.back() == '\n') {
+            const int firstLine = state.line - static_cast<int>(countLines(piece.substr(0, at.at)));
+            const std::uint32_t lines = markLinesToRead(piece, interesting_, marks_);
+            for (const LineMark& mark : marks_) {
+                if (mark.start < at.at) {
+                    continue;  // read already, with the line it continues
+                }
+                const int line = firstLine + static_cast<int>(mark.linesBefore);  // the lines before it
+                if (!passLines(state, at, mark.start, line, depth)) {
+                    return false;
+                }
+                do {
+                    if (!readPhysicalLine(state, at, depth)) {
+                        return false;
+                    }
+                } while (state.continued && at.at < piece.size());
             }
-            at = end;
+            if (!passLines(state, at, piece.size(), firstLine + static_cast<int>(lines), depth)) {
+                return false;
+            }
+        }
+        while (at.at < piece.size()) {
+            if (!readPhysicalLine(state, at, depth)) {
+                return false;
+            }
         }
         // Copied up to the start of a line that goes on in the next piece.
         const std::size_t holdFrom = !state.continued      ? piece.size()
                                      : state.startsInPiece ? state.startInPiece
-                                                           : runStart;
+                                                           : at.runStart;
         if (state.out != nullptr) {
-            (*state.out)(piece.substr(runStart, holdFrom - runStart));
+            (*state.out)(piece.substr(at.runStart, holdFrom - at.runStart));
         }
         state.held.append(piece.substr(holdFrom));
         state.startsInPiece = false;
         state.pieceOffset += piece.size();
+        return true;
+    }
+
+    static std::size_t countLines(std::string_view text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    // Passes over the plain lines up to `stop`, `line` lines having been
+    // read by then; they are read one by one where a file the server
+    // included is due among them.
+    bool passLines(FileState& state, PieceState& at, std::size_t stop, int line, int depth) {
+        if (state.nextInclude > line) {
+            at.at = stop;
+            state.line = line;
+            return true;
+        }
+        while (at.at < stop) {
+            if (!readPhysicalLine(state, at, depth)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One physical line, from at.at.
+    bool readPhysicalLine(FileState& state, PieceState& piece, int depth) {
+        const char* data = piece.piece.data();
+        const std::size_t size = piece.piece.size();
+        const std::size_t at = piece.at;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+        const std::size_t end = lineFeed == nullptr ? size : static_cast<std::size_t>(lineFeed - data) + 1;
+        piece.at = end;
+        ++state.line;
+        // A backslash right before the line end (a CR allowed between)
+        // continues the line; it is not part of the text.
+        const std::size_t contentEnd = end - (lineFeed == nullptr ? 0 : 1);
+        if (lineFeed != nullptr) {
+            const std::size_t beforeCr = contentEnd > at && data[contentEnd - 1] == '\r' ? contentEnd - 1 : contentEnd;
+            if (beforeCr > at && data[beforeCr - 1] == '\\') {
+                if (!state.continued) {
+                    state.continued = true;
+                    state.firstLine = state.line;
+                    state.joined.clear();
+                    state.startsInPiece = true;
+                    state.startInPiece = at;
+                    state.heldOffset = state.pieceOffset + at;
+                }
+                state.joined.append(data + at, beforeCr - 1 - at);
+                return true;
+            }
+        }
+        if (!state.continued && state.line < state.nextInclude) {
+            std::size_t first = at;
+            while (first < contentEnd && isSpace(data[first])) {
+                ++first;
+            }
+            if (first == contentEnd || !interesting_.matters(data + first, size - first)) {
+                return true;
+            }
+        }
+        bool replaced = false;
+        if (!endLine(state, piece.piece.substr(0, end), at, piece.runStart, depth, replaced)) {
+            return false;
+        }
+        if (replaced) {
+            piece.runStart = end;
+        }
         return true;
     }
 
@@ -499,11 +636,22 @@ private:
         while (start < text.size() && isSpace(text[start])) {
             ++start;
         }
-        if (start == text.size() || text[start] == '#' || !interesting_[static_cast<unsigned char>(text[start])]) {
+        if (start == text.size() || !interesting_.matters(text.data() + start, text.size() - start)) {
             return false;
         }
         text.remove_prefix(start);
-        if (!mayBeWanted(text)) {
+        // The first word, as it stands: most lines end here.
+        std::size_t wordEnd = 0;
+        bool plain = true;  // no quote or definition in it
+        while (wordEnd < text.size() && !isSpace(text[wordEnd])) {
+            const char c = text[wordEnd++];
+            plain = plain && c != '$' && c != '"' && c != '\'';
+        }
+        const std::string_view word = text.substr(0, wordEnd);
+        if (plain && word.size() > 1 && word[0] == '<' && word[1] == '/') {
+            return endSection(state, word, first, raw);
+        }
+        if (plain && word[0] != '<' && !isSetting(word) && !isWanted(word, options_.directives)) {
             return false;
         }
         if (text.find('$') != std::string_view::npos) {
@@ -513,55 +661,87 @@ private:
         if (!takeWord(text, word_)) {
             return false;
         }
+        if (word_.size() > 1 && word_[0] == '<') {
+            return word_[1] == '/' ? endSection(state, word_, first, raw) : startSection(state, text, first, raw);
+        }
+        lowerInto(word_, name_);
+        if (isSetting(name_)) {
+            takeArguments(text, std::string_view::npos);
+            applySetting();
+        }
+        if (!isWanted(name_, options_.directives)) {
+            return false;
+        }
+        takeArguments(text, std::string_view::npos);
+        return visit(directiveAt(state, DirectiveKind::Plain, first, raw));
+    }
+
+    static bool isSetting(std::string_view name) {
+        static const std::vector<std::string_view> settings = {DEFINE, UNDEFINE, SERVER_ROOT};
+        return isWanted(name, settings);
+    }
+
+    static bool isWanted(std::string_view name, const std::vector<std::string_view>& names) {
+        return std::any_of(names.begin(), names.end(),
+                           [name](std::string_view want) { return equalsNoCase(name, want); });
+    }
+
+    ConfigDirective directiveAt(const FileState& state, DirectiveKind kind, int first, std::string_view raw) {
         ConfigDirective directive;
+        directive.kind = kind;
+        directive.name = name_;
         directive.file = state.file;
         directive.firstLine = first;
         directive.lastLine = state.line;
         directive.lines = raw;
-        if (word_.size() > 1 && word_[0] == '<') {
-            return readSection(directive, text);
-        }
-        lowerInto(word_, name_);
-        if (name_ == DEFINE || name_ == UNDEFINE || name_ == SERVER_ROOT) {
-            takeArguments(text, std::string_view::npos);
-            applySetting();
-        }
-        if (!wanted(name_)) {
-            return false;
-        }
-        takeArguments(text, std::string_view::npos);
-        directive.name = name_;
-        return visit(directive);
+        return directive;
     }
 
-    bool readSection(ConfigDirective& directive, std::string_view rest) {
-        const bool end = word_[1] == '/';
-        std::string_view name = std::string_view(word_).substr(end ? 2 : 1);
+    // "</NAME>": the innermost section of that name ends, with those inside it.
+    bool endSection(const FileState& state, std::string_view word, int first, std::string_view raw) {
+        std::string_view name = word.substr(2);
+        if (!name.empty() && name.back() == '>') {
+            name.remove_suffix(1);
+        }
+        if (!isWanted(name, options_.sections)) {
+            return false;
+        }
+        for (std::size_t i = depth_; i-- > 0;) {
+            if (equalsNoCase(sections_[i].name, name)) {
+                depth_ = i;
+                break;
+            }
+        }
+        lowerInto(name, name_);
+        argumentCount_ = 0;
+        return visit(directiveAt(state, DirectiveKind::SectionEnd, first, raw));
+    }
+
+    // "<NAME ARGUMENTS>" with `text` after the name.
+    bool startSection(const FileState& state, std::string_view text, int first, std::string_view raw) {
+        std::string_view name = std::string_view(word_).substr(1);
         if (!name.empty() && name.back() == '>') {
             name.remove_suffix(1);
         }
         lowerInto(name, name_);
-        directive.name = name_;
-        if (end) {
-            directive.kind = DirectiveKind::SectionEnd;
-            argumentCount_ = 0;
-            for (std::size_t i = sections_.size(); i-- > 0;) {
-                if (sections_[i].name == name_) {
-                    sections_.resize(i);
-                    break;
-                }
-            }
-            return visit(directive);
+        const bool followed = isWanted(name_, options_.sections);
+        if (!followed && !isWanted(name_, options_.heads)) {
+            return false;
         }
-        directive.kind = DirectiveKind::SectionHead;
-        takeArguments(rest, rest.rfind('>'));
-        const bool replaced = visit(directive);
-        ConfigSection section{name_,
-                              {arguments_.begin(), arguments_.begin() + static_cast<std::ptrdiff_t>(argumentCount_)},
-                              directive.file,
-                              directive.firstLine,
-                              directive.lastLine};
-        sections_.push_back(std::move(section));
+        takeArguments(text, text.rfind('>'));
+        const bool replaced = visit(directiveAt(state, DirectiveKind::SectionHead, first, raw));
+        if (!followed || depth_ == MAX_SECTION_DEPTH) {
+            return replaced;
+        }
+        if (depth_ == sections_.size()) {
+            sections_.emplace_back();
+        }
+        ConfigSection& section = sections_[depth_++];
+        section.name = name_;
+        section.arguments.assign(arguments_.begin(), arguments_.begin() + static_cast<std::ptrdiff_t>(argumentCount_));
+        section.file = state.file;
+        section.firstLine = first;
+        section.lastLine = state.line;
         return replaced;
     }
 
@@ -598,34 +778,9 @@ private:
         }
     }
 
-    // Whether a line that begins with `text` may be a directive to hand on
-    // or a setting: a plain first word must be one of their names (a section,
-    // a quote or a definition in it is looked at closely).
-    bool mayBeWanted(std::string_view text) {
-        std::size_t end = 0;
-        while (end < text.size() && !isSpace(text[end])) {
-            const char c = text[end];
-            if (c == '<' || c == '$' || c == '"' || c == '\'') {
-                return true;
-            }
-            ++end;
-        }
-        lowerInto(text.substr(0, end), name_);
-        return name_ == DEFINE || name_ == UNDEFINE || name_ == SERVER_ROOT || wanted(name_);
-    }
-
-    bool wanted(std::string_view name) const {
-        for (const auto want : options_.directives) {
-            if (want == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool visit(ConfigDirective& directive) {
+    bool visit(ConfigDirective&& directive) {
         directive.arguments = arguments();
-        directive.sections = sections_;
+        directive.sections = {sections_.data(), depth_};
         directive.serverRoot = serverRoot_;
         replacement_.clear();
         return visitor_(directive, replacement_);
@@ -637,8 +792,9 @@ private:
     std::vector<std::vector<std::size_t>> children_;  // the files each file includes, in order
     Defines defines_;
     std::string serverRoot_;
-    std::vector<ConfigSection> sections_;
-    std::array<bool, 256> interesting_{};  // the bytes a line that may be handed on begins with
+    std::vector<ConfigSection> sections_;  // the first depth_ are open; the others keep their room
+    std::size_t depth_ = 0;
+    PairTable interesting_;
     ConfigReadOutcome outcome_;
     // Room reused from line to line (never across an included file).
     std::string resolved_;
@@ -648,6 +804,7 @@ private:
     std::size_t argumentCount_ = 0;
     std::string replacement_;
     std::string rawRoom_;
+    std::vector<LineMark> marks_;
 };
 
 // Appends the cleaned form of `path` to `out`, with '/' for separators.
@@ -738,7 +895,28 @@ std::string configPath(std::string_view serverRoot, std::string_view path) {
     return absolute.append(path);
 }
 
+// Whether cleaning would leave `path` as it is but for a trailing
+// separator: absolute, with no doubled separator, "." or "..".
+bool isClean(std::string_view path) {
+    std::size_t at = 0;
+    if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) {
+        at = 2;
+    } else if (path.empty() || !isSeparator(path[0]) || (path.size() > 1 && isSeparator(path[1]))) {
+        return false;
+    }
+    for (; at + 1 < path.size(); ++at) {
+        if (isSeparator(path[at]) && (isSeparator(path[at + 1]) || path[at + 1] == '.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room) {
+    if (isClean(path)) {
+        pathKeyInto(path, key);
+        return;
+    }
     room.clear();
     if (isAbsolute(path) || serverRoot.empty()) {
         cleanInto(path, room);

@@ -45,8 +45,11 @@ struct ConfigDirective {
     int lastLine = 0;
     // Those lines as they stand in the file, each with its own line end.
     std::string_view lines;
-    // The sections around it, outermost first, across included files; for
-    // a section's end, without the section it ends.
+    // The sections around it that the reading follows, outermost first,
+    // across included files; for a section's end, without the section it
+    // ends. An end closes the innermost section of its name and those
+    // inside it (the server would refuse such a file); an end without a
+    // section is passed over.
     std::span<const ConfigSection> sections;
     // The ServerRoot in force: relative paths are taken from it.
     std::string_view serverRoot;
@@ -59,8 +62,13 @@ using ConfigVisitor = std::function<bool(const ConfigDirective& directive, std::
 
 struct ConfigReadOptions {
     // Plain directives to hand on, by lower-case name ("documentroot").
-    // Section heads and ends are always handed on.
     std::vector<std::string_view> directives;
+    // The sections to follow, by lower-case name without '<'
+    // ("virtualhost"): their heads and ends are handed on, and a directive's
+    // `sections` lists those around it. Other sections pass unseen.
+    std::vector<std::string_view> sections;
+    // Sections whose heads alone are handed on ("directory").
+    std::vector<std::string_view> heads;
     // The server's answer about this configuration, or none: with it, every
     // file of its include tree is read where it is included (inside the
     // sections around the Include, after the definitions before it), its

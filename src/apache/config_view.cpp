@@ -1,5 +1,6 @@
 #include "apache/config_view.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <utility>
@@ -21,7 +22,13 @@ std::optional<int> parsePort(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string_view> viewDirectives() { return {std::begin(VIEW_DIRECTIVES), std::end(VIEW_DIRECTIVES)}; }
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer) {
+    ConfigReadOptions options;
+    options.directives.assign(std::begin(VIEW_DIRECTIVES), std::end(VIEW_DIRECTIVES));
+    options.sections.assign(std::begin(VIEW_SECTIONS), std::end(VIEW_SECTIONS));
+    options.answer = answer;
+    return options;
+}
 
 std::optional<ListenAddress> parseListen(std::string_view argument) {
     ListenAddress listen;
@@ -87,7 +94,11 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     } else if (directive.name == "serveralias" && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
     } else if (directive.name == "listen" && !arguments.empty()) {
-        if (auto listen = parseListen(arguments[0])) {
+        auto listen = parseListen(arguments[0]);
+        const bool known = listen && std::any_of(view_.listens.begin(), view_.listens.end(), [&](const auto& known) {
+                               return known.port == listen->port && known.address == listen->address;
+                           });
+        if (listen && !known) {
             view_.listens.push_back(std::move(*listen));
         }
     }
@@ -97,13 +108,11 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
 ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer) {
     ConfigViewOutcome outcome;
     ConfigViewBuilder builder(configFiles(mainPath, answer));
-    ConfigReadOptions options;
-    options.directives = viewDirectives();
-    options.answer = answer;
-    outcome.read = readConfig(main, mainPath, options, [&builder](const ConfigDirective& directive, std::string&) {
-        builder.take(directive);
-        return false;
-    });
+    outcome.read =
+        readConfig(main, mainPath, viewReadOptions(answer), [&builder](const ConfigDirective& directive, std::string&) {
+            builder.take(directive);
+            return false;
+        });
     outcome.view = std::move(builder.view());
     return outcome;
 }

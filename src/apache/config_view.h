@@ -49,13 +49,14 @@ struct ConfigView {
     std::optional<PlacedValue> mainDocumentRoot;
     std::set<std::string> mainRootKeys;
     std::optional<std::string> mainServerName;
-    std::vector<ListenAddress> listens;
+    std::vector<ListenAddress> listens;  // each once
     std::vector<HostBlock> hosts;
 };
 
-// The directives a reading must hand on for the view.
+// What a reading must hand on for the view.
 inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen"};
-std::vector<std::string_view> viewDirectives();
+inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer);
 
 // Builds a view from the directives of one reading.
 class ConfigViewBuilder {

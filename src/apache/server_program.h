@@ -25,8 +25,8 @@ inline const std::vector<std::string> SERVER_ACCOUNT = {"DUMP_VHOSTS", "DUMP_INC
 std::string serverProgramFor(const std::string& httpdConfPath);
 
 struct ServerReply {
-    bool ran = false;      // false: no server program there, or it could not be run
-    bool refused = false;  // it ran and did not accept the configuration (or did not end in time)
+    bool ran = false;                // false: no server program there, or it could not be run
+    bool refused = false;            // it ran and did not accept the configuration (or did not end in time)
     std::vector<std::string> lines;  // what it printed, standard output and error together
 };
 

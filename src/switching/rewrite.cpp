@@ -350,9 +350,8 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
                                  ConfigViewBuilder& builder, ChangeDecider& decider, std::vector<int>& replaced,
                                  const std::function<const TextSink*(std::size_t file)>& copyTo,
                                  const std::function<LineReader&()>& openMain) {
-    ConfigReadOptions options;
-    options.directives = viewDirectives();
-    options.answer = answer;
+    ConfigReadOptions options = viewReadOptions(answer);
+    options.heads.push_back("directory");
     options.copyTo = copyTo;
     replaced.assign(builder.view().files.size(), 0);
     const ConfigVisitor visitor = [&](const ConfigDirective& directive, std::string& replacement) {
@@ -384,8 +383,7 @@ void appendReplacement(std::string_view lines, std::string_view quotedPath, bool
     bool named = false;
     for (std::size_t at = indent; at < lines.size(); ++at) {
         const char c = lines[at];
-        const bool continuation = c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n");
-        if (continuation) {
+        if (c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n")) {
             at = lineEndAfter(lines, at) - 1;
         } else if (!isSpace(c)) {
             out.push_back(c);

@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "apache/server_answer.h"
 #include "apache/server_program.h"
 #include "switching/restart.h"
-#include "apache/server_answer.h"
 #include "text/text.h"
 
 namespace docroot {

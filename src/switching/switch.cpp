@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
-#include "apache/server_program.h"
-#include "switching/rewrite.h"
 #include "apache/server_answer.h"
+#include "apache/server_program.h"
 #include "files/atomic_file.h"
+#include "switching/rewrite.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -53,7 +53,8 @@ SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const Rewri
         if (in.byteOrderMark() == ByteOrderMark::Utf8) {
             out.write(UTF8_BYTE_ORDER_MARK);
         }
-        settled = rewriteConfig(in, [&out](std::string_view text) { out.write(text); }, rules, heads);
+        settled = rewriteConfig(
+            in, [&out](std::string_view text) { out.write(text); }, rules, heads);
         if (in.failed()) {
             error = {source, in.error()};
             return SwitchResult::ReadFailed;

@@ -38,10 +38,14 @@ std::string describe(const ConfigDirective& directive) {
 }
 
 Lines readDirectives(const std::string& text, const std::vector<std::string_view>& wanted,
-                     const ServerAnswer* answer = nullptr) {
+                     const ServerAnswer* answer = nullptr,
+                     std::vector<std::string_view> sections = {"ifmodule", "virtualhost", "directory", "foo", "if"},
+                     std::vector<std::string_view> heads = {}) {
     LineReader in = readerFromText(text);
     ConfigReadOptions options;
     options.directives = wanted;
+    options.sections = std::move(sections);
+    options.heads = std::move(heads);
     options.answer = answer;
     Lines seen;
     const auto outcome = readConfig(in, "httpd.conf", options, [&seen](const ConfigDirective& directive, std::string&) {
@@ -68,8 +72,7 @@ TEST(ConfigReader, ReadsDirectivesAsTheServerDoes) {
           "documentroot [/it's] @4", "documentroot [unclosed] @5"}},
         {"unquoted: a doubled backslash is one (server); a quote ends a word",
          "DocumentRoot c:\\\\www\\x\nDocumentRoot \"/a\"b\nDocumentRoot /d # not a comment\n",
-         {"documentroot [c:\\www\\x] @1", "documentroot [/a] [b] @2",
-          "documentroot [/d] [#] [not] [a] [comment] @3"}},
+         {"documentroot [c:\\www\\x] @1", "documentroot [/a] [b] @2", "documentroot [/d] [#] [not] [a] [comment] @3"}},
         {"comments; a comment continued swallows the next line (server)",
          "#DocumentRoot /a\n  # DocumentRoot /b\n# a comment \\\nDocumentRoot /swallowed\nDocumentRoot /c\n",
          {"documentroot [/c] @5"}},
@@ -78,7 +81,8 @@ TEST(ConfigReader, ReadsDirectivesAsTheServerDoes) {
          {"documentroot [/a b] @1-2", "documentroot [/b] @3-4", "documentroot [/x\\y] @5-6",
           "documentroot [/sp\\] @7"}},
         {"a last line without an end; one continued into the end",
-         "DocumentRoot /a\nDocumentRoot /b", {"documentroot [/a] @1", "documentroot [/b] @2"}},
+         "DocumentRoot /a\nDocumentRoot /b",
+         {"documentroot [/a] @1", "documentroot [/b] @2"}},
         {"continued into the end of the file", "DocumentRoot \\\n/a\\\n", {"documentroot [/a] @1-2"}},
         {"nested sections, any kind, any case",
          "<IfModule dir_module>\n<VirtualHost *:80>\n  <Directory \"/x\">\n    DocumentRoot /y\n  </Directory>\n"
@@ -97,9 +101,10 @@ TEST(ConfigReader, ReadsDirectivesAsTheServerDoes) {
         {"definitions, put in before the line is split (server)",
          "Define INSTALL_DIR \"c:/wamp64\"\nDefine WWW ${INSTALL_DIR}/www\nDocumentRoot \"${WWW}/shop${UNDEFINED}\"\n"
          "Define X \"/a b\"\nDocumentRoot ${X}\nUnDefine WWW\nDocumentRoot ${WWW}\nDocumentRoot ${A${X}}\n",
-         {"documentroot [c:/wamp64/www/shop${UNDEFINED}] @3", "documentroot [/a] [b] @5",
-          "documentroot [${WWW}] @7", "documentroot [${A/a] [b}] @8"}},
-        {"a name defined only later stays", "DocumentRoot \"${ROOT}\"\nDefine ROOT /srv\n",
+         {"documentroot [c:/wamp64/www/shop${UNDEFINED}] @3", "documentroot [/a] [b] @5", "documentroot [${WWW}] @7",
+          "documentroot [${A/a] [b}] @8"}},
+        {"a name defined only later stays",
+         "DocumentRoot \"${ROOT}\"\nDefine ROOT /srv\n",
          {"documentroot [${ROOT}] @1"}},
         {"the name quoted, or made by a definition",
          "\"DocumentRoot\" /a\nDefine D DocumentRoot\n${D} /b\n",
@@ -111,10 +116,40 @@ TEST(ConfigReader, ReadsDirectivesAsTheServerDoes) {
 }
 
 TEST(ConfigReader, HandsOnOnlyTheDirectivesAskedFor) {
-    const std::string text = "ServerRoot /srv\nServerName x\nListen 80\nLoadModule a b\n<If \"true\">\n</If>\n";
+    const std::string text =
+        "ServerRoot /srv\nServerName x\nListen 80\nLoadModule a b\n<If \"true\">\n<Else>\nListen 81\n</Else>\n</If>\n";
     EXPECT_EQ(readDirectives(text, {"listen", "servername"}),
-              (Lines{"servername [x] @2", "listen [80] @3", "<if [true] @5", "</if @6"}));
-    EXPECT_EQ(readDirectives(text, {}), (Lines{"<if [true] @5", "</if @6"}));
+              (Lines{"servername [x] @2", "listen [80] @3", "<if [true] @5", "listen [81] @7 in if", "</if @9"}));
+    EXPECT_EQ(readDirectives(text, {}), (Lines{"<if [true] @5", "</if @9"}));
+    // Sections followed, heads alone, and the others unseen.
+    EXPECT_EQ(readDirectives("<IfModule x>\n<VirtualHost *:80>\n<Directory /d>\nDocumentRoot /a\n</Directory>\n"
+                             "</VirtualHost>\n</IfModule>\n",
+                             {"documentroot"}, nullptr, {"virtualhost"}, {"directory"}),
+              (Lines{"<virtualhost [*:80] @2", "<directory [/d] @3 in virtualhost",
+                     "documentroot [/a] @4 in virtualhost", "</virtualhost @6"}));
+}
+
+// A file of heads never closed (which the server refuses) keeps the reader's
+// memory and time flat: heads past a depth no configuration reaches are
+// not counted, and their ends close nothing.
+TEST(ConfigReader, CountsSectionsToADepthNoConfigurationReaches) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        text += "<Directory /d" + std::to_string(i) + ">\n";
+    }
+    text += "DocumentRoot /a\n</Directory>\nDocumentRoot /b\n";
+    std::vector<std::size_t> depths;
+    LineReader in = readerFromText(text);
+    ConfigReadOptions options;
+    options.directives = {"documentroot"};
+    options.sections = {"directory"};
+    readConfig(in, "httpd.conf", options, [&depths](const ConfigDirective& directive, std::string&) {
+        if (directive.kind == DirectiveKind::Plain) {
+            depths.push_back(directive.sections.size());
+        }
+        return false;
+    });
+    EXPECT_EQ(depths, (std::vector<std::size_t>{64, 63}));
 }
 
 TEST(ConfigReader, TakesTheServersDefinitionsAndRoot) {
@@ -151,10 +186,11 @@ TEST(ConfigReader, ReadsTheIncludeTreeInTheServersOrder) {
     testing::writeFile(host, "DocumentRoot ${A}/host\n<IfModule x>\nDefine A /changed\n</IfModule>\n");
     testing::writeFile(glob1, "DocumentRoot ${A}/glob\n");
     testing::writeFile(glob2, "DocumentRoot \\\n/b\n");
-    const ServerAnswer answer = parseServerAnswer({"Included configuration files:", "  (*) " + main,
-                                                   "    (3) " + host, "    (5) " + glob1, "    (5) " + glob2});
+    const ServerAnswer answer = parseServerAnswer(
+        {"Included configuration files:", "  (*) " + main, "    (3) " + host, "    (5) " + glob1, "    (5) " + glob2});
     ConfigReadOptions options;
     options.directives = {"documentroot"};
+    options.sections = {"virtualhost", "ifmodule"};
     options.answer = &answer;
     Lines seen;
     const auto outcome = readConfig(main, options, [&seen](const ConfigDirective& directive, std::string&) {
