@@ -30,9 +30,19 @@ constexpr std::string_view DEFINE = "define";
 constexpr std::string_view UNDEFINE = "undefine";
 constexpr std::string_view SERVER_ROOT = "serverroot";
 constexpr std::string_view VIRTUAL_HOST = "virtualhost";
+// The directives that change how the lines after them read.
+constexpr std::string_view SETTINGS[] = {DEFINE, UNDEFINE, SERVER_ROOT};
 
-// The server's white space (C's isspace).
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// The server's white space (C's isspace), looked up.
+constexpr std::array<bool, 256> SPACES = [] {
+    std::array<bool, 256> spaces{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+        spaces[static_cast<unsigned char>(c)] = true;
+    }
+    return spaces;
+}();
+
+bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -91,11 +101,15 @@ bool takeWord(std::string_view& text, std::string& word) {
     at += quoted ? 1 : 0;
     const std::size_t start = at;
     bool escaped = false;
-    while (at < text.size() && (quoted ? text[at] != quote : !isSpace(text[at]))) {
-        const bool escape =
-            text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote));
-        escaped = escaped || escape;
-        at += escape ? 2 : 1;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quoted ? c == quote : isSpace(c)) {
+            break;
+        }
+        if (c == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote))) {
+            escaped = true;
+            ++at;
+        }
     }
     const std::string_view body = text.substr(start, at - start);
     if (!escaped) {
@@ -142,6 +156,7 @@ public:
         for (int second = 0; second < 256; ++second) {
             set(first, static_cast<char>(second));
         }
+        firstClass_[static_cast<unsigned char>(first)] = ANY_AFTER;
     }
     // Where "</" begins a line, the third character too: a section
     // followed, or a quote or definition.
@@ -156,6 +171,10 @@ public:
     // Whether the line past its indentation at `text` (which holds at least
     // `size` bytes, its LF included where it has one) may matter.
     bool matters(const char* text, std::size_t size) const {
+        const auto firstClass = firstClass_[static_cast<unsigned char>(text[0])];
+        if (firstClass != PAIRS) {
+            return firstClass == ANY_AFTER;
+        }
         const char second = size > 1 ? text[1] : '\0';
         if (!has(text[0], second)) {
             return false;
@@ -170,10 +189,17 @@ private:
     void set(char first, char second) {
         const std::size_t index = pairIndex(first, second);
         bits_[index / 64] |= std::uint64_t{1} << (index % 64);
+        auto& firstClass = firstClass_[static_cast<unsigned char>(first)];
+        firstClass = firstClass == ANY_AFTER ? ANY_AFTER : PAIRS;
     }
     static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+    // What the first character alone says: no line begins so, any does, or
+    // the pair tells.
+    enum FirstClass : std::uint8_t { NONE, ANY_AFTER, PAIRS };
+
     std::array<std::uint64_t, 256 * 256 / 64> bits_{};
+    std::array<FirstClass, 256> firstClass_{};
     std::array<bool, 256> endThird_{};
 };
 
@@ -651,8 +677,15 @@ private:
         if (plain && word.size() > 1 && word[0] == '<' && word[1] == '/') {
             return endSection(state, word, first, raw);
         }
-        if (plain && word[0] != '<' && !isSetting(word) && !isWanted(word, options_.directives)) {
-            return false;
+        if (plain && word[0] != '<') {
+            const bool setting = isSetting(word);
+            if (!setting && !isWanted(word, options_.directives)) {
+                return false;
+            }
+            if (text.find('$') == std::string_view::npos) {
+                lowerInto(word, name_);
+                return readPlain(state, text.substr(wordEnd), setting, first, raw);
+            }
         }
         if (text.find('$') != std::string_view::npos) {
             resolveInto(text, defines_, resolved_);
@@ -665,25 +698,35 @@ private:
             return word_[1] == '/' ? endSection(state, word_, first, raw) : startSection(state, text, first, raw);
         }
         lowerInto(word_, name_);
-        if (isSetting(name_)) {
-            takeArguments(text, std::string_view::npos);
+        return readPlain(state, text, isSetting(name_), first, raw);
+    }
+
+    // A plain directive named name_, with `text` after the name.
+    bool readPlain(FileState& state, std::string_view text, bool setting, int first, std::string_view raw) {
+        takeArguments(text, std::string_view::npos);
+        if (setting) {
             applySetting();
         }
-        if (!isWanted(name_, options_.directives)) {
-            return false;
+        return isWanted(name_, options_.directives) && visit(directiveAt(state, DirectiveKind::Plain, first, raw));
+    }
+
+    static bool isSetting(std::string_view name) { return isWanted(name, SETTINGS); }
+
+    // Whether `name` is among `names` (in lower case), in any case.
+    template <typename Names>
+    static bool isWanted(std::string_view name, const Names& names) {
+        for (const std::string_view want : names) {
+            std::size_t at = 0;
+            if (want.size() == name.size()) {
+                while (at < name.size() && lowerAscii(name[at]) == want[at]) {
+                    ++at;
+                }
+                if (at == name.size()) {
+                    return true;
+                }
+            }
         }
-        takeArguments(text, std::string_view::npos);
-        return visit(directiveAt(state, DirectiveKind::Plain, first, raw));
-    }
-
-    static bool isSetting(std::string_view name) {
-        static const std::vector<std::string_view> settings = {DEFINE, UNDEFINE, SERVER_ROOT};
-        return isWanted(name, settings);
-    }
-
-    static bool isWanted(std::string_view name, const std::vector<std::string_view>& names) {
-        return std::any_of(names.begin(), names.end(),
-                           [name](std::string_view want) { return equalsNoCase(name, want); });
+        return false;
     }
 
     ConfigDirective directiveAt(const FileState& state, DirectiveKind kind, int first, std::string_view raw) {
@@ -884,15 +927,22 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
     return readConfig(main, mainPath, options, visitor);
 }
 
-std::string configPath(std::string_view serverRoot, std::string_view path) {
+void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
     if (isAbsolute(path) || serverRoot.empty()) {
-        return std::string(path);
+        out.assign(path);
+        return;
     }
-    std::string absolute(serverRoot);
-    if (!isSeparator(absolute.back())) {
-        absolute.push_back('/');
+    out.assign(serverRoot);
+    if (!isSeparator(out.back())) {
+        out.push_back('/');
     }
-    return absolute.append(path);
+    out.append(path);
+}
+
+std::string configPath(std::string_view serverRoot, std::string_view path) {
+    std::string absolute;
+    configPathInto(serverRoot, path, absolute);
+    return absolute;
 }
 
 // Whether cleaning would leave `path` as it is but for a trailing

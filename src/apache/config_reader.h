@@ -107,6 +107,8 @@ ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, cons
 // (but the two of a network path), "." left out and ".." taken back. The
 // separators stay as written.
 std::string configPath(std::string_view serverRoot, std::string_view path);
+// The same into `out`, which keeps its room.
+void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out);
 
 // Whether two paths from the configuration name the same folder: made
 // absolute and cleaned as above, then compared as samePath compares.

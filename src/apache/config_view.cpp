@@ -79,15 +79,18 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     HostBlock* host = host_ ? &view_.hosts[*host_] : nullptr;
     const auto& arguments = directive.arguments;
     if (directive.name == "documentroot" && !arguments.empty()) {
-        PlacedValue root{configPath(directive.serverRoot, arguments[0]), directive.file, directive.lastLine};
-        if (host != nullptr) {
-            host->documentRoot = std::move(root);
-        } else {
+        auto& root = host != nullptr ? host->documentRoot : view_.mainDocumentRoot;
+        if (!root) {
+            root.emplace();
+        }
+        configPathInto(directive.serverRoot, arguments[0], root->value);
+        root->file = directive.file;
+        root->line = directive.lastLine;
+        if (host == nullptr) {
             configPathKeyInto(directive.serverRoot, arguments[0], key_, room_);
             if (view_.mainRootKeys.find(key_) == view_.mainRootKeys.end()) {
                 view_.mainRootKeys.insert(key_);
             }
-            view_.mainDocumentRoot = std::move(root);
         }
     } else if (directive.name == "servername" && !arguments.empty()) {
         (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];

@@ -380,16 +380,24 @@ void appendReplacement(std::string_view lines, std::string_view quotedPath, bool
     }
     out.append(first.substr(0, indent));
     // The name as written: the first word of the lines joined.
-    bool named = false;
-    for (std::size_t at = indent; at < lines.size(); ++at) {
-        const char c = lines[at];
-        if (c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n")) {
-            at = lineEndAfter(lines, at) - 1;
-        } else if (!isSpace(c)) {
-            out.push_back(c);
-            named = true;
-        } else if (named) {
-            break;
+    if (firstEnd == lines.size()) {
+        std::size_t nameEnd = indent;
+        while (nameEnd < first.size() && !isSpace(first[nameEnd])) {
+            ++nameEnd;
+        }
+        out.append(first.substr(indent, nameEnd - indent));
+    } else {
+        bool named = false;
+        for (std::size_t at = indent; at < lines.size(); ++at) {
+            const char c = lines[at];
+            if (c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n")) {
+                at = lineEndAfter(lines, at) - 1;  // a continuation
+            } else if (!isSpace(c)) {
+                out.push_back(c);
+                named = true;
+            } else if (named) {
+                break;
+            }
         }
     }
     out.append(" ").append(quotedPath).append(sectionHead ? ">" : "").append(lineEndOf(first));
