@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "apache/localhost_hosts.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -199,34 +200,6 @@ private:
     bool inGroup = false;
     bool lastHost = false;  // whether alias lines belong to hosts.back()
 };
-
-// Whether `name` matches the alias `pattern` as the server compares them:
-// without regard to case, '*' standing for any run of characters and '?'
-// for any one. On a mismatch after a '*', that '*' takes one more character.
-bool aliasMatches(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
 
 // A ServerName is compared as it is; only aliases may hold wildcards.
 bool answersToLocalhost(const VirtualHost& host) {

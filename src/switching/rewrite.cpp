@@ -381,11 +381,15 @@ void appendReplacement(std::string_view lines, std::string_view quotedPath, bool
     out.append(first.substr(0, indent));
     // The name as written: the first word of the lines joined.
     if (firstEnd == lines.size()) {
-        std::size_t nameEnd = indent;
+        std::size_t name = indent;
+        while (name < first.size() && isSpace(first[name])) {
+            ++name;  // a CR before the name is no part of the indentation
+        }
+        std::size_t nameEnd = name;
         while (nameEnd < first.size() && !isSpace(first[nameEnd])) {
             ++nameEnd;
         }
-        out.append(first.substr(indent, nameEnd - indent));
+        out.append(first.substr(name, nameEnd - name));
     } else {
         bool named = false;
         for (std::size_t at = indent; at < lines.size(); ++at) {

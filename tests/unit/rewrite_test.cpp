@@ -54,6 +54,7 @@ TEST(AppendReplacement, KeepsIndentationNameAndLineEnds) {
         {"  DocumentRoot \\\r\n    \"/old\" \\\n\r\n", false, "  DocumentRoot \"/p\"\r\n\n\r\n"},
         {"\t\\\nDocumentRoot /old\n", false, "\tDocumentRoot \"/p\"\n\n"},
         {"<Directory \\\n/old>", true, "<Directory \"/p\">\n"},
+        {" \rDocumentRoot\r/old\n", false, " DocumentRoot \"/p\"\n"},
     };
     for (const auto& c : cases) {
         std::string replacement = "kept:";
