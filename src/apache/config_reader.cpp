@@ -346,11 +346,11 @@ public:
         // '<' and the first letter of each section asked for; "</" and that
         // of each followed.
         for (const auto name : options.sections) {
-            interesting_.addName(std::string("<") + name[0]);
-            interesting_.addEndOf(name[0]);
+            interesting_.addName(std::string("<").append(name.substr(0, 1)));
+            interesting_.addEndOf(name.empty() ? '/' : name[0]);
         }
         for (const auto name : options.heads) {
-            interesting_.addName(std::string("<") + name[0]);
+            interesting_.addName(std::string("<").append(name.substr(0, 1)));
         }
         for (const char c : {'/', '$', '"', '\''}) {
             interesting_.addName(std::string("<") + c);
@@ -450,8 +450,11 @@ private:
         }
         if (!piece.empty() && piece.back() == '\n') {
             const int firstLine = state.line - static_cast<int>(countLines(piece.substr(0, at.at)));
-            const std::uint32_t lines = markLinesToRead(piece, interesting_, marks_);
-            for (const LineMark& mark : marks_) {
+            // Room of its own for each level of inclusion: a file included
+            // from this piece is read before the piece is done.
+            std::vector<LineMark>& marks = marks_[static_cast<std::size_t>(depth)];
+            const std::uint32_t lines = markLinesToRead(piece, interesting_, marks);
+            for (const LineMark& mark : marks) {
                 if (mark.start < at.at) {
                     continue;  // read already, with the line it continues
                 }
@@ -847,7 +850,7 @@ private:
     std::size_t argumentCount_ = 0;
     std::string replacement_;
     std::string rawRoom_;
-    std::vector<LineMark> marks_;
+    std::array<std::vector<LineMark>, MAX_INCLUDE_DEPTH + 1> marks_;  // by the depth of inclusion
 };
 
 // Appends the cleaned form of `path` to `out`, with '/' for separators.

@@ -204,6 +204,35 @@ TEST(ConfigReader, ReadsTheIncludeTreeInTheServersOrder) {
                            "documentroot [/b] @1-2 file 3", "documentroot [/main] @6"}));
     EXPECT_EQ(configFiles(main, &answer), (std::vector<std::string>{main, host, glob1, glob2}));
 
+    // Many directives on both sides of an Include, each file read in its
+    // own buffer.
+    std::string many = "ServerName a\nInclude host.conf\n";
+    std::string hostMany;
+    Lines expected;
+    for (int i = 1; i <= 40; ++i) {
+        hostMany += "  DocumentRoot /h" + std::to_string(i) + "\n";
+        expected.push_back("documentroot [/h" + std::to_string(i) + "] @" + std::to_string(i) + " file 1");
+    }
+    for (int i = 3; i <= 60; ++i) {
+        many += "DocumentRoot /m" + std::to_string(i) + "\n";
+        expected.push_back("documentroot [/m" + std::to_string(i) + "] @" + std::to_string(i));
+    }
+    testing::writeFile(main, many);
+    testing::writeFile(host, hostMany);
+    const ServerAnswer manyAnswer =
+        parseServerAnswer({"Included configuration files:", "  (*) " + main, "    (2) " + host});
+    options.answer = &manyAnswer;
+    seen.clear();
+    EXPECT_TRUE(readConfig(main, options, [&seen](const ConfigDirective& directive, std::string&) {
+                    seen.push_back(describe(directive));
+                    return false;
+                }).read);
+    EXPECT_EQ(seen, expected);
+    options.answer = &answer;
+    testing::writeFile(main,
+                       "Define A /a\n<VirtualHost *:80>\n  Include host.conf\n</VirtualHost>\n"
+                       "Include ?.conf\nDocumentRoot /main\n");
+
     std::filesystem::remove(glob2);
     const auto missing = readConfig(main, options, [](const ConfigDirective&, std::string&) { return false; });
     EXPECT_FALSE(missing.read);
