@@ -20,7 +20,7 @@ using Changed = std::map<std::string, std::vector<int>>;  // by file name: the n
 
 struct Layout {
     std::vector<std::pair<std::string, std::string>> files;  // name and content; the first is httpd.conf
-    std::vector<std::string> answer;                          // the server's output; $DIR for the folder
+    std::vector<std::string> answer;                         // the server's output; $DIR for the folder
 };
 
 std::string withDir(std::string text, const std::string& dir) { return replaceAll(text, "$DIR", dir); }
@@ -57,13 +57,13 @@ Switched switchLayout(const Layout& layout) {
     std::map<std::size_t, std::string> copies;
     std::map<std::size_t, TextSink> sinks;
     Switched result;
-    result.rewrite = rewriteConfiguration(
-        (dir.path / layout.files[0].first).string(), layout.answer.empty() ? nullptr : &answer, "/p",
-        [&](std::size_t file) -> const TextSink* {
-            copies[file].clear();
-            sinks[file] = [&copies, file](std::string_view text) { copies[file].append(text); };
-            return &sinks[file];
-        });
+    result.rewrite =
+        rewriteConfiguration((dir.path / layout.files[0].first).string(), layout.answer.empty() ? nullptr : &answer,
+                             "/p", [&](std::size_t file) -> const TextSink* {
+                                 copies[file].clear();
+                                 sinks[file] = [&copies, file](std::string_view text) { copies[file].append(text); };
+                                 return &sinks[file];
+                             });
     EXPECT_TRUE(result.rewrite.read.read) << result.rewrite.read.error.path;
     for (const auto& file : result.rewrite.files) {
         const auto before = linesOf(testing::readFile(file.path));
@@ -98,12 +98,14 @@ TEST(ChangePlan, ChangesTheMainServersRootAndItsOwnSections) {
                 "<Directory \"/srv/icons\">", "</Directory>", "<Directory \"/srv\">", "</Directory>"}),
          {1, 2}},
         {"fault 1: in lower case, with a trailing separator",
-         lines({"DocumentRoot /srv/www", "<directory \"/srv/www/\">", "<Directory \"/srv/other\">"}), {1, 2}},
+         lines({"DocumentRoot /srv/www", "<directory \"/srv/www/\">", "<Directory \"/srv/other\">"}),
+         {1, 2}},
         {"fault 1: through a definition where the root is written out",
          lines({"Define SRV /srv", "DocumentRoot \"/srv/www\"", "<Directory \"${SRV}/www\">", "<Directory /srv>"}),
          {2, 3}},
         {"fault 1: the other way round",
-         lines({"Define SRV /srv", "DocumentRoot ${SRV}/www", "<Directory \"/srv/www\">"}), {2, 3}},
+         lines({"Define SRV /srv", "DocumentRoot ${SRV}/www", "<Directory \"/srv/www\">"}),
+         {2, 3}},
         {"a relative root, from ServerRoot",
          lines({"ServerRoot /srv/apache", "DocumentRoot htdocs", "<Directory \"/srv/apache/htdocs\">",
                 "<Directory htdocs/sub>"}),
@@ -112,11 +114,12 @@ TEST(ChangePlan, ChangesTheMainServersRootAndItsOwnSections) {
          lines({"<IfModule dir_module>", "  documentroot /srv/www", "  <Directory \\srv\\www\\>", "</IfModule>"}),
          {2, 3}},
         {"every main root follows, and the sections of each",
-         lines({"DocumentRoot /a", "<Directory /a>", "<IfDefine X>", "DocumentRoot /b", "</IfDefine>",
-                "<Directory /b>", "<Directory /c>"}),
+         lines({"DocumentRoot /a", "<Directory /a>", "<IfDefine X>", "DocumentRoot /b", "</IfDefine>", "<Directory /b>",
+                "<Directory /c>"}),
          {1, 2, 4, 6}},
         {"a section above its root, a root continued",
-         lines({"<Directory /srv/www>", "</Directory>", "DocumentRoot \\", "  /srv/www"}), {1, 3, 4}},
+         lines({"<Directory /srv/www>", "</Directory>", "DocumentRoot \\", "  /srv/www"}),
+         {1, 3, 4}},
         {"what must stay",
          lines({"DocumentRoot /srv/www", "<Directory />", "<Directory \"/srv/www/cgi-bin\">",
                 "<Directory \"/srv/www/sub\">", "#DocumentRoot /old", "# <Directory /srv/www>",
@@ -124,7 +127,8 @@ TEST(ChangePlan, ChangesTheMainServersRootAndItsOwnSections) {
                 "DocumentRootX /srv/www", "Alias /x /srv/www"}),
          {1}},
         {"no section names the old root: none follows",
-         lines({"DocumentRoot \"/new-root\"", "<Directory \"/old-root\">", "<Directory \"/srv/cgi-bin\">"}), {1}},
+         lines({"DocumentRoot \"/new-root\"", "<Directory \"/old-root\">", "<Directory \"/srv/cgi-bin\">"}),
+         {1}},
     };
     for (const auto& c : cases) {
         const auto switched = switchLayout({{{"httpd.conf", c.conf}}, {}});
@@ -155,9 +159,9 @@ TEST(ChangePlan, ChangesTheHostsForLocalhostAndNoOther) {
          {7}},
         {"fault 3: the host's sections unquoted, outside its block, spelled otherwise",
          lines({"Listen 80", "Define W /srv/local", "<Directory \"/srv//local/\">", "</Directory>",
-                "<VirtualHost *:80>", "  ServerName localhost", "  DocumentRoot \"${W}\"",
-                "  <directory /srv/local>", "  </directory>", "  <Directory /srv/local/sub>", "</VirtualHost>",
-                "<Directory /srv/local>", "</Directory>"}),
+                "<VirtualHost *:80>", "  ServerName localhost", "  DocumentRoot \"${W}\"", "  <directory /srv/local>",
+                "  </directory>", "  <Directory /srv/local/sub>", "</VirtualHost>", "<Directory /srv/local>",
+                "</Directory>"}),
          {3, 7, 8, 12}},
         {"a host without its own root: its sections of the main root",
          lines({"Listen 80", "DocumentRoot /srv/www", "<VirtualHost *:80>", "  ServerName localhost",
@@ -165,9 +169,9 @@ TEST(ChangePlan, ChangesTheHostsForLocalhostAndNoOther) {
                 "  ServerName shop.test", "  <Directory /srv/www>", "  </Directory>", "</VirtualHost>"}),
          {2, 5}},
         {"another host's section of the same folder inside its block stays",
-         lines({"Listen 80", "<VirtualHost *:80>", "  ServerName localhost", "  DocumentRoot /srv/x",
-                "</VirtualHost>", "<VirtualHost *:80>", "  ServerName shop.test", "  DocumentRoot /srv/x",
-                "  <Directory /srv/x>", "</VirtualHost>"}),
+         lines({"Listen 80", "<VirtualHost *:80>", "  ServerName localhost", "  DocumentRoot /srv/x", "</VirtualHost>",
+                "<VirtualHost *:80>", "  ServerName shop.test", "  DocumentRoot /srv/x", "  <Directory /srv/x>",
+                "</VirtualHost>"}),
          {4}},
     };
     for (const auto& c : cases) {
@@ -180,54 +184,53 @@ TEST(ChangePlan, ChangesTheHostsForLocalhostAndNoOther) {
 // A WAMP layout as the server reports it: the host for localhost in an
 // included file, a host of another site first on the TLS port.
 TEST(ChangePlan, ChangesTheFilesOfTheServersIncludeTree) {
-    const Layout layout{
-        {{"conf/httpd.conf",
-          lines({"ServerRoot \"$DIR\"",                             // 1
-                 "Define INSTALL_DIR \"$DIR\"",                     // 2
-                 "Listen 0.0.0.0:80",                              // 3
-                 "Listen [::0]:80",                                 // 4
-                 "ServerName localhost:80",                         // 5
-                 "DocumentRoot \"${INSTALL_DIR}/www\"",             // 6
-                 "<Directory \"${INSTALL_DIR}/www/\">",             // 7
-                 "</Directory>",                                    // 8
-                 "<Directory \"${INSTALL_DIR}/icons\">",            // 9
-                 "</Directory>",                                    // 10
-                 "Include conf/extra/httpd-vhosts.conf",            // 11
-                 "<IfModule ssl_module>",                           // 12
-                 "Include conf/extra/httpd-ssl.conf",               // 13
-                 "</IfModule>"})},                                  // 14
-         {"conf/extra/httpd-vhosts.conf",
-          lines({"<VirtualHost *:80>",                              // 1
-                 "  ServerName localhost",                          // 2
-                 "  DocumentRoot \"${INSTALL_DIR}/www\"",           // 3
-                 "  <Directory \"${INSTALL_DIR}/www/\">",           // 4
-                 "  </Directory>",                                  // 5
-                 "</VirtualHost>",                                  // 6
-                 "<VirtualHost *:80>",                              // 7
-                 "  ServerName shop.test",                          // 8
-                 "  DocumentRoot \"${INSTALL_DIR}/www/shop\"",      // 9
-                 "</VirtualHost>"})},                               // 10
-         {"conf/extra/httpd-ssl.conf",
-          lines({"Listen 443",                                      // 1
-                 "<VirtualHost *:443>",                             // 2
-                 "  ServerName shop.test",                          // 3
-                 "  DocumentRoot \"${INSTALL_DIR}/www/shop\"",      // 4
-                 "</VirtualHost>",                                  // 5
-                 "<VirtualHost _default_:443>",                     // 6
-                 "  DocumentRoot \"${INSTALL_DIR}/www\"",           // 7
-                 "  ServerName www.example.com:443",                // 8
-                 "</VirtualHost>"})}},                              // 9
-        {"Included configuration files:", "  (*) $DIR/conf/httpd.conf", "    (11) $DIR/conf/extra/httpd-vhosts.conf",
-         "    (13) $DIR/conf/extra/httpd-ssl.conf", "VirtualHost configuration:",
-         "*:80                   is a NameVirtualHost",
-         "         default server localhost ($DIR/conf/extra/httpd-vhosts.conf:1)",
-         "         port 80 namevhost localhost ($DIR/conf/extra/httpd-vhosts.conf:1)",
-         "         port 80 namevhost shop.test ($DIR/conf/extra/httpd-vhosts.conf:7)",
-         "*:443                  is a NameVirtualHost",
-         "         default server shop.test ($DIR/conf/extra/httpd-ssl.conf:2)",
-         "         port 443 namevhost shop.test ($DIR/conf/extra/httpd-ssl.conf:2)",
-         "         port 443 namevhost www.example.com ($DIR/conf/extra/httpd-ssl.conf:6)", "ServerRoot: \"$DIR\"",
-         "Main DocumentRoot: \"$DIR/www\"", "Define: INSTALL_DIR=$DIR"}};
+    const Layout layout{{{"conf/httpd.conf",
+                          lines({"ServerRoot \"$DIR\"",                   // 1
+                                 "Define INSTALL_DIR \"$DIR\"",           // 2
+                                 "Listen 0.0.0.0:80",                     // 3
+                                 "Listen [::0]:80",                       // 4
+                                 "ServerName localhost:80",               // 5
+                                 "DocumentRoot \"${INSTALL_DIR}/www\"",   // 6
+                                 "<Directory \"${INSTALL_DIR}/www/\">",   // 7
+                                 "</Directory>",                          // 8
+                                 "<Directory \"${INSTALL_DIR}/icons\">",  // 9
+                                 "</Directory>",                          // 10
+                                 "Include conf/extra/httpd-vhosts.conf",  // 11
+                                 "<IfModule ssl_module>",                 // 12
+                                 "Include conf/extra/httpd-ssl.conf",     // 13
+                                 "</IfModule>"})},                        // 14
+                         {"conf/extra/httpd-vhosts.conf",
+                          lines({"<VirtualHost *:80>",                          // 1
+                                 "  ServerName localhost",                      // 2
+                                 "  DocumentRoot \"${INSTALL_DIR}/www\"",       // 3
+                                 "  <Directory \"${INSTALL_DIR}/www/\">",       // 4
+                                 "  </Directory>",                              // 5
+                                 "</VirtualHost>",                              // 6
+                                 "<VirtualHost *:80>",                          // 7
+                                 "  ServerName shop.test",                      // 8
+                                 "  DocumentRoot \"${INSTALL_DIR}/www/shop\"",  // 9
+                                 "</VirtualHost>"})},                           // 10
+                         {"conf/extra/httpd-ssl.conf",
+                          lines({"Listen 443",                                  // 1
+                                 "<VirtualHost *:443>",                         // 2
+                                 "  ServerName shop.test",                      // 3
+                                 "  DocumentRoot \"${INSTALL_DIR}/www/shop\"",  // 4
+                                 "</VirtualHost>",                              // 5
+                                 "<VirtualHost _default_:443>",                 // 6
+                                 "  DocumentRoot \"${INSTALL_DIR}/www\"",       // 7
+                                 "  ServerName www.example.com:443",            // 8
+                                 "</VirtualHost>"})}},                          // 9
+                        {"Included configuration files:", "  (*) $DIR/conf/httpd.conf",
+                         "    (11) $DIR/conf/extra/httpd-vhosts.conf", "    (13) $DIR/conf/extra/httpd-ssl.conf",
+                         "VirtualHost configuration:", "*:80                   is a NameVirtualHost",
+                         "         default server localhost ($DIR/conf/extra/httpd-vhosts.conf:1)",
+                         "         port 80 namevhost localhost ($DIR/conf/extra/httpd-vhosts.conf:1)",
+                         "         port 80 namevhost shop.test ($DIR/conf/extra/httpd-vhosts.conf:7)",
+                         "*:443                  is a NameVirtualHost",
+                         "         default server shop.test ($DIR/conf/extra/httpd-ssl.conf:2)",
+                         "         port 443 namevhost shop.test ($DIR/conf/extra/httpd-ssl.conf:2)",
+                         "         port 443 namevhost www.example.com ($DIR/conf/extra/httpd-ssl.conf:6)",
+                         "ServerRoot: \"$DIR\"", "Main DocumentRoot: \"$DIR/www\"", "Define: INSTALL_DIR=$DIR"}};
     const auto switched = switchLayout(layout);
     EXPECT_EQ(switched.changed, (Changed{{"conf/httpd.conf", {6, 7}}, {"conf/extra/httpd-vhosts.conf", {3, 4}}}));
     EXPECT_EQ(switched.rewrite.readings, 1);
@@ -242,15 +245,16 @@ TEST(ChangePlan, ChangesTheFilesOfTheServersIncludeTree) {
 // A second reading only where the first decided a line before what decides
 // it had been read; its copies start over.
 TEST(ChangePlan, ReadsTwiceOnlyWhereALineWasDecidedTooEarly) {
-    const std::string host = lines({"<VirtualHost *:80>", "ServerName localhost", "DocumentRoot /srv/local",
-                                    "</VirtualHost>"});
+    const std::string host =
+        lines({"<VirtualHost *:80>", "ServerName localhost", "DocumentRoot /srv/local", "</VirtualHost>"});
     const struct {
         const char* what;
         std::string conf;
         int readings;
     } cases[] = {
-        {"roots first", lines({"Listen 80", "DocumentRoot /srv/www", "<Directory /srv/www>"}) + host +
-                            lines({"<Directory /srv/local>"}),
+        {"roots first",
+         lines({"Listen 80", "DocumentRoot /srv/www", "<Directory /srv/www>"}) + host +
+             lines({"<Directory /srv/local>"}),
          1},
         {"a host's section above the host", lines({"Listen 80", "<Directory /srv/local>"}) + host, 2},
         {"a port listened on after its host",
