@@ -62,6 +62,9 @@ constexpr std::array<std::string_view, 16> DIRECTIVES = {
     "Include conf/extra/httpd-autoindex.conf",
 };
 
+constexpr std::string_view INDENTED_ROOT_LINE = "    DocumentRoot \"c:/wamp/www/indented\"";
+constexpr std::string_view INDENTED_HEAD = "    <Directory \"c:/wamp/www/indented\">";
+
 constexpr std::array<std::string_view, 14> INDENTED = {
     "    Options +Indexes +FollowSymLinks +Multiviews",
     "    AllowOverride all",
@@ -73,8 +76,8 @@ constexpr std::array<std::string_view, 14> INDENTED = {
     "    ScriptAlias /cgi-bin/ \"c:/wamp/bin/apache/apache2.4.58/cgi-bin/\"",
     "\tTypesConfig conf/mime.types",
     "\tAddOutputFilter INCLUDES .shtml",
-    "    DocumentRoot \"c:/wamp/www/indented\"",
-    "    <Directory \"c:/wamp/www/indented\">",
+    INDENTED_ROOT_LINE,
+    INDENTED_HEAD,
     "    </Directory>",
     "        Header set X-Frame-Options SAMEORIGIN",
 };
@@ -94,8 +97,9 @@ void appendComment(Random& random, std::string& line) {
 
 // One line of configuration, without its terminator. As in real files, a
 // section head names a folder that a DocumentRoot line above it named:
-// `roots` holds those folders.
-void makeConfLine(Random& random, std::string& line, std::vector<std::string>& roots) {
+// `roots` holds those folders, `indentedRootSet` tells whether the indented
+// root was.
+void makeConfLine(Random& random, std::string& line, std::vector<std::string>& roots, bool& indentedRootSet) {
     line.clear();
     const std::size_t roll = pick(random, 1000);
     if (roll < 10) {
@@ -112,7 +116,11 @@ void makeConfLine(Random& random, std::string& line, std::vector<std::string>& r
     } else if (roll < 530) {
         // blank
     } else if (roll < 780) {
-        line.append(pickFrom(random, INDENTED));
+        // An indented head, too, names a root set above it.
+        const std::string_view indented = pickFrom(random, INDENTED);
+        const bool headFirst = indented == INDENTED_HEAD && !indentedRootSet;
+        line.append(headFirst ? INDENTED_ROOT_LINE : indented);
+        indentedRootSet = indentedRootSet || headFirst || indented == INDENTED_ROOT_LINE;
     } else if (roll < 880) {
         const auto name = pickFrom(random, MODULES);
         line.append(pick(random, 3) == 0 ? "#" : "").append("LoadModule ").append(name).append("_module modules/mod_");
@@ -147,12 +155,13 @@ void makeConf(std::uint64_t bytes) {
     std::string line;
     std::uint64_t written = 0;
     std::vector<std::string> roots{"c:/wamp/www/"};
+    bool indentedRootSet = false;
     if (bytes >= CONF_HEAD.size()) {
         out.append(CONF_HEAD);
         written = CONF_HEAD.size();
     }
     while (written < bytes) {
-        makeConfLine(random, line, roots);
+        makeConfLine(random, line, roots, indentedRootSet);
         line.push_back('\n');
         const std::uint64_t left = bytes - written;
         if (line.size() > left) {

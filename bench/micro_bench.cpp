@@ -94,6 +94,19 @@ void rewriteConfigCounted(benchmark::State& state) {
 }
 BENCHMARK(rewriteConfigCounted)->Unit(benchmark::kMillisecond);
 
+void rewriteConfigurationCounted(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t written = 0;
+        const docroot::TextSink sink = [&written](std::string_view text) { written += text.size(); };
+        const auto rewrite = docroot::rewriteConfiguration(conf().path, nullptr, "c:\\wamp\\www\\project1",
+                                                           [&sink](std::size_t) { return &sink; });
+        benchmark::DoNotOptimize(written);
+        benchmark::DoNotOptimize(rewrite.readings);
+    }
+    setBytes(state, conf().size);
+}
+BENCHMARK(rewriteConfigurationCounted)->Unit(benchmark::kMillisecond);
+
 void parseHundredThousandProjects(benchmark::State& state) {
     for (auto _ : state) {
         docroot::LineReader reader = docroot::readerFromText(projectFile());

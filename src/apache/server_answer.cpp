@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "apache/localhost_hosts.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -22,6 +23,7 @@ constexpr std::string_view ALIAS = "alias ";
 constexpr std::string_view WILD_ALIAS = "wild alias ";
 constexpr std::string_view LOCALHOST = "localhost";
 constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
+constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
 constexpr std::string_view DEFINE = "Define: ";
 constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
 
@@ -199,34 +201,6 @@ private:
     bool lastHost = false;  // whether alias lines belong to hosts.back()
 };
 
-// Whether `name` matches the alias `pattern` as the server compares them:
-// without regard to case, '*' standing for any run of characters and '?'
-// for any one. On a mismatch after a '*', that '*' takes one more character.
-bool aliasMatches(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
-}
-
 // A ServerName is compared as it is; only aliases may hold wildcards.
 bool answersToLocalhost(const VirtualHost& host) {
     return equalsNoCase(host.serverName, LOCALHOST) ||
@@ -275,8 +249,8 @@ std::string unquoted(std::string_view text) {
 ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
     ServerAnswer answer;
     HostTableReader hostTable(answer.virtualHosts);
-    // The files that include the current one, with their indentation.
-    std::vector<std::pair<std::size_t, std::string>> includers;
+    // The files that include the current one: their indentation and index.
+    std::vector<std::pair<std::size_t, int>> includers;
     Section section = Section::None;
     for (const std::string& line : lines) {
         if (line == INCLUDES_HEADER) {
@@ -286,6 +260,9 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
         } else if (startsWith(line, SERVER_ROOT)) {
             section = Section::None;
             answer.serverRoot = unquoted(std::string_view(line).substr(SERVER_ROOT.size()));
+        } else if (startsWith(line, MAIN_DOCUMENT_ROOT)) {
+            section = Section::None;
+            answer.mainDocumentRoot = unquoted(std::string_view(line).substr(MAIN_DOCUMENT_ROOT.size()));
         } else if (startsWith(line, DEFINE)) {
             const std::string_view definition = std::string_view(line).substr(DEFINE.size());
             const auto equals = definition.find('=');
@@ -303,9 +280,10 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
             }
             IncludedFile file{std::string(included->path), "", included->includeLine};
             if (!includers.empty()) {
-                file.includedBy = includers.back().second;
+                file.includer = includers.back().second;
+                file.includedBy = answer.includedFiles[static_cast<std::size_t>(file.includer)].path;
             }
-            includers.emplace_back(included->indent, file.path);
+            includers.emplace_back(included->indent, static_cast<int>(answer.includedFiles.size()));
             answer.includedFiles.push_back(std::move(file));
         }
     }
@@ -346,8 +324,8 @@ std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
 }
 
 std::string answerPath(const ServerAnswer& answer, const std::string& path) {
-    const bool absolute = !path.empty() && (path.front() == '/' || path.front() == '\\' ||
-                                            (path.size() >= 2 && path[1] == ':'));
+    const bool absolute =
+        !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'));
     return absolute || answer.serverRoot.empty() ? path : answer.serverRoot + "/" + path;
 }
 

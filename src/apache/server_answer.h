@@ -19,6 +19,7 @@ struct IncludedFile {
     std::string path;
     std::string includedBy;  // "" for the main file
     int includeLine = 0;     // of the Include directive in `includedBy`; 0 for the main file
+    int includer = -1;       // the index of `includedBy` in the list; -1 for the main file
 };
 
 // A virtual host on one address and port. A host defined for several
@@ -37,6 +38,7 @@ struct ServerAnswer {
     std::vector<IncludedFile> includedFiles;  // in the order the server read them
     std::vector<VirtualHost> virtualHosts;    // in the server's order
     std::string serverRoot;                   // with -D DUMP_RUN_CFG; relative paths are taken from it
+    std::string mainDocumentRoot;             // with -D DUMP_RUN_CFG: the main server's, as the server took it
     std::map<std::string, std::string, std::less<>> defines;  // with -D DUMP_RUN_CFG: each Define's value
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "apache/server_answer.h"
+#include "apache/server_program.h"
 #include "files/atomic_file.h"
 #include "switching/rewrite.h"
 #include "text/line_reader.h"

@@ -1,0 +1,1003 @@
+#include "apache/config_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace docroot {
+
+namespace {
+
+// Deeper than any configuration; the server itself stops at 128 levels.
+constexpr int MAX_INCLUDE_DEPTH = 128;
+// Sections nest a few levels deep in a configuration the server accepts;
+// heads beyond this depth (of sections never closed) are not counted.
+constexpr std::size_t MAX_SECTION_DEPTH = 64;
+// The line of the next Include of a file that includes nothing more.
+constexpr int NO_INCLUDE = std::numeric_limits<int>::max();
+constexpr std::uint64_t COPY_CHUNK = 128 * 1024;
+
+constexpr std::string_view DEFINE = "define";
+constexpr std::string_view UNDEFINE = "undefine";
+constexpr std::string_view SERVER_ROOT = "serverroot";
+constexpr std::string_view VIRTUAL_HOST = "virtualhost";
+// The directives that change how the lines after them read.
+constexpr std::string_view SETTINGS[] = {DEFINE, UNDEFINE, SERVER_ROOT};
+
+// The server's white space (C's isspace), looked up.
+constexpr std::array<bool, 256> SPACES = [] {
+    std::array<bool, 256> spaces{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+        spaces[static_cast<unsigned char>(c)] = true;
+    }
+    return spaces;
+}();
+
+bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool isAbsolute(std::string_view path) {
+    return (!path.empty() && isSeparator(path.front())) || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
+}
+
+using Defines = std::map<std::string, std::string, std::less<>>;
+
+// `text` with each ${NAME} that has a definition replaced by it, as the
+// server does to a whole line before it splits it into words.
+void resolveInto(std::string_view text, const Defines& defines, std::string& out) {
+    out.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto dollar = text.find('$', at);
+        if (dollar == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, dollar - at));
+        if (dollar + 1 < text.size() && text[dollar + 1] == '{') {
+            const auto close = text.find('}', dollar + 2);
+            if (close != std::string_view::npos) {
+                const auto value = defines.find(text.substr(dollar + 2, close - dollar - 2));
+                if (value != defines.end()) {
+                    out.append(value->second);
+                    at = close + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back('$');
+        at = dollar + 1;
+    }
+}
+
+// Takes the next word off `text` as the server does: a quoted one up to its
+// closing quote, where a backslash before another backslash or before that
+// quote stands for the character after it; an unquoted one up to white
+// space, where a backslash before another backslash does the same. False
+// when no word is left.
+bool takeWord(std::string_view& text, std::string& word) {
+    std::size_t at = 0;
+    while (at < text.size() && isSpace(text[at])) {
+        ++at;
+    }
+    if (at == text.size()) {
+        text = {};
+        return false;
+    }
+    const char quote = text[at];
+    const bool quoted = quote == '"' || quote == '\'';
+    at += quoted ? 1 : 0;
+    const std::size_t start = at;
+    bool escaped = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quoted ? c == quote : isSpace(c)) {
+            break;
+        }
+        if (c == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote))) {
+            escaped = true;
+            ++at;
+        }
+    }
+    const std::string_view body = text.substr(start, at - start);
+    if (!escaped) {
+        word.assign(body);
+    } else {
+        word.clear();
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            i += body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\\' || (quoted && body[i + 1] == quote));
+            word.push_back(body[i]);
+        }
+    }
+    if (quoted && at < text.size()) {
+        ++at;  // the closing quote
+    }
+    while (at < text.size() && isSpace(text[at])) {
+        ++at;
+    }
+    text.remove_prefix(at);
+    return true;
+}
+
+void lowerInto(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out[i] = lowerAscii(text[i]);
+    }
+}
+
+// How a line that matters may begin (past its indentation): with the first
+// two characters of a name asked for, in any case; with '<' and the first
+// of a section's; with '$', a quote, VT or FF, followed by anything.
+class PairTable {
+public:
+    void addName(std::string_view name) {
+        if (name.size() >= 2) {
+            for (const char first : {lowerAscii(name[0]), upperAscii(name[0])}) {
+                for (const char second : {lowerAscii(name[1]), upperAscii(name[1])}) {
+                    set(first, second);
+                }
+            }
+        }
+    }
+    void addAnyAfter(char first) {
+        for (int second = 0; second < 256; ++second) {
+            set(first, static_cast<char>(second));
+        }
+        firstClass_[static_cast<unsigned char>(first)] = ANY_AFTER;
+    }
+    // Where "</" begins a line, the third character too: a section
+    // followed, or a quote or definition.
+    void addEndOf(char first) {
+        endThird_[static_cast<unsigned char>(lowerAscii(first))] = true;
+        endThird_[static_cast<unsigned char>(upperAscii(first))] = true;
+    }
+    bool has(char first, char second) const {
+        const std::size_t index = pairIndex(first, second);
+        return (bits_[index / 64] >> (index % 64) & 1) != 0;
+    }
+    // Whether the line past its indentation at `text` (which holds at least
+    // `size` bytes, its LF included where it has one) may matter.
+    bool matters(const char* text, std::size_t size) const {
+        const auto firstClass = firstClass_[static_cast<unsigned char>(text[0])];
+        if (firstClass != PAIRS) {
+            return firstClass == ANY_AFTER;
+        }
+        const char second = size > 1 ? text[1] : '\0';
+        if (!has(text[0], second)) {
+            return false;
+        }
+        return text[0] != '<' || second != '/' || (size > 2 && endThird_[static_cast<unsigned char>(text[2])]);
+    }
+
+private:
+    static std::size_t pairIndex(char first, char second) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(first)) * 256 + static_cast<unsigned char>(second);
+    }
+    void set(char first, char second) {
+        const std::size_t index = pairIndex(first, second);
+        bits_[index / 64] |= std::uint64_t{1} << (index % 64);
+        auto& firstClass = firstClass_[static_cast<unsigned char>(first)];
+        firstClass = firstClass == ANY_AFTER ? ANY_AFTER : PAIRS;
+    }
+    static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+    // What the first character alone says: no line begins so, any does, or
+    // the pair tells.
+    enum FirstClass : std::uint8_t { NONE, ANY_AFTER, PAIRS };
+
+    std::array<std::uint64_t, 256 * 256 / 64> bits_{};
+    std::array<FirstClass, 256> firstClass_{};
+    std::array<bool, 256> endThird_{};
+};
+
+// The number of bits set: as a few operations where the processor may lack
+// an instruction for it.
+int bitCount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// Where, in a block of up to 64 bytes, the line feeds, the blanks (space,
+// TAB, CR) and the backslashes are: bit i for byte i. (The server's white
+// space also holds VT and FF: a line that begins with them gets a closer
+// look.)
+struct BlockMasks {
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t backslashes = 0;
+};
+
+BlockMasks masksOf(const char* data, std::size_t size) {
+    BlockMasks masks;
+#if defined(__SSE2__) || defined(_M_X64)
+    if (size == 64) {
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+            const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
+            const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                                                _mm_cmpeq_epi8(bytes, carriageReturn));
+            const auto shift = static_cast<unsigned>(16 * part);
+            masks.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineFeeds))) << shift;
+            masks.blanks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << shift;
+            masks.backslashes |=
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))))
+                << shift;
+        }
+        return masks;
+    }
+#endif
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        masks.lineFeeds |= data[i] == '\n' ? bit : 0;
+        masks.blanks |= data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ? bit : 0;
+        masks.backslashes |= data[i] == '\\' ? bit : 0;
+    }
+    return masks;
+}
+
+// A line that needs a closer look: where it starts, and how many lines of
+// its piece come before it.
+struct LineMark {
+    std::uint32_t start = 0;
+    std::uint32_t linesBefore = 0;
+};
+
+// Finds the lines of `piece` (each ending in an LF) that need a closer look:
+// those that may begin with a directive the reading wants (by the first
+// two characters past the indentation) and those continued with '\'. Every
+// other line is passed over without a look of its own, sixty-four bytes at a
+// time. Returns the number of lines.
+std::uint32_t markLinesToRead(std::string_view piece, const PairTable& interesting, std::vector<LineMark>& marks) {
+    const char* data = piece.data();
+    marks.clear();
+    std::uint32_t lines = 0;
+    std::size_t lineStart = 0;  // of the line the block begins in
+    bool inIndentation = true;  // the bytes of the current line so far are blanks
+    for (std::size_t block = 0; block < piece.size(); block += 64) {
+        const std::size_t length = std::min<std::size_t>(64, piece.size() - block);
+        const std::uint64_t valid = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+        const BlockMasks masks = masksOf(data + block, length);
+        // The first byte past the indentation of each line: the addition
+        // carries a bit at the start of each indentation to its end.
+        const std::uint64_t starts = ((masks.lineFeeds << 1) | (inIndentation ? 1 : 0)) & valid;
+        const std::uint64_t indented = starts & masks.blanks;
+        const std::uint64_t sum = masks.blanks + indented;
+        // The next block begins a line, or the indentation of one.
+        inIndentation = sum < masks.blanks || (masks.lineFeeds >> 63) != 0;
+        std::uint64_t firsts = ((sum & ~masks.blanks) | (starts & ~masks.blanks)) & valid & ~masks.lineFeeds;
+        std::uint64_t events = 0;
+        for (; firsts != 0; firsts &= firsts - 1) {
+            const int bit = std::countr_zero(firsts);
+            const char* first = data + block + static_cast<std::size_t>(bit);
+            events |= interesting.matters(first, piece.size() - (first - data)) ? std::uint64_t{1} << bit : 0;
+        }
+        for (std::uint64_t backslashes = masks.backslashes; backslashes != 0; backslashes &= backslashes - 1) {
+            const int bit = std::countr_zero(backslashes);
+            const std::size_t next = block + static_cast<std::size_t>(bit) + 1;
+            if (data[next] == '\n' || (data[next] == '\r' && next + 1 < piece.size() && data[next + 1] == '\n')) {
+                events |= std::uint64_t{1} << bit;
+            }
+        }
+        for (; events != 0; events &= events - 1) {
+            // The line of the event: after the last line feed before it.
+            const std::uint64_t before = masks.lineFeeds & ((events & -events) - 1);
+            const std::size_t start =
+                before == 0 ? lineStart : block + static_cast<std::size_t>(64 - std::countl_zero(before));
+            const auto mark =
+                LineMark{static_cast<std::uint32_t>(start), lines + static_cast<std::uint32_t>(bitCount(before))};
+            if (marks.empty() || marks.back().start != mark.start) {
+                marks.push_back(mark);
+            }
+        }
+        const std::uint64_t lineFeeds = masks.lineFeeds & valid;
+        lines += static_cast<std::uint32_t>(bitCount(lineFeeds));
+        if (lineFeeds != 0) {
+            lineStart = block + static_cast<std::size_t>(64 - std::countl_zero(lineFeeds));
+        }
+    }
+    return lines;
+}
+
+// One reading of the configuration's files.
+class Reading {
+public:
+    Reading(const std::string& mainPath, const ConfigReadOptions& options, const ConfigVisitor& visitor)
+        : options_(options), visitor_(visitor), files_(configFiles(mainPath, options.answer)) {
+        if (options.answer != nullptr) {
+            defines_.insert(options.answer->defines.begin(), options.answer->defines.end());
+            serverRoot_ = options.answer->serverRoot;
+            children_.resize(files_.size());
+            const auto& included = options.answer->includedFiles;
+            for (std::size_t i = 1; i < included.size(); ++i) {
+                if (included[i].includer >= 0) {
+                    children_[static_cast<std::size_t>(included[i].includer)].push_back(i);
+                }
+            }
+        }
+        for (const auto name : {DEFINE, UNDEFINE, SERVER_ROOT}) {
+            interesting_.addName(name);
+        }
+        for (const auto name : options.directives) {
+            interesting_.addName(name);
+        }
+        for (const char c : {'$', '"', '\'', '\v', '\f'}) {
+            interesting_.addAnyAfter(c);
+        }
+        // '<' and the first letter of each section asked for; "</" and that
+        // of each followed.
+        for (const auto name : options.sections) {
+            interesting_.addName(std::string("<").append(name.substr(0, 1)));
+            interesting_.addEndOf(name.empty() ? '/' : name[0]);
+        }
+        for (const auto name : options.heads) {
+            interesting_.addName(std::string("<").append(name.substr(0, 1)));
+        }
+        for (const char c : {'/', '$', '"', '\''}) {
+            interesting_.addName(std::string("<") + c);
+            interesting_.addEndOf(c);
+        }
+    }
+
+    ConfigReadOutcome read(LineReader& main) {
+        if (readFile(main, 0, 0)) {
+            outcome_.read = true;
+        }
+        return outcome_;
+    }
+
+private:
+    // Where a file's reading stands.
+    struct FileState {
+        std::size_t file = 0;
+        const TextSink* out = nullptr;  // the copy, once begun
+        int line = 0;                   // physical lines read
+        std::uint64_t pieceOffset = 0;  // of the piece at hand in the file
+        std::size_t nextChild = 0;
+        int nextInclude = 0;  // the line of the next Include the server followed
+        // A line continued with '\': its first line, its text so far, its
+        // bytes held back from earlier pieces of the file, and where it
+        // begins in the current piece (when it does).
+        bool continued = false;
+        int firstLine = 0;
+        std::string joined;
+        std::string held;
+        bool startsInPiece = false;
+        std::size_t startInPiece = 0;
+        std::uint64_t heldOffset = 0;
+    };
+
+    bool readFile(LineReader& in, std::size_t file, int depth) {
+        FileState state;
+        state.file = file;
+        state.nextInclude = nextIncludeLine(state);
+        const std::size_t sectionDepth = depth_;
+        // The reader skips a byte order mark.
+        state.pieceOffset = in.byteOrderMark() == ByteOrderMark::Utf8 ? UTF8_BYTE_ORDER_MARK.size() : 0;
+        for (;;) {
+            const std::string_view lines = in.bufferedLines();
+            if (!lines.empty()) {
+                if (!readPiece(state, lines, depth)) {
+                    return false;
+                }
+                in.consume(lines.size());
+            }
+            // The line that runs over the end of the buffer, or the last one.
+            std::string_view line;
+            if (!in.nextWithEnd(line)) {
+                break;
+            }
+            if (!readPiece(state, line, depth)) {
+                return false;
+            }
+        }
+        if (in.failed()) {
+            outcome_.error = {files_[file], in.error()};
+            return false;
+        }
+        // A last line continued into the end of the file ends there.
+        bool replaced = false;
+        if (state.continued && !endLine(state, {}, 0, 0, depth, replaced)) {
+            return false;
+        }
+        // Files the server says were included further down than this file
+        // reaches (it has changed since) are read after it.
+        if (!readIncluded(state, NO_INCLUDE - 1, depth)) {
+            return false;
+        }
+        depth_ = sectionDepth;
+        return true;
+    }
+
+    // Where the reading of a piece stands.
+    struct PieceState {
+        std::string_view piece;
+        std::size_t at = 0;        // the start of the next line
+        std::size_t runStart = 0;  // the first byte not yet copied
+    };
+
+    // Reads complete physical lines, each ending in an LF but maybe the last
+    // of the file, and copies them where the file is copied. Nearly every
+    // line is passed over unseen (a comment, or a directive no one asked
+    // for), and the runs of lines between those replaced go out in one
+    // piece.
+    bool readPiece(FileState& state, std::string_view piece, int depth) {
+        PieceState at{piece};
+        // The end of a line continued from the last piece.
+        while (state.continued && at.at < piece.size()) {
+            if (!readPhysicalLine(state, at, depth)) {
+                return false;
+            }
+        }
+        if (!piece.empty() && piece.back() == '\n') {
+            const int firstLine = state.line - static_cast<int>(countLines(piece.substr(0, at.at)));
+            // Room of its own for each level of inclusion: a file included
+            // from this piece is read before the piece is done.
+            std::vector<LineMark>& marks = marks_[static_cast<std::size_t>(depth)];
+            const std::uint32_t lines = markLinesToRead(piece, interesting_, marks);
+            for (const LineMark& mark : marks) {
+                if (mark.start < at.at) {
+                    continue;  // read already, with the line it continues
+                }
+                const int line = firstLine + static_cast<int>(mark.linesBefore);  // the lines before it
+                if (!passLines(state, at, mark.start, line, depth)) {
+                    return false;
+                }
+                do {
+                    if (!readPhysicalLine(state, at, depth)) {
+                        return false;
+                    }
+                } while (state.continued && at.at < piece.size());
+            }
+            if (!passLines(state, at, piece.size(), firstLine + static_cast<int>(lines), depth)) {
+                return false;
+            }
+        }
+        while (at.at < piece.size()) {
+            if (!readPhysicalLine(state, at, depth)) {
+                return false;
+            }
+        }
+        // Copied up to the start of a line that goes on in the next piece.
+        const std::size_t holdFrom = !state.continued      ? piece.size()
+                                     : state.startsInPiece ? state.startInPiece
+                                                           : at.runStart;
+        if (state.out != nullptr) {
+            (*state.out)(piece.substr(at.runStart, holdFrom - at.runStart));
+        }
+        state.held.append(piece.substr(holdFrom));
+        state.startsInPiece = false;
+        state.pieceOffset += piece.size();
+        return true;
+    }
+
+    static std::size_t countLines(std::string_view text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    // Passes over the plain lines up to `stop`, `line` lines having been
+    // read by then; they are read one by one where a file the server
+    // included is due among them.
+    bool passLines(FileState& state, PieceState& at, std::size_t stop, int line, int depth) {
+        if (state.nextInclude > line) {
+            at.at = stop;
+            state.line = line;
+            return true;
+        }
+        while (at.at < stop) {
+            if (!readPhysicalLine(state, at, depth)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One physical line, from at.at.
+    bool readPhysicalLine(FileState& state, PieceState& piece, int depth) {
+        const char* data = piece.piece.data();
+        const std::size_t size = piece.piece.size();
+        const std::size_t at = piece.at;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+        const std::size_t end = lineFeed == nullptr ? size : static_cast<std::size_t>(lineFeed - data) + 1;
+        piece.at = end;
+        ++state.line;
+        // A backslash right before the line end (a CR allowed between)
+        // continues the line; it is not part of the text.
+        const std::size_t contentEnd = end - (lineFeed == nullptr ? 0 : 1);
+        if (lineFeed != nullptr) {
+            const std::size_t beforeCr = contentEnd > at && data[contentEnd - 1] == '\r' ? contentEnd - 1 : contentEnd;
+            if (beforeCr > at && data[beforeCr - 1] == '\\') {
+                if (!state.continued) {
+                    state.continued = true;
+                    state.firstLine = state.line;
+                    state.joined.clear();
+                    state.startsInPiece = true;
+                    state.startInPiece = at;
+                    state.heldOffset = state.pieceOffset + at;
+                }
+                state.joined.append(data + at, beforeCr - 1 - at);
+                return true;
+            }
+        }
+        if (!state.continued && state.line < state.nextInclude) {
+            std::size_t first = at;
+            while (first < contentEnd && isSpace(data[first])) {
+                ++first;
+            }
+            if (first == contentEnd || !interesting_.matters(data + first, size - first)) {
+                return true;
+            }
+        }
+        bool replaced = false;
+        if (!endLine(state, piece.piece.substr(0, end), at, piece.runStart, depth, replaced)) {
+            return false;
+        }
+        if (replaced) {
+            piece.runStart = end;
+        }
+        return true;
+    }
+
+    // A logical line ends with the physical line that starts at `at` in
+    // `piece` and runs to its end (at the end of the file, `piece` is empty
+    // and the line is what was held). Where the visitor replaces it, what
+    // comes before it since `runStart` is copied, then the replacement.
+    bool endLine(FileState& state, std::string_view piece, std::size_t at, std::size_t runStart, int depth,
+                 bool& replaced) {
+        std::string_view text = piece.substr(at);
+        if (!text.empty() && text.back() == '\n') {
+            text.remove_suffix(1);
+        }
+        int first = state.line;
+        std::size_t lineStart = at;
+        std::string_view raw = piece.substr(at);
+        if (state.continued) {
+            state.joined.append(text);
+            text = state.joined;
+            first = state.firstLine;
+            lineStart = state.startsInPiece ? state.startInPiece : 0;
+            if (state.startsInPiece) {
+                raw = piece.substr(lineStart);
+            } else {
+                rawRoom_.assign(state.held).append(piece);
+                raw = rawRoom_;
+            }
+        }
+        replaced = readLine(state, text, first, raw);
+        if (replaced && state.out == nullptr && options_.copyTo) {
+            // The copy begins with the file's bytes before this line, as they are.
+            state.out = options_.copyTo(state.file);
+            const std::uint64_t before = state.continued ? state.heldOffset : state.pieceOffset + at;
+            if (state.out != nullptr && !copyFromFile(files_[state.file], before, *state.out)) {
+                return false;
+            }
+            runStart = lineStart;
+        }
+        if (state.out != nullptr) {
+            if (replaced) {
+                (*state.out)(piece.substr(runStart, lineStart - runStart));
+                (*state.out)(replacement_);
+            } else {
+                // What was held from earlier pieces; the rest is in the run.
+                (*state.out)(state.held);
+            }
+        }
+        state.held.clear();
+        state.continued = false;
+        state.startsInPiece = false;
+        return readIncluded(state, state.line, depth);
+    }
+
+    // Copies the first `bytes` bytes of the file at `path`.
+    bool copyFromFile(const std::string& path, std::uint64_t bytes, const TextSink& out) {
+        const int fd = os::openForReading(path);
+        if (fd < 0) {
+            outcome_.error = {path, os::lastError()};
+            return false;
+        }
+        std::string buffer(std::min<std::uint64_t>(bytes, COPY_CHUNK), '\0');
+        while (bytes > 0) {
+            const long got = os::readSome(fd, buffer.data(), std::min<std::uint64_t>(bytes, buffer.size()));
+            if (got <= 0) {
+                // Shorter than it was a moment ago: it changed while it was read.
+                outcome_.error = {path, got < 0 ? os::lastError() : 0};
+                os::closeFile(fd);
+                return false;
+            }
+            out(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            bytes -= static_cast<std::uint64_t>(got);
+        }
+        os::closeFile(fd);
+        return true;
+    }
+
+    int nextIncludeLine(const FileState& state) const {
+        if (children_.empty() || state.nextChild == children_[state.file].size()) {
+            return NO_INCLUDE;
+        }
+        return options_.answer->includedFiles[children_[state.file][state.nextChild]].includeLine;
+    }
+
+    // Reads the files the server included at lines up to `line`.
+    bool readIncluded(FileState& state, int line, int depth) {
+        while (state.nextInclude <= line) {
+            const std::size_t child = children_[state.file][state.nextChild++];
+            state.nextInclude = nextIncludeLine(state);
+            if (depth + 1 > MAX_INCLUDE_DEPTH) {
+                outcome_.error = {files_[child], 0};
+                return false;
+            }
+            LineReader in;
+            os::ErrorCode code = 0;
+            if (!openLineReader(in, files_[child], &code)) {
+                outcome_.error = {files_[child], code};
+                return false;
+            }
+            if (!readFile(in, child, depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One logical line: true when the visitor replaced it.
+    bool readLine(FileState& state, std::string_view text, int first, std::string_view raw) {
+        std::size_t start = 0;
+        while (start < text.size() && isSpace(text[start])) {
+            ++start;
+        }
+        if (start == text.size() || !interesting_.matters(text.data() + start, text.size() - start)) {
+            return false;
+        }
+        text.remove_prefix(start);
+        // The first word, as it stands: most lines end here.
+        std::size_t wordEnd = 0;
+        bool plain = true;  // no quote or definition in it
+        while (wordEnd < text.size() && !isSpace(text[wordEnd])) {
+            const char c = text[wordEnd++];
+            plain = plain && c != '$' && c != '"' && c != '\'';
+        }
+        const std::string_view word = text.substr(0, wordEnd);
+        if (plain && word.size() > 1 && word[0] == '<' && word[1] == '/') {
+            return endSection(state, word, first, raw);
+        }
+        if (plain && word[0] != '<') {
+            const bool setting = isSetting(word);
+            if (!setting && !isWanted(word, options_.directives)) {
+                return false;
+            }
+            if (text.find('$') == std::string_view::npos) {
+                lowerInto(word, name_);
+                return readPlain(state, text.substr(wordEnd), setting, first, raw);
+            }
+        }
+        if (text.find('$') != std::string_view::npos) {
+            resolveInto(text, defines_, resolved_);
+            text = resolved_;
+        }
+        if (!takeWord(text, word_)) {
+            return false;
+        }
+        if (word_.size() > 1 && word_[0] == '<') {
+            return word_[1] == '/' ? endSection(state, word_, first, raw) : startSection(state, text, first, raw);
+        }
+        lowerInto(word_, name_);
+        return readPlain(state, text, isSetting(name_), first, raw);
+    }
+
+    // A plain directive named name_, with `text` after the name.
+    bool readPlain(FileState& state, std::string_view text, bool setting, int first, std::string_view raw) {
+        takeArguments(text, std::string_view::npos);
+        if (setting) {
+            applySetting();
+        }
+        return isWanted(name_, options_.directives) && visit(directiveAt(state, DirectiveKind::Plain, first, raw));
+    }
+
+    static bool isSetting(std::string_view name) { return isWanted(name, SETTINGS); }
+
+    // Whether `name` is among `names` (in lower case), in any case.
+    template <typename Names>
+    static bool isWanted(std::string_view name, const Names& names) {
+        for (const std::string_view want : names) {
+            std::size_t at = 0;
+            if (want.size() == name.size()) {
+                while (at < name.size() && lowerAscii(name[at]) == want[at]) {
+                    ++at;
+                }
+                if (at == name.size()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    ConfigDirective directiveAt(const FileState& state, DirectiveKind kind, int first, std::string_view raw) {
+        ConfigDirective directive;
+        directive.kind = kind;
+        directive.name = name_;
+        directive.file = state.file;
+        directive.firstLine = first;
+        directive.lastLine = state.line;
+        directive.lines = raw;
+        return directive;
+    }
+
+    // "</NAME>": the innermost section of that name ends, with those inside it.
+    bool endSection(const FileState& state, std::string_view word, int first, std::string_view raw) {
+        std::string_view name = word.substr(2);
+        if (!name.empty() && name.back() == '>') {
+            name.remove_suffix(1);
+        }
+        if (!isWanted(name, options_.sections)) {
+            return false;
+        }
+        for (std::size_t i = depth_; i-- > 0;) {
+            if (equalsNoCase(sections_[i].name, name)) {
+                depth_ = i;
+                break;
+            }
+        }
+        lowerInto(name, name_);
+        argumentCount_ = 0;
+        return visit(directiveAt(state, DirectiveKind::SectionEnd, first, raw));
+    }
+
+    // "<NAME ARGUMENTS>" with `text` after the name.
+    bool startSection(const FileState& state, std::string_view text, int first, std::string_view raw) {
+        std::string_view name = std::string_view(word_).substr(1);
+        if (!name.empty() && name.back() == '>') {
+            name.remove_suffix(1);
+        }
+        lowerInto(name, name_);
+        const bool followed = isWanted(name_, options_.sections);
+        if (!followed && !isWanted(name_, options_.heads)) {
+            return false;
+        }
+        takeArguments(text, text.rfind('>'));
+        const bool replaced = visit(directiveAt(state, DirectiveKind::SectionHead, first, raw));
+        if (!followed || depth_ == MAX_SECTION_DEPTH) {
+            return replaced;
+        }
+        if (depth_ == sections_.size()) {
+            sections_.emplace_back();
+        }
+        ConfigSection& section = sections_[depth_++];
+        section.name = name_;
+        section.arguments.assign(arguments_.begin(), arguments_.begin() + static_cast<std::ptrdiff_t>(argumentCount_));
+        section.file = state.file;
+        section.firstLine = first;
+        section.lastLine = state.line;
+        return replaced;
+    }
+
+    // The words of `text` up to `end`, into arguments_.
+    void takeArguments(std::string_view text, std::size_t end) {
+        text = text.substr(0, end);
+        argumentCount_ = 0;
+        for (;;) {
+            if (argumentCount_ == arguments_.size()) {
+                arguments_.emplace_back();
+            }
+            if (!takeWord(text, arguments_[argumentCount_])) {
+                break;
+            }
+            ++argumentCount_;
+        }
+    }
+
+    std::span<const std::string> arguments() const { return {arguments_.data(), argumentCount_}; }
+
+    void applySetting() {
+        if (argumentCount_ == 0) {
+            return;
+        }
+        if (name_ == SERVER_ROOT) {
+            serverRoot_ = arguments_[0];
+        } else if (name_ == UNDEFINE) {
+            const auto defined = defines_.find(arguments_[0]);
+            if (defined != defines_.end()) {
+                defines_.erase(defined);
+            }
+        } else if (argumentCount_ >= 2) {
+            defines_[arguments_[0]] = arguments_[1];
+        }
+    }
+
+    bool visit(ConfigDirective&& directive) {
+        directive.arguments = arguments();
+        directive.sections = {sections_.data(), depth_};
+        directive.serverRoot = serverRoot_;
+        replacement_.clear();
+        return visitor_(directive, replacement_);
+    }
+
+    const ConfigReadOptions& options_;
+    const ConfigVisitor& visitor_;
+    std::vector<std::string> files_;
+    std::vector<std::vector<std::size_t>> children_;  // the files each file includes, in order
+    Defines defines_;
+    std::string serverRoot_;
+    std::vector<ConfigSection> sections_;  // the first depth_ are open; the others keep their room
+    std::size_t depth_ = 0;
+    PairTable interesting_;
+    ConfigReadOutcome outcome_;
+    // Room reused from line to line (never across an included file).
+    std::string resolved_;
+    std::string word_;
+    std::string name_;
+    std::vector<std::string> arguments_;
+    std::size_t argumentCount_ = 0;
+    std::string replacement_;
+    std::string rawRoom_;
+    std::array<std::vector<LineMark>, MAX_INCLUDE_DEPTH + 1> marks_;  // by the depth of inclusion
+};
+
+// Appends the cleaned form of `path` to `out`, with '/' for separators.
+void cleanInto(std::string_view path, std::string& out) {
+    std::size_t at = 0;
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        out.append("//");  // a network path
+        at = 2;
+    } else {
+        if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') {
+            out.append(path.substr(0, 2));
+            at = 2;
+        }
+        if (at < path.size() && isSeparator(path[at])) {
+            out.push_back('/');
+            ++at;
+        }
+    }
+    const std::size_t root = out.size();
+    const bool absolute = root > 0 && out.back() == '/';
+    while (at < path.size()) {
+        std::size_t end = at;
+        while (end < path.size() && !isSeparator(path[end])) {
+            ++end;
+        }
+        const std::string_view segment = path.substr(at, end - at);
+        at = end + 1;
+        if (segment.empty() || segment == ".") {
+            continue;
+        }
+        if (segment == "..") {
+            // The last segment kept begins after the last '/' past the root.
+            const auto slash = out.rfind('/');
+            const std::size_t last = slash == std::string::npos || slash < root ? root : slash + 1;
+            if (out.size() > root && out.compare(last, std::string::npos, "..") != 0) {
+                out.resize(last > root ? last - 1 : root);
+                continue;
+            }
+            if (absolute) {
+                continue;  // above the root is the root
+            }
+        }
+        if (out.size() > root) {
+            out.push_back('/');
+        }
+        out.append(segment);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> configFiles(const std::string& mainPath, const ServerAnswer* answer) {
+    std::vector<std::string> files{mainPath};
+    if (answer != nullptr) {
+        for (std::size_t i = 1; i < answer->includedFiles.size(); ++i) {
+            files.push_back(answerPath(*answer, answer->includedFiles[i].path));
+        }
+    }
+    return files;
+}
+
+ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, const ConfigReadOptions& options,
+                             const ConfigVisitor& visitor) {
+    Reading reading(mainPath, options, visitor);
+    return reading.read(main);
+}
+
+ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOptions& options,
+                             const ConfigVisitor& visitor) {
+    LineReader main;
+    os::ErrorCode code = 0;
+    if (!openLineReader(main, mainPath, &code)) {
+        ConfigReadOutcome outcome;
+        outcome.error = {mainPath, code};
+        return outcome;
+    }
+    return readConfig(main, mainPath, options, visitor);
+}
+
+void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
+    if (isAbsolute(path) || serverRoot.empty()) {
+        out.assign(path);
+        return;
+    }
+    out.assign(serverRoot);
+    if (!isSeparator(out.back())) {
+        out.push_back('/');
+    }
+    out.append(path);
+}
+
+std::string configPath(std::string_view serverRoot, std::string_view path) {
+    std::string absolute;
+    configPathInto(serverRoot, path, absolute);
+    return absolute;
+}
+
+// Whether cleaning would leave `path` as it is but for a trailing
+// separator: absolute, with no doubled separator, "." or "..".
+bool isClean(std::string_view path) {
+    std::size_t at = 0;
+    if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) {
+        at = 2;
+    } else if (path.empty() || !isSeparator(path[0]) || (path.size() > 1 && isSeparator(path[1]))) {
+        return false;
+    }
+    for (; at + 1 < path.size(); ++at) {
+        if (isSeparator(path[at]) && (isSeparator(path[at + 1]) || path[at + 1] == '.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room) {
+    if (isClean(path)) {
+        pathKeyInto(path, key);
+        return;
+    }
+    room.clear();
+    if (isAbsolute(path) || serverRoot.empty()) {
+        cleanInto(path, room);
+    } else {
+        key.assign(serverRoot).append("/").append(path);
+        cleanInto(key, room);
+    }
+    pathKeyInto(room, key);
+}
+
+std::string configPathKey(std::string_view serverRoot, std::string_view path) {
+    std::string key;
+    std::string room;
+    configPathKeyInto(serverRoot, path, key, room);
+    return key;
+}
+
+bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::string_view other) {
+    return configPathKey(serverRoot, one) == configPathKey(serverRoot, other);
+}
+
+const ConfigSection* enclosingHost(std::span<const ConfigSection> sections) {
+    for (std::size_t i = sections.size(); i-- > 0;) {
+        if (sections[i].name == VIRTUAL_HOST) {
+            return &sections[i];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace docroot

@@ -1,0 +1,165 @@
+#include "apache/config_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <utility>
+
+namespace docroot {
+
+namespace {
+
+constexpr std::string_view VIRTUAL_HOST = "virtualhost";
+
+std::optional<int> parsePort(std::string_view text) {
+    int port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc{} || end != text.data() + text.size() || port <= 0 || port > 65535) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+}  // namespace
+
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer) {
+    ConfigReadOptions options;
+    options.directives.assign(std::begin(VIEW_DIRECTIVES), std::end(VIEW_DIRECTIVES));
+    options.sections.assign(std::begin(VIEW_SECTIONS), std::end(VIEW_SECTIONS));
+    options.answer = answer;
+    return options;
+}
+
+std::optional<ListenAddress> parseListen(std::string_view argument) {
+    ListenAddress listen;
+    std::string_view port = argument;
+    if (!argument.empty() && argument.front() == '[') {
+        const auto close = argument.find("]:");
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        listen.address = argument.substr(0, close + 1);
+        port = argument.substr(close + 2);
+    } else if (const auto colon = argument.rfind(':'); colon != std::string_view::npos) {
+        listen.address = argument.substr(0, colon);
+        port = argument.substr(colon + 1);
+    }
+    const auto number = parsePort(port);
+    if (!number) {
+        return std::nullopt;
+    }
+    listen.port = *number;
+    return listen;
+}
+
+ConfigViewBuilder::ConfigViewBuilder(std::vector<std::string> files) { view_.files = std::move(files); }
+
+std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& directive) {
+    if (view_.serverRoot != directive.serverRoot) {
+        view_.serverRoot = directive.serverRoot;
+    }
+    if (directive.name == VIRTUAL_HOST) {
+        if (directive.kind == DirectiveKind::SectionHead) {
+            HostBlock host;
+            host.file = directive.file;
+            host.firstLine = directive.firstLine;
+            host.line = directive.lastLine;
+            host.addresses.assign(directive.arguments.begin(), directive.arguments.end());
+            host_ = view_.hosts.size();
+            view_.hosts.push_back(std::move(host));
+            return host_;
+        }
+        if (directive.kind == DirectiveKind::SectionEnd) {
+            return std::exchange(host_, std::nullopt);
+        }
+    }
+    if (directive.kind != DirectiveKind::Plain) {
+        return host_;
+    }
+    HostBlock* host = host_ ? &view_.hosts[*host_] : nullptr;
+    const auto& arguments = directive.arguments;
+    if (directive.name == "documentroot" && !arguments.empty()) {
+        auto& root = host != nullptr ? host->documentRoot : view_.mainDocumentRoot;
+        if (!root) {
+            root.emplace();
+        }
+        configPathInto(directive.serverRoot, arguments[0], root->value);
+        root->file = directive.file;
+        root->line = directive.lastLine;
+        if (host == nullptr) {
+            configPathKeyInto(directive.serverRoot, arguments[0], key_, room_);
+            if (view_.mainRootKeys.find(key_) == view_.mainRootKeys.end()) {
+                view_.mainRootKeys.insert(key_);
+            }
+        }
+    } else if (directive.name == "servername" && !arguments.empty()) {
+        (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];
+    } else if (directive.name == "serveralias" && host != nullptr) {
+        host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
+    } else if (directive.name == "listen" && !arguments.empty()) {
+        auto listen = parseListen(arguments[0]);
+        const bool known = listen && std::any_of(view_.listens.begin(), view_.listens.end(), [&](const auto& known) {
+                               return known.port == listen->port && known.address == listen->address;
+                           });
+        if (listen && !known) {
+            view_.listens.push_back(std::move(*listen));
+        }
+    }
+    return host_;
+}
+
+ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer) {
+    ConfigViewOutcome outcome;
+    ConfigViewBuilder builder(configFiles(mainPath, answer));
+    outcome.read =
+        readConfig(main, mainPath, viewReadOptions(answer), [&builder](const ConfigDirective& directive, std::string&) {
+            builder.take(directive);
+            return false;
+        });
+    outcome.view = std::move(builder.view());
+    return outcome;
+}
+
+ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer) {
+    LineReader main;
+    os::ErrorCode code = 0;
+    if (!openLineReader(main, mainPath, &code)) {
+        ConfigViewOutcome outcome;
+        outcome.read.error = {mainPath, code};
+        return outcome;
+    }
+    return readConfigView(main, mainPath, answer);
+}
+
+std::optional<std::string> mainDocumentRoot(const ConfigView& view, const ServerAnswer* answer) {
+    if (answer != nullptr && !answer->mainDocumentRoot.empty()) {
+        return answer->mainDocumentRoot;
+    }
+    if (!view.mainDocumentRoot) {
+        return std::nullopt;
+    }
+    return view.mainDocumentRoot->value;
+}
+
+std::optional<std::string> hostDocumentRoot(const ConfigView& view, const HostBlock& host, const ServerAnswer* answer) {
+    if (host.documentRoot) {
+        return host.documentRoot->value;
+    }
+    return mainDocumentRoot(view, answer);
+}
+
+std::string_view bareHostName(std::string_view name) {
+    if (const auto scheme = name.find("://"); scheme != std::string_view::npos) {
+        name.remove_prefix(scheme + 3);
+    }
+    // A port follows the last colon, but for the colons inside an IPv6 address.
+    const auto colon = name.rfind(':');
+    const auto bracket = name.rfind(']');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket) &&
+        (name.front() == '[' || name.find(':') == colon)) {
+        name = name.substr(0, colon);
+    }
+    return name;
+}
+
+}  // namespace docroot

@@ -1,0 +1,103 @@
+// What the tool needs to know of a configuration, gathered while the reader
+// reads it: the main server's settings, the addresses the server listens
+// on, and each virtual host's block. Its size follows the number of virtual
+// hosts and Listen directives, never the size of the files.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apache/config_reader.h"
+#include "apache/server_answer.h"
+
+namespace docroot {
+
+// A Listen directive: where the server takes connections.
+struct ListenAddress {
+    std::string address;  // as written, without the port: "" for every address, "127.0.0.1", "[::1]"
+    int port = 0;
+};
+
+// A setting and where it stands.
+struct PlacedValue {
+    std::string value;
+    std::size_t file = 0;
+    int line = 0;  // the last physical line, as the server counts
+};
+
+// A <VirtualHost> block.
+struct HostBlock {
+    std::size_t file = 0;
+    int firstLine = 0;
+    int line = 0;                           // of its head, as the server names it
+    std::vector<std::string> addresses;     // the head's arguments: "*:80", "_default_:443", "127.0.0.1:8080"
+    std::optional<std::string> serverName;  // its own, as written (a scheme or port included)
+    std::vector<std::string> aliases;
+    std::optional<PlacedValue> documentRoot;  // its own, made absolute
+};
+
+struct ConfigView {
+    std::vector<std::string> files;  // by the reader's index (configFiles)
+    std::string serverRoot;          // the last in force
+    // The main server's last DocumentRoot (outside every virtual host), the
+    // one the server keeps, made absolute; and each value such a line has,
+    // as configPathKey gives it.
+    std::optional<PlacedValue> mainDocumentRoot;
+    std::set<std::string> mainRootKeys;
+    std::optional<std::string> mainServerName;
+    std::vector<ListenAddress> listens;  // each once
+    std::vector<HostBlock> hosts;
+};
+
+// What a reading must hand on for the view.
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen"};
+inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer);
+
+// Builds a view from the directives of one reading.
+class ConfigViewBuilder {
+public:
+    explicit ConfigViewBuilder(std::vector<std::string> files);
+
+    // Takes in one directive; the index of the block it stands in (or
+    // starts or ends), if any.
+    std::optional<std::size_t> take(const ConfigDirective& directive);
+
+    const ConfigView& view() const { return view_; }
+    ConfigView& view() { return view_; }
+
+private:
+    ConfigView view_;
+    std::optional<std::size_t> host_;  // the block being read
+    std::string key_;                  // room for a path's key
+    std::string room_;
+};
+
+struct ConfigViewOutcome {
+    ConfigReadOutcome read;
+    ConfigView view;
+};
+
+// Reads the configuration for its view (see readConfig for `answer`).
+ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer);
+ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer);
+
+// The main server's document root: the server's own account where the
+// answer gives it, else the last DocumentRoot outside every virtual host.
+std::optional<std::string> mainDocumentRoot(const ConfigView& view, const ServerAnswer* answer);
+
+// The document root a block's host serves: its own, else the main server's.
+std::optional<std::string> hostDocumentRoot(const ConfigView& view, const HostBlock& host, const ServerAnswer* answer);
+
+// A host name as the server compares it: a scheme and a port taken off.
+std::string_view bareHostName(std::string_view name);
+
+// A Listen directive's argument ("80", "127.0.0.1:8080", "[::1]:80"); none
+// when it names no port.
+std::optional<ListenAddress> parseListen(std::string_view argument);
+
+}  // namespace docroot
