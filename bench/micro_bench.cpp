@@ -79,21 +79,6 @@ void lineReaderNextLine(benchmark::State& state) {
 }
 BENCHMARK(lineReaderNextLine)->Unit(benchmark::kMillisecond);
 
-void rewriteConfigCounted(benchmark::State& state) {
-    for (auto _ : state) {
-        docroot::LineReader in;
-        docroot::openLineReader(in, conf().path);
-        std::size_t written = 0;
-        docroot::HeadRule heads;
-        docroot::rewriteConfig(
-            in, [&written](std::string_view text) { written += text.size(); },
-            docroot::RewriteRules{"c:\\wamp\\www\\project1", true, {}}, heads);
-        benchmark::DoNotOptimize(written);
-    }
-    setBytes(state, conf().size);
-}
-BENCHMARK(rewriteConfigCounted)->Unit(benchmark::kMillisecond);
-
 void rewriteConfigurationCounted(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t written = 0;

@@ -359,7 +359,8 @@ public:
     }
 
     ConfigReadOutcome read(LineReader& main) {
-        if (readFile(main, 0, 0)) {
+        // A reading told to stop ends as a failed one would, and counts as read.
+        if (readFile(main, 0, 0) || stopped()) {
             outcome_.read = true;
         }
         return outcome_;
@@ -583,6 +584,9 @@ private:
             }
         }
         replaced = readLine(state, text, first, raw);
+        if (stopped()) {
+            return false;
+        }
         if (replaced && state.out == nullptr && options_.copyTo) {
             // The copy begins with the file's bytes before this line, as they are.
             state.out = options_.copyTo(state.file);
@@ -823,6 +827,8 @@ private:
             defines_[arguments_[0]] = arguments_[1];
         }
     }
+
+    bool stopped() const { return options_.stop != nullptr && *options_.stop; }
 
     bool visit(ConfigDirective&& directive) {
         directive.arguments = arguments();

@@ -82,6 +82,10 @@ struct ConfigReadOptions {
     // replacement, every other byte. Null for a file only read. Without the
     // function nothing is copied.
     std::function<const TextSink*(std::size_t file)> copyTo;
+    // Where given, the reading ends (as one read whole) as soon as it is
+    // true after a directive was handed on: the visitor sets it once it
+    // has what it looked for.
+    const bool* stop = nullptr;
 };
 
 struct ConfigReadOutcome {

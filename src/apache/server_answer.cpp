@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "apache/localhost_hosts.h"
+#include "apache/config_reader.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -21,11 +21,14 @@ constexpr std::string_view PORT = "port ";
 constexpr std::string_view NAME_VHOST = " namevhost ";
 constexpr std::string_view ALIAS = "alias ";
 constexpr std::string_view WILD_ALIAS = "wild alias ";
-constexpr std::string_view LOCALHOST = "localhost";
 constexpr std::string_view SERVER_ROOT = "ServerRoot: ";
 constexpr std::string_view MAIN_DOCUMENT_ROOT = "Main DocumentRoot: ";
 constexpr std::string_view DEFINE = "Define: ";
-constexpr std::string_view LOOPBACK_ADDRESSES[] = {"127.0.0.1", "[::1]"};
+constexpr std::string_view SYNTAX_ERROR = "Syntax error on line ";
+constexpr std::string_view LINE_WORD = "line ";
+constexpr std::string_view OF_WORD = " of ";
+constexpr std::string_view MISSING_ROOT = "AH00112: Warning: DocumentRoot [";
+constexpr std::string_view MISSING_ROOT_END = "] does not exist";
 
 enum class Section { None, Includes, Hosts };
 
@@ -201,41 +204,6 @@ private:
     bool lastHost = false;  // whether alias lines belong to hosts.back()
 };
 
-// A ServerName is compared as it is; only aliases may hold wildcards.
-bool answersToLocalhost(const VirtualHost& host) {
-    return equalsNoCase(host.serverName, LOCALHOST) ||
-           std::any_of(host.aliases.begin(), host.aliases.end(),
-                       [](const std::string& alias) { return aliasMatches(alias, LOCALHOST); });
-}
-
-// The hosts among which the server chooses by name for a connection to
-// `address` and `port`: the most specific address and port that has any.
-std::vector<const VirtualHost*> candidatesFor(const ServerAnswer& answer, std::string_view address, int port) {
-    const std::pair<std::string_view, int> places[] = {
-        {address, port}, {address, ANY_PORT}, {"*", port}, {"*", ANY_PORT}};
-    for (const auto& [placeAddress, placePort] : places) {
-        std::vector<const VirtualHost*> candidates;
-        for (const auto& host : answer.virtualHosts) {
-            if (host.address == placeAddress && host.port == placePort) {
-                candidates.push_back(&host);
-            }
-        }
-        if (!candidates.empty()) {
-            return candidates;
-        }
-    }
-    return {};
-}
-
-void addOnce(std::vector<VirtualHost>& hosts, const VirtualHost& host) {
-    const bool known = std::any_of(hosts.begin(), hosts.end(), [&](const VirtualHost& known) {
-        return known.file == host.file && known.line == host.line;
-    });
-    if (!known) {
-        hosts.push_back(host);
-    }
-}
-
 // The run-time settings are printed in double quotes.
 std::string unquoted(std::string_view text) {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
@@ -290,39 +258,6 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
     return answer;
 }
 
-std::vector<VirtualHost> localhostHostsOnPort(const ServerAnswer& answer, int port) {
-    std::vector<VirtualHost> hosts;
-    for (const auto address : LOOPBACK_ADDRESSES) {
-        const auto candidates = candidatesFor(answer, address, port);
-        const auto named = std::find_if(candidates.begin(), candidates.end(),
-                                        [](const VirtualHost* host) { return answersToLocalhost(*host); });
-        const auto fallback =
-            std::find_if(candidates.begin(), candidates.end(), [](const VirtualHost* host) { return host->isDefault; });
-        if (named != candidates.end()) {
-            addOnce(hosts, **named);
-        } else if (fallback != candidates.end()) {
-            addOnce(hosts, **fallback);
-        }
-    }
-    return hosts;
-}
-
-std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer) {
-    std::vector<int> ports;
-    for (const auto& host : answer.virtualHosts) {
-        ports.push_back(host.port);
-    }
-    std::sort(ports.begin(), ports.end());
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-    std::vector<VirtualHost> hosts;
-    for (const int port : ports) {
-        for (const auto& host : localhostHostsOnPort(answer, port)) {
-            addOnce(hosts, host);
-        }
-    }
-    return hosts;
-}
-
 std::string answerPath(const ServerAnswer& answer, const std::string& path) {
     const bool absolute =
         !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'));
@@ -343,6 +278,116 @@ std::vector<std::string> serverMessages(const std::vector<std::string>& lines) {
         }
     }
     return messages;
+}
+
+namespace {
+
+bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether two characters of paths count alike: separators of either kind,
+// and ASCII letters in any case (the server may name a file as Windows
+// spells it).
+bool samePathCharacter(char one, char other) {
+    return lowerAscii(one) == lowerAscii(other) || (isPathSeparator(one) && isPathSeparator(other));
+}
+
+// Where `path` stands in `text` from `from` on as a whole path, not the
+// beginning of a longer name; npos where it does not.
+std::size_t findPath(std::string_view text, std::string_view path, std::size_t from) {
+    for (std::size_t at = from; !path.empty() && at + path.size() <= text.size(); ++at) {
+        std::size_t same = 0;
+        while (same < path.size() && samePathCharacter(text[at + same], path[same])) {
+            ++same;
+        }
+        const std::size_t end = at + same;
+        const bool whole = end == text.size() || std::string_view(":)\"' ,").find(text[end]) != std::string_view::npos;
+        if (same == path.size() && whole) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The line of the user's file that line `copyLine` of the stand-in holds.
+int lineOfFile(const StandInFile& standIn, int copyLine) {
+    int shift = 0;
+    for (const auto& expansion : standIn.expansions) {
+        if (copyLine < expansion.copyLine) {
+            break;
+        }
+        if (copyLine < expansion.copyLine + expansion.count) {
+            return expansion.line;
+        }
+        shift += expansion.count - 1;
+    }
+    return copyLine - shift;
+}
+
+// `line` with each stand-in named as the user's file: "line N of STAND-IN"
+// becomes "line M of FILE".
+std::string namingUsersFiles(std::string_view line, const std::vector<StandInFile>& standIns) {
+    std::string text(line);
+    for (const auto& standIn : standIns) {
+        for (std::size_t at = findPath(text, standIn.path, 0); at != std::string::npos;
+             at = findPath(text, standIn.path, at + standIn.file.size())) {
+            text.replace(at, standIn.path.size(), standIn.file);
+            if (at < OF_WORD.size() || text.compare(at - OF_WORD.size(), OF_WORD.size(), OF_WORD) != 0) {
+                continue;
+            }
+            const std::size_t digitsEnd = at - OF_WORD.size();
+            std::size_t digits = digitsEnd;
+            while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') {
+                --digits;
+            }
+            const auto number = parseNumber(std::string_view(text).substr(digits, digitsEnd - digits));
+            if (number && digits >= LINE_WORD.size() &&
+                text.compare(digits - LINE_WORD.size(), LINE_WORD.size(), LINE_WORD) == 0) {
+                const std::string mapped = std::to_string(lineOfFile(standIn, *number));
+                text.replace(digits, digitsEnd - digits, mapped);
+                at += mapped.size() - (digitsEnd - digits);
+            }
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> refusalLines(const std::vector<std::string>& lines,
+                                      const std::vector<StandInFile>& standIns) {
+    const std::vector<std::string> messages = serverMessages(lines);
+    std::vector<std::string> errors;
+    std::vector<std::string> others;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].find(SYNTAX_ERROR) == std::string::npos) {
+            others.push_back(namingUsersFiles(messages[i], standIns));
+            continue;
+        }
+        errors.push_back(namingUsersFiles(messages[i], standIns));
+        // "AH00526: Syntax error on line N of FILE:" says what on the next line.
+        if (messages[i].ends_with(':') && i + 1 < messages.size()) {
+            errors.push_back(namingUsersFiles(messages[++i], standIns));
+        }
+    }
+    errors.insert(errors.end(), others.begin(), others.end());
+    return errors;
+}
+
+std::vector<std::string> missingRootWarnings(const std::vector<std::string>& lines, std::string_view folder) {
+    const std::string key = configPathKey({}, folder);
+    std::vector<std::string> warnings;
+    for (const auto& line : lines) {
+        const auto at = line.find(MISSING_ROOT);
+        const auto end = line.rfind(MISSING_ROOT_END);
+        if (at == std::string::npos || end == std::string::npos || end < at + MISSING_ROOT.size()) {
+            continue;
+        }
+        const std::string_view named = std::string_view(line).substr(at + MISSING_ROOT.size(), end - at - MISSING_ROOT.size());
+        if (configPathKey({}, named) == key) {
+            warnings.push_back(line);
+        }
+    }
+    return warnings;
 }
 
 }  // namespace docroot

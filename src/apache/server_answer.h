@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docroot {
@@ -54,18 +55,33 @@ std::string answerPath(const ServerAnswer& answer, const std::string& path);
 // of the tree of included files, which comes first, left out.
 std::vector<std::string> serverMessages(const std::vector<std::string>& lines);
 
-// The virtual hosts that answer a request for `localhost` on `port`, reached
-// at 127.0.0.1 or at [::1], each host once. For each address the server
-// takes the hosts listed on that address, else those on "*"; the specific
-// port before ANY_PORT. Among them the first whose name or alias matches
-// "localhost" (case-insensitively, '*' and '?' in aliases) answers, else the
-// default one. Empty when no host is listed there: the main server answers.
-// ANY_PORT stands for a port no host is listed on.
-std::vector<VirtualHost> localhostHostsOnPort(const ServerAnswer& answer, int port);
+// A file the server was given in the place of one of the user's: the new
+// content of a file, or a copy whose Include lines name such files.
+struct StandInFile {
+    std::string path;  // as the server was given it
+    std::string file;  // the user's file it stands for
+    // A line of `file` that the copy holds as several lines, from
+    // `copyLine` on (an Include of several files, each named on a line of
+    // its own); the lines after it are that many further down in the copy.
+    struct Expansion {
+        int line = 0;
+        int copyLine = 0;
+        int count = 0;
+    };
+    std::vector<Expansion> expansions;  // in the order of their lines
+};
 
-// The same for every port a virtual host is listed on, and for ANY_PORT when
-// a host is listed on every port (the dump does not say which ports the
-// server listens on). Each host once, in the order of the ports.
-std::vector<VirtualHost> localhostHosts(const ServerAnswer& answer);
+// What the server said when it refused a configuration, as the user is to
+// see it: its errors first ("Syntax error on line N of FILE:" and the line
+// that says what is wrong), then its other messages in their order (the
+// tree of included files left out); each stand-in's path replaced by the
+// user's file, and the line numbers after it by that file's own.
+std::vector<std::string> refusalLines(const std::vector<std::string>& lines,
+                                      const std::vector<StandInFile>& standIns);
+
+// The server's warnings that a virtual host's DocumentRoot names a folder
+// that does not exist (AH00112), for the folder `folder`: the server
+// starts without it, and the host then answers 403.
+std::vector<std::string> missingRootWarnings(const std::vector<std::string>& lines, std::string_view folder);
 
 }  // namespace docroot

@@ -25,7 +25,9 @@ public:
         const os::ProgramRun run = os::runCapturing(program, args, CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);
         // A program that cannot be run at all checks nothing.
         reply.ran = run.started;
-        reply.refused = run.started && !(run.finished && run.exitCode == 0);
+        reply.timedOut = run.started && !run.finished;
+        reply.refused =
+            run.started && (!run.finished || run.exitCode != 0 || run.output.size() >= CONFIG_CHECK_OUTPUT);
         reply.lines = firstLines(run.output, run.output.size() + 1);
         return reply;
     }

@@ -14,8 +14,10 @@ namespace docroot {
 inline constexpr std::chrono::milliseconds CONFIG_CHECK_LIMIT{30000};
 // How many of the server's lines a refusal shows.
 inline constexpr std::size_t CONFIG_CHECK_LINES = 20;
-// Enough for the account of a large installation; the rest is dropped.
-inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 4 * 1024 * 1024;
+// The server's answer is read in full: its account of 200,000 virtual hosts
+// is about 25 MB. Only a program gone wrong writes this much in a check; its
+// output is then cut, and the check counts as refused.
+inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 256 * 1024 * 1024;
 
 // What the server is asked to tell beside its check: the files it read, its
 // virtual hosts, and its run-time settings (the server root and the
@@ -26,6 +28,7 @@ struct ServerReply {
     bool ran = false;                // false: no server program there, or it could not be run
     bool refused = false;            // it ran and did not accept the configuration (or did not end in time)
     std::vector<std::string> lines;  // what it printed, standard output and error together
+    bool timedOut = false;           // it was ended at CONFIG_CHECK_LIMIT (refused is true too)
 };
 
 class ServerProgram {

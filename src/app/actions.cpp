@@ -154,6 +154,7 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
     if (!changes) {
         report.add(Told::DryRunNoChange);
     }
+    report.append(otherSitesReport(change.otherSites()));
     return show(screen, report.add(change.checkedByServer() ? Told::DryRunAccepted : Told::DryRunUnchecked));
 }
 

@@ -43,7 +43,7 @@ StoredLocation locationOf(const Command& command) {
 
 bool isUsable(const Command& command, const std::string& path) {
     return readSettled(
-               command.secondLook(), [&path] { return checkHttpdConf(path); },
+               command.secondLook(), [&] { return checkHttpdConf(path, command.context.server); },
                [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; })
                .result == LocationCheck::Valid;
 }
@@ -176,7 +176,7 @@ int showLocation(const Command& command) {
 
 int storeNewLocation(const Command& command, const std::string& typed) {
     const std::string location(typedPath(typed));
-    const Report unusable = reportOf(checkHttpdConf(location), Told::LocationNotValid);
+    const Report unusable = reportOf(checkHttpdConf(location, command.context.server), Told::LocationNotValid);
     if (!unusable.entries.empty()) {
         return show(command.screen, unusable);
     }

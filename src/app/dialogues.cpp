@@ -16,7 +16,7 @@ namespace {
 // A check of a configuration that another instance may be replacing.
 LocationCheckOutcome checkSettled(Screen& screen, const Context& context, const std::string& path) {
     return readSettled(
-        secondLookIn(screen.err, context), [&path] { return checkHttpdConf(path); },
+        secondLookIn(screen.err, context), [&] { return checkHttpdConf(path, context.server); },
         [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apache/config_view.h"
 #include "app/messages.h"
 #include "projects/project_lookup.h"
 #include "text/text.h"
@@ -55,7 +56,16 @@ std::string statusJson(const Status& status) {
     const ProjectList& projects = status.projects.projects;
     json hosts = json::array();
     for (const auto& host : status.hosts) {
-        hosts.push_back({{"file", host.file}, {"documentRoot", rootJson(host.root, projects)}});
+        // The first address of its head: "*:80", "127.0.0.1:8080", "*".
+        const std::string first = host.addresses.empty() ? std::string() : host.addresses.front();
+        const auto listen = parseListen(first);
+        hosts.push_back({{"file", host.file},
+                         {"line", host.line},
+                         {"address", listen ? listen->address : first.substr(0, first.rfind(":*"))},
+                         {"port", listen ? json(listen->port) : json(nullptr)},
+                         {"name", host.name.empty() ? json(nullptr) : json(host.name)},
+                         {"documentRoot", rootJson(host.root, projects)},
+                         {"inherited", host.inherited}});
     }
     json document = {
         {"httpdConf", status.location.path},

@@ -161,4 +161,18 @@ inline constexpr std::string_view SERVICE_STARTING = "starting";
 inline constexpr std::string_view SERVICE_STOPPED = "stopped";
 inline constexpr std::string_view SERVICE_UNKNOWN = "unknown";
 
+// What a switch leaves as it is, and a check of the server's that took too
+// long. "{}" stands in turn for each part of the subject.
+// After a switch: a virtual host named for another site answers localhost
+// on a port (the port, the host's name, its file and line).
+inline constexpr std::string_view OTHER_SITE_LEFT =
+    "On port {} localhost is answered by the virtual host {} ({}), which was left as it is.\n";
+// The server's check ran past its limit (the seconds).
+inline constexpr std::string_view CHECK_TIMED_OUT =
+    "\nThe web server did not finish checking the new configuration within {} seconds, so it was not applied.\n";
+// `status`, where the server does not accept the configuration as it is.
+inline constexpr std::string_view STATUS_REFUSED = "The web server refuses the current configuration:\n";
+inline constexpr std::string_view STATUS_TIMED_OUT =
+    "The web server did not finish checking the current configuration within {} seconds.\n";
+
 }  // namespace docroot::messages

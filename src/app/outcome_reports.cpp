@@ -1,5 +1,7 @@
 #include "app/outcome_reports.h"
 
+#include <chrono>
+
 #include "app/messages.h"
 #include "projects/project_lookup.h"
 
@@ -14,6 +16,23 @@ std::string describeRoot(const std::optional<std::string>& root, const ProjectLi
     }
     const Project* project = findByFolder(projects, *root);
     return project == nullptr ? *root : project->name + " (" + *root + ")";
+}
+
+// The seconds the server's check may take.
+std::string checkLimitSeconds() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(CONFIG_CHECK_LIMIT).count());
+}
+
+// "FILE:LINE (ADDRESSES, NAME)": a virtual host, as the status names it.
+std::string describeHost(const HostRoot& host) {
+    std::string text = host.file + ":" + std::to_string(host.line) + " (";
+    for (std::size_t i = 0; i < host.addresses.size(); ++i) {
+        text.append(i == 0 ? "" : " ").append(host.addresses[i]);
+    }
+    if (!host.name.empty()) {
+        text.append(host.addresses.empty() ? "" : ", ").append(host.name);
+    }
+    return text.append(")");
 }
 
 std::string_view stateName(os::ServiceState state) {
@@ -69,7 +88,7 @@ Report reportOf(const SwitchOutcome& outcome) {
             for (const auto& file : outcome.alsoChanged) {
                 report.add(Told::AlsoChanged, file);
             }
-            return report.add(Told::Restarting);
+            return report.append(otherSitesReport(outcome.otherSites)).add(Told::Restarting);
         }
         case SwitchResult::ReadFailed:
             return fileErrorReport(Told::ReadConfigFailed, outcome.error);
@@ -81,6 +100,8 @@ Report reportOf(const SwitchOutcome& outcome) {
             entry.lines = outcome.serverLines;
             return Report().add(std::move(entry));
         }
+        case SwitchResult::TimedOut:
+            return Report().add(Told::CheckTimedOut, checkLimitSeconds());
         case SwitchResult::NotReplaced:
             return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
         case SwitchResult::PartlyCommitted: {
@@ -94,6 +115,15 @@ Report reportOf(const SwitchOutcome& outcome) {
         }
     }
     return {};
+}
+
+Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites) {
+    Report report;
+    for (const auto& site : otherSites) {
+        report.add(Told::OtherSiteLeft, subjectOf({std::to_string(site.place.port), site.name,
+                                                   site.file + ":" + std::to_string(site.line)}));
+    }
+    return report;
 }
 
 Report reportOf(const RestartOutcome& restart) {
@@ -136,10 +166,18 @@ Report reportOf(const Status& status) {
             std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(status.root.root, projects)).append("\n"));
         for (const auto& host : status.hosts) {
             report.add(Told::Result, std::string(messages::STATUS_VIRTUAL_HOST)
-                                         .append(host.file)
+                                         .append(describeHost(host))
                                          .append(": ")
                                          .append(describeRoot(host.root, projects))
                                          .append("\n"));
+        }
+        if (status.server.timedOut) {
+            report.add(Told::StatusTimedOut, checkLimitSeconds());
+        } else if (status.server.refused) {
+            ReportEntry entry;
+            entry.told = Told::StatusRefused;
+            entry.lines = status.server.lines;
+            report.add(std::move(entry));
         }
     }
     if (status.service) {

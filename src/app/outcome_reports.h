@@ -24,6 +24,8 @@ Report reportOf(const StoreOutcome& stored);
 Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed);
 // A switch: committed, it says so and that the restart begins.
 Report reportOf(const SwitchOutcome& outcome);
+// The virtual hosts of other sites that answer localhost, left as they are.
+Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites);
 Report reportOf(const RestartOutcome& restart);
 // The status as text: the files, the roots they point at, the service.
 Report reportOf(const Status& status);

@@ -15,6 +15,8 @@ namespace {
 using namespace messages;
 
 constexpr std::string_view SUBJECT = "{}";
+// Between the parts of a subject for several "{}".
+constexpr char SUBJECT_SEPARATOR = '\x1f';
 
 // clang-format off
 constexpr std::array REPORT_TABLE = {
@@ -67,6 +69,10 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::UnexpectedArgument,      UNEXPECTED_ARGUMENT,     Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::MissingArgument,         MISSING_ARGUMENT,        Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::Usage,                   USAGE,                   Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::OtherSiteLeft,           OTHER_SITE_LEFT,         Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::CheckTimedOut,           CHECK_TIMED_OUT,         Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::StatusRefused,           STATUS_REFUSED,          Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::StatusTimedOut,          STATUS_TIMED_OUT,        Stream::Err,  EXIT_REFUSED,       false},
 };
 // clang-format on
 
@@ -77,7 +83,7 @@ constexpr bool tableInOrder() {
             return false;
         }
     }
-    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::Usage) + 1;
+    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::StatusTimedOut) + 1;
 }
 static_assert(tableInOrder());
 
@@ -117,6 +123,17 @@ std::string_view withoutBlankLines(std::string_view message) {
 }
 
 const ReportRow& rowOf(Told told) { return REPORT_TABLE[static_cast<std::size_t>(told)]; }
+
+std::string subjectOf(std::initializer_list<std::string_view> parts) {
+    std::string subject;
+    for (const auto part : parts) {
+        subject.append(part).push_back(SUBJECT_SEPARATOR);
+    }
+    if (!subject.empty()) {
+        subject.pop_back();
+    }
+    return subject;
+}
 
 Report& Report::add(Told told, std::string subject) {
     ReportEntry entry;
@@ -160,13 +177,15 @@ std::string textOf(const ReportEntry& entry, bool asLine) {
     } else if (entry.told == Told::Result) {
         text = entry.subject;
     } else {
-        const std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
-        const auto at = message.find(SUBJECT);
-        if (at == std::string_view::npos) {
-            text.append(message);
-        } else {
-            text.append(message.substr(0, at)).append(entry.subject).append(message.substr(at + SUBJECT.size()));
+        std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
+        std::string_view subject = entry.subject;
+        for (auto at = message.find(SUBJECT); at != std::string_view::npos; at = message.find(SUBJECT)) {
+            const auto partEnd = subject.find(SUBJECT_SEPARATOR);
+            text.append(message.substr(0, at)).append(subject.substr(0, partEnd));
+            subject = partEnd == std::string_view::npos ? std::string_view() : subject.substr(partEnd + 1);
+            message.remove_prefix(at + SUBJECT.size());
         }
+        text.append(message);
         if (asLine) {
             text.append("\n");
         }

@@ -4,6 +4,7 @@
 // it (`show`), each in its own way.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ enum class Told {
     UnexpectedArgument,
     MissingArgument,
     Usage,
+    // A switch's other sites, and the server's check.
+    OtherSiteLeft,
+    CheckTimedOut,
+    StatusRefused,
+    StatusTimedOut,
 };
 
 struct ReportRow {
@@ -90,9 +96,12 @@ struct ReportRow {
 
 const ReportRow& rowOf(Told told);
 
+// The subject of a message with several "{}": each part fills one, in turn.
+std::string subjectOf(std::initializer_list<std::string_view> parts);
+
 struct ReportEntry {
     Told told = Told::Result;
-    std::string subject;             // put in for "{}"
+    std::string subject;             // put in for "{}"; see subjectOf for several
     std::vector<std::string> lines;  // shown under the message, each on a line of its own
     os::FileError error;             // why a file failed, on a line of its own
     std::optional<int> status;       // where the status is not the row's (an interrupt's 128 + N)

@@ -1,5 +1,7 @@
 #include "config_location/config_location.h"
 
+#include "apache/config_reader.h"
+#include "apache/server_answer.h"
 #include "files/atomic_file.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -11,7 +13,28 @@ constexpr std::string_view CONF_NAME = "httpd.conf";
 constexpr std::size_t MIN_PATH_LENGTH = 12;
 }  // namespace
 
-LocationCheckOutcome checkHttpdConf(const std::string& path) {
+namespace {
+
+// Whether the configuration has a DocumentRoot for the main server: the
+// reading stops at the first. `main` is httpd.conf, open.
+bool hasMainDocumentRoot(LineReader& main, const std::string& path, const ServerAnswer* answer,
+                         ConfigReadOutcome& read) {
+    bool found = false;
+    ConfigReadOptions options;
+    options.directives = {"documentroot"};
+    options.sections = {"virtualhost"};
+    options.answer = answer;
+    options.stop = &found;
+    read = readConfig(main, path, options, [&found](const ConfigDirective& directive, std::string&) {
+        found = found || (directive.kind == DirectiveKind::Plain && !directive.arguments.empty() &&
+                          enclosingHost(directive.sections) == nullptr);
+        return false;
+    });
+    return found;
+}
+
+// The name's check, then httpd.conf alone.
+LocationCheckOutcome checkAlone(const std::string& path) {
     if (path.size() < MIN_PATH_LENGTH ||
         path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
         return {LocationCheck::BadName, {}};
@@ -21,20 +44,34 @@ LocationCheckOutcome checkHttpdConf(const std::string& path) {
     if (!openLineReader(reader, path, &error)) {
         return {LocationCheck::Unreadable, {path, error}};
     }
-    bool documentRoot = false;
-    bool directory = false;
-    std::string_view line;
-    while (nextLine(reader, line)) {
-        documentRoot = documentRoot || startsWith(line, "DocumentRoot");
-        directory = directory || startsWith(line, "<Directory");
-        if (documentRoot && directory) {
-            return {LocationCheck::Valid, {}};
-        }
+    ConfigReadOutcome read;
+    if (hasMainDocumentRoot(reader, path, nullptr, read)) {
+        return {LocationCheck::Valid, {}};
     }
-    if (reader.failed()) {
-        return {LocationCheck::Unreadable, {path, reader.error()}};
+    if (!read.read) {
+        return {LocationCheck::Unreadable, read.error};
     }
     return {LocationCheck::MissingLines, {}};
+}
+
+}  // namespace
+
+LocationCheckOutcome checkHttpdConf(const std::string& path) { return checkAlone(path); }
+
+LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& server) {
+    const LocationCheckOutcome alone = checkAlone(path);
+    if (alone.result != LocationCheck::MissingLines) {
+        return alone;
+    }
+    const ServerReply reply = server.check(path, path, SERVER_ACCOUNT);
+    const ServerAnswer answer = parseServerAnswer(reply.lines);
+    LineReader reader;
+    ConfigReadOutcome read;
+    if (reply.refused || answer.includedFiles.empty() || !openLineReader(reader, path) ||
+        !hasMainDocumentRoot(reader, path, &answer, read)) {
+        return alone;
+    }
+    return {LocationCheck::Valid, {}};
 }
 
 StoredLocation loadLocation(const DataFolder& data) {

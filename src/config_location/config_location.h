@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "apache/server_program.h"
 #include "files/data_folder.h"
 #include "os/file.h"
 
@@ -14,7 +15,7 @@ enum class LocationCheck {
     Valid,
     BadName,       // shorter than 12 bytes, or not ending in "httpd.conf"
     Unreadable,    // cannot be opened or read: `error` says why
-    MissingLines,  // no line starting "DocumentRoot", or none starting "<Directory"
+    MissingLines,  // no DocumentRoot for the main server
 };
 
 struct LocationCheckOutcome {
@@ -22,8 +23,14 @@ struct LocationCheckOutcome {
     os::FileError error;
 };
 
-// Looks at the path's name and the file's content; changes nothing.
+// Looks at the path's name and the file's content, read as the server
+// reads it: a DocumentRoot outside every <VirtualHost>, in any letter
+// case, indented, inside other sections. Changes nothing.
 LocationCheckOutcome checkHttpdConf(const std::string& path);
+// The same; where httpd.conf alone has no such DocumentRoot, and the
+// server's program accepts the configuration, the files it includes are
+// read too, as the server reads them.
+LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& server);
 
 inline bool isValidHttpdConf(const std::string& path) { return checkHttpdConf(path).result == LocationCheck::Valid; }
 

@@ -1,7 +1,9 @@
 #include "switching/status.h"
 
-#include <map>
+#include <algorithm>
 
+#include "apache/config_view.h"
+#include "apache/localhost_hosts.h"
 #include "apache/server_answer.h"
 #include "switching/restart.h"
 #include "text/text.h"
@@ -10,142 +12,46 @@ namespace docroot {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view skipBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
+// The root and the hosts for localhost as the reading `read` (with the
+// server's `answer`, or none) sees them.
+void takeView(const ConfigViewOutcome& read, const ServerAnswer* answer, Status& status) {
+    status.root = {read.read.read, read.read.error, std::nullopt};
+    if (!read.read.read) {
+        return;
     }
-    return text;
+    const ConfigView& view = read.view;
+    status.root.root = mainDocumentRoot(view, answer);
+    for (const auto& host : localhostHostsOf(view, answer).hosts) {
+        const HostBlock& block = view.hosts[host.block];
+        status.hosts.push_back({view.files[block.file], block.line, block.addresses, host.name,
+                                hostDocumentRoot(view, block, answer), !block.documentRoot.has_value()});
+    }
 }
 
-// Takes the first word off `text`: up to a blank, or up to `stop` where that comes first.
-std::string_view takeWord(std::string_view& text, char stop = ' ') {
-    std::size_t end = 0;
-    while (end < text.size() && !isBlank(text[end]) && text[end] != stop) {
-        ++end;
+// Asks the server how it reads the configuration, and reads it so.
+void lookThroughServer(const std::string& httpdConfPath, ServerProgram& server, Status& status) {
+    const ServerReply reply = server.check(httpdConfPath, httpdConfPath, SERVER_ACCOUNT);
+    status.server.timedOut = reply.timedOut;
+    status.server.refused = reply.refused && !reply.timedOut;
+    if (status.server.refused) {
+        status.server.lines = refusalLines(reply.lines, {});
+        status.server.lines.resize(std::min(status.server.lines.size(), CONFIG_CHECK_LINES));
     }
-    const std::string_view word = text.substr(0, end);
-    text = skipBlanks(text.substr(end));
-    return word;
-}
-
-// Takes the first argument off `text` the way the server reads it: a quoted
-// one up to its closing quote, where a backslash before another backslash or
-// before the quote stands for that character.
-std::string takeArgument(std::string_view& text) {
-    if (text.empty() || (text.front() != '"' && text.front() != '\'')) {
-        return std::string(takeWord(text));
-    }
-    const char quote = text.front();
-    std::string argument;
-    std::size_t at = 1;
-    for (; at < text.size() && text[at] != quote; ++at) {
-        if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || text[at + 1] == quote)) {
-            ++at;
-        }
-        argument.push_back(text[at]);
-    }
-    text = skipBlanks(text.substr(at < text.size() ? at + 1 : at));
-    return argument;
-}
-
-// Replaces each ${NAME} that names a definition; others stay as written.
-std::string expandDefines(std::string_view text, const std::map<std::string, std::string, std::less<>>& defines) {
-    std::string expanded;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto start = text.find("${", at);
-        const auto end = start == std::string_view::npos ? start : text.find('}', start);
-        if (end == std::string_view::npos) {
-            expanded.append(text.substr(at));
-            break;
-        }
-        const auto value = defines.find(text.substr(start + 2, end - start - 2));
-        expanded.append(text.substr(at, start - at));
-        expanded.append(value == defines.end() ? text.substr(start, end + 1 - start) : std::string_view(value->second));
-        at = end + 1;
-    }
-    return expanded;
-}
-
-// The DocumentRoot of the virtual host whose block starts at line `first`
-// of `file`, with the server's definitions put in.
-std::optional<std::string> hostDocumentRoot(const std::string& file, int first,
-                                            const std::map<std::string, std::string, std::less<>>& defines) {
-    LineReader in;
-    if (!openLineReader(in, file)) {
-        return std::nullopt;
-    }
-    std::optional<std::string> root;
-    std::string_view line;
-    for (int number = 1; nextLine(in, line); ++number) {
-        if (number < first) {
-            continue;
-        }
-        std::string_view rest = skipBlanks(line);
-        const std::string_view directive = takeWord(rest, '>');
-        if (number > first && equalsNoCase(directive, "</VirtualHost")) {
-            break;
-        }
-        if (equalsNoCase(directive, "DocumentRoot")) {
-            root = expandDefines(takeArgument(rest), defines);
-        }
-    }
-    return root;
+    const ServerAnswer answer = reply.refused ? ServerAnswer() : parseServerAnswer(reply.lines);
+    // Without the server's account, httpd.conf alone.
+    const ServerAnswer* given = answer.includedFiles.empty() ? nullptr : &answer;
+    takeView(readConfigView(httpdConfPath, given), given, status);
 }
 
 }  // namespace
 
-std::optional<std::string> mainDocumentRoot(LineReader& in) {
-    std::optional<std::string> root;
-    std::map<std::string, std::string, std::less<>> defines;
-    int hostDepth = 0;
-    std::string_view line;
-    while (nextLine(in, line)) {
-        std::string_view rest = skipBlanks(line);
-        const std::string_view directive = takeWord(rest, '>');
-        if (equalsNoCase(directive, "<VirtualHost")) {
-            ++hostDepth;
-        } else if (equalsNoCase(directive, "</VirtualHost")) {
-            hostDepth = hostDepth > 0 ? hostDepth - 1 : 0;
-        } else if (equalsNoCase(directive, "Define")) {
-            const std::string name = takeArgument(rest);
-            defines[name] = expandDefines(takeArgument(rest), defines);
-        } else if (hostDepth == 0 && equalsNoCase(directive, "DocumentRoot")) {
-            root = expandDefines(takeArgument(rest), defines);
-        }
-    }
-    return root;
-}
-
 ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath) {
-    ConfiguredRoot configured;
-    LineReader in;
-    os::ErrorCode error = 0;
-    if (!openLineReader(in, httpdConfPath, &error)) {
-        configured.error = {httpdConfPath, error};
-        return configured;
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, nullptr);
+    ConfiguredRoot configured{read.read.read, read.read.error, std::nullopt};
+    if (read.read.read && read.view.mainDocumentRoot) {
+        configured.root = read.view.mainDocumentRoot->value;
     }
-    configured.root = mainDocumentRoot(in);
-    if (in.failed()) {
-        configured.error = {httpdConfPath, in.error()};
-        configured.root.reset();
-        return configured;
-    }
-    configured.read = true;
     return configured;
-}
-
-std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, ServerProgram& server) {
-    std::vector<HostRoot> hosts;
-    const ServerReply reply = server.check(httpdConfPath, httpdConfPath, SERVER_ACCOUNT);
-    if (reply.ran && !reply.refused) {
-        const ServerAnswer answer = parseServerAnswer(reply.lines);
-        for (const auto& host : localhostHosts(answer)) {
-            hosts.push_back({host.file, hostDocumentRoot(answerPath(answer, host.file), host.line, answer.defines)});
-        }
-    }
-    return hosts;
 }
 
 ServiceStatus serviceState(os::ServiceManager& manager) {
@@ -176,13 +82,10 @@ Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerP
     }
     const std::string& path = status.location.path;
     status.check = readSettled(
-        secondLook, [&path] { return checkHttpdConf(path); },
+        secondLook, [&path, &server] { return checkHttpdConf(path, server); },
         [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
     if (status.check.result == LocationCheck::Valid) {
-        status.root = readMainDocumentRoot(path);
-        if (status.root.read) {
-            status.hosts = localhostHostRoots(path, server);
-        }
+        lookThroughServer(path, server, status);
     }
     status.service = serviceState(manager);
     return status;

@@ -13,20 +13,18 @@
 #include "os/file.h"
 #include "os/service_manager.h"
 #include "projects/projects.h"
-#include "text/line_reader.h"
 
 namespace docroot {
 
-// The main server's DocumentRoot as the server reads it: the last
-// DocumentRoot directive outside every <VirtualHost> block, its quotes and
-// escapes taken off and ${NAME} replaced by the value of a `Define` before
-// it. None when there is no such directive.
-std::optional<std::string> mainDocumentRoot(LineReader& in);
-
 // A virtual host that answers for localhost, and its DocumentRoot.
 struct HostRoot {
-    std::string file;  // where it is defined
+    std::string file;                    // where it is defined
+    int line = 0;                        // of its <VirtualHost head
+    std::vector<std::string> addresses;  // the head's: "*:80", "127.0.0.1:8080"
+    std::string name;                    // the name the server knows it by; "" for none
+    // Its own DocumentRoot, else the main server's, which it inherits.
     std::optional<std::string> root;
+    bool inherited = false;
 };
 
 // The main server's DocumentRoot of a configuration file, as read.
@@ -36,11 +34,16 @@ struct ConfiguredRoot {
     std::optional<std::string> root;
 };
 
+// The main server's DocumentRoot in httpd.conf alone: the last one outside
+// every virtual host, with the Defines made before it.
 ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath);
 
-// The virtual hosts that answer for localhost, found as a switch finds
-// them, by asking the server's program; none without it.
-std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, ServerProgram& server);
+// The server's own check of the configuration as it is.
+struct CurrentCheck {
+    bool refused = false;
+    bool timedOut = false;
+    std::vector<std::string> lines;  // a refusal's, errors first
+};
 
 struct ServiceStatus {
     std::string name;  // the service the restart would use
@@ -58,8 +61,12 @@ struct Status {
     LoadedProjects projects;
     StoredLocation location;               // once the projects were read
     LocationCheckOutcome check;            // of the stored location, once read
-    ConfiguredRoot root;                   // where the location is usable
-    std::vector<HostRoot> hosts;           // where its root was read
+    // Where the location is usable: as the server reads the configuration
+    // (its Defines from every file), or from httpd.conf alone where the
+    // server's program is not found or refuses it.
+    ConfiguredRoot root;
+    std::vector<HostRoot> hosts;  // where its root was read
+    CurrentCheck server;          // where its root was read
     std::optional<ServiceStatus> service;  // once the location was read
 };
 

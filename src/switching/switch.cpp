@@ -1,9 +1,13 @@
 #include "switching/switch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
+#include "apache/config_reader.h"
+#include "apache/config_view.h"
 #include "apache/server_answer.h"
 #include "apache/server_program.h"
 #include "files/atomic_file.h"
@@ -22,45 +26,13 @@ SwitchOutcome failed(SwitchResult result, os::FileError error) {
     return outcome;
 }
 
-SwitchOutcome refused(const std::vector<std::string>& lines) {
+// `lines` are the server's, as refusalLines gives them.
+SwitchOutcome refused(std::vector<std::string> lines) {
     SwitchOutcome outcome;
     outcome.result = SwitchResult::Refused;
-    outcome.serverLines = serverMessages(lines);
+    outcome.serverLines = std::move(lines);
     outcome.serverLines.resize(std::min(outcome.serverLines.size(), CONFIG_CHECK_LINES));
     return outcome;
-}
-
-// Rewrites the file at `source` into `out`: a second time when the first
-// pass could not decide every head alone. Done, or what failed.
-SwitchResult rewriteInto(const std::string& source, AtomicFile& out, const RewriteRules& rules, HeadRule& heads,
-                         os::FileError& error) {
-    for (bool settled = false; !settled;) {
-        LineReader in;
-        os::ErrorCode code = 0;
-        if (!openLineReader(in, source, &code)) {
-            error = {source, code};
-            return SwitchResult::ReadFailed;
-        }
-        if (!out.create()) {
-            error = out.error();
-            return SwitchResult::WriteFailed;
-        }
-        // The reader skips a UTF-8 byte order mark; the file keeps it.
-        if (in.byteOrderMark() == ByteOrderMark::Utf8) {
-            out.write(UTF8_BYTE_ORDER_MARK);
-        }
-        settled = rewriteConfig(
-            in, [&out](std::string_view text) { out.write(text); }, rules, heads);
-        if (in.failed()) {
-            error = {source, in.error()};
-            return SwitchResult::ReadFailed;
-        }
-    }
-    if (!out.finish()) {
-        error = out.error();
-        return SwitchResult::WriteFailed;
-    }
-    return SwitchResult::Done;
 }
 
 // An Include directive that reads back as `path` exactly.
@@ -85,30 +57,29 @@ public:
 
     std::string absolute(const std::string& path) const { return answerPath(answer_, path); }
 
-    // A new temporary file for `file` (as the server names it).
+    // The temporary file for `file` (as the server names it); a new one the
+    // first time.
     AtomicFile& add(const std::string& file) {
+        const auto known = changed_.find(file);
+        if (known != changed_.end()) {
+            return *known->second;
+        }
         auto out = std::make_unique<AtomicFile>(absolute(file), data_.hostTemporary(changed_.size() + 1));
         return *changed_.emplace(file, std::move(out)).first->second;
     }
 
-    SwitchResult rewriteHosts(const std::map<std::string, std::vector<int>>& hostsByFile, std::string_view src,
-                              os::FileError& error) {
-        for (const auto& [file, lines] : hostsByFile) {
-            RewriteRules rules{src, false, lines};
-            HeadRule heads;
-            const SwitchResult result = rewriteInto(absolute(file), add(file), rules, heads, error);
-            if (result != SwitchResult::Done) {
-                return result;
-            }
-        }
-        return SwitchResult::Done;
+    // Drops the files not in `kept`, whose temporary files are removed.
+    void keepOnly(const std::set<std::string>& kept) {
+        std::erase_if(changed_, [&kept](const auto& entry) { return kept.count(entry.first) == 0; });
     }
 
-    // Writes the check copies from the main file (in `mainTemp`) down to each
+    bool empty() const { return changed_.empty(); }
+
+    // Writes the check copies from the main file (in `mainBase`) down to each
     // changed file; returns the file the server is to check.
-    std::string writeCheckCopies(const std::string& mainTemp, os::FileError& error) {
+    std::string writeCheckCopies(const std::string& mainBase, os::FileError& error) {
         if (answer_.includedFiles.empty() || changed_.empty()) {
-            return mainTemp;
+            return mainBase;
         }
         main_ = answer_.includedFiles.front().path;
         for (const auto& [file, out] : changed_) {
@@ -126,12 +97,13 @@ public:
         for (auto& [file, copy] : copied_) {
             copy = std::make_unique<AtomicFile>(std::string(), data_.checkCopy(++number));
         }
+        copyStandIns_.clear();
         for (auto& [file, copy] : copied_) {
-            if (!writeCheckCopy(file, file == main_ ? mainTemp : baseOf(file), *copy, error)) {
+            if (!writeCheckCopy(file, file == main_ ? mainBase : baseOf(file), *copy, error)) {
                 return {};
             }
         }
-        return checkPathOf(main_, mainTemp);
+        return checkPathOf(main_, mainBase);
     }
 
     // Removes the check copies' files.
@@ -149,18 +121,31 @@ public:
         }
     }
 
+    // The files the server is given in the place of the user's: each
+    // changed file's new content, and the check copies (`mainFile` for the
+    // main one).
+    void addStandIns(std::vector<StandInFile>& standIns, const std::string& mainFile) const {
+        for (const auto& [file, out] : changed_) {
+            standIns.push_back({os::absolutePath(out->temporaryPath()), out->target(), {}});
+        }
+        for (StandInFile standIn : copyStandIns_) {
+            standIn.file = standIn.file == main_ ? mainFile : absolute(standIn.file);
+            standIns.push_back(std::move(standIn));
+        }
+    }
+
 private:
     std::string baseOf(const std::string& file) const {
         const auto changed = changed_.find(file);
         return changed != changed_.end() ? changed->second->temporaryPath() : absolute(file);
     }
 
-    std::string checkPathOf(const std::string& file, const std::string& mainTemp) const {
+    std::string checkPathOf(const std::string& file, const std::string& mainBase) const {
         const auto copy = copied_.find(file);
         if (copy != copied_.end()) {
             return os::absolutePath(copy->second->temporaryPath());
         }
-        return os::absolutePath(file == main_ ? mainTemp : baseOf(file));
+        return os::absolutePath(file == main_ ? mainBase : baseOf(file));
     }
 
     // A copy of `base` (the content of `file`) whose Include lines that lead
@@ -190,24 +175,34 @@ private:
                 return changed_.count(child) > 0 || copied_.count(child) > 0;
             });
         });
+        StandInFile standIn{os::absolutePath(copy.temporaryPath()), file, {}};
         std::string_view line;
+        int copyLine = 0;
         for (int number = 1; nextLine(in, line); ++number) {
             const auto children = substituted.find(number);
             if (children == substituted.end()) {
                 copy.write(line);
                 copy.write(LINE_END);
+                ++copyLine;
                 continue;
+            }
+            // An Include of several files names each on a line of its own.
+            if (children->second.size() > 1) {
+                standIn.expansions.push_back(
+                    {number, copyLine + 1, static_cast<int>(children->second.size())});
             }
             const std::string_view indent = line.substr(0, line.find_first_not_of(" \t"));
             for (const auto& child : children->second) {
                 copy.write(includeOf(indent, checkPathOf(child, {})));
                 copy.write(LINE_END);
+                ++copyLine;
             }
         }
         if (in.failed() || !copy.finish()) {
             error = in.failed() ? os::FileError{base, in.error()} : copy.error();
             return false;
         }
+        copyStandIns_.push_back(std::move(standIn));
         return true;
     }
 
@@ -216,6 +211,7 @@ private:
     std::string main_;
     std::map<std::string, std::unique_ptr<AtomicFile>> changed_;
     std::map<std::string, std::unique_ptr<AtomicFile>> copied_;
+    std::vector<StandInFile> copyStandIns_;  // the check copies', naming the file as the server does
 };
 
 }  // namespace
@@ -234,13 +230,19 @@ struct ConfigSwitch::Steps {
     SwitchOutcome restore();
     // Asks the server about the new httpd.conf: a refusal, or its account.
     SwitchOutcome askServer();
+    // The server's verdict in `reply`: a refusal (a folder that does not
+    // exist too, for a switch), or none.
+    SwitchOutcome verdictOf(const ServerReply& reply) const;
+    // The files the server was given in the place of the user's.
+    std::vector<StandInFile> standIns() const;
+    // A file of the configuration as the user knows it, from the server's name.
+    std::string usersFile(const std::string& named) const;
 
     DataFolder data;
     std::string httpdConfPath;
     ServerProgram& server;
     std::string src;                       // a switch's project folder
     const HistoryEntry* undone = nullptr;  // an undo's change
-    HeadRule heads;
     AtomicFile main;
     ServerAnswer answer;
     Plan plan;
@@ -251,57 +253,135 @@ struct ConfigSwitch::Steps {
     // while it told the hosts.
     std::string toCheck;
     bool prepared = false;
+    std::string oldRoot;
+    std::vector<OtherSiteHost> otherSites;
 };
+
+std::vector<StandInFile> ConfigSwitch::Steps::standIns() const {
+    std::vector<StandInFile> standIns;
+    if (mainWritten) {
+        standIns.push_back({os::absolutePath(main.temporaryPath()), httpdConfPath, {}});
+    }
+    plan.addStandIns(standIns, httpdConfPath);
+    return standIns;
+}
+
+std::string ConfigSwitch::Steps::usersFile(const std::string& named) const {
+    if (!answer.includedFiles.empty() && named == answer.includedFiles.front().path) {
+        return httpdConfPath;
+    }
+    return answerPath(answer, named);
+}
+
+SwitchOutcome ConfigSwitch::Steps::verdictOf(const ServerReply& reply) const {
+    if (reply.timedOut) {
+        return failed(SwitchResult::TimedOut, {});
+    }
+    if (reply.refused) {
+        return refused(refusalLines(reply.lines, standIns()));
+    }
+    // The server starts without a virtual host's missing DocumentRoot, and
+    // the host then answers 403: not a switch to make.
+    if (!src.empty()) {
+        if (auto missing = missingRootWarnings(reply.lines, src); !missing.empty()) {
+            return refused(refusalLines(missing, standIns()));
+        }
+    }
+    return {};
+}
 
 SwitchOutcome ConfigSwitch::Steps::askServer() {
     const ServerReply reply =
         server.check(httpdConfPath, mainChanges ? data.configTemporary() : httpdConfPath, SERVER_ACCOUNT);
     checked = reply.ran;
-    if (reply.refused) {
-        return refused(reply.lines);
+    if (SwitchOutcome verdict = verdictOf(reply); verdict.result != SwitchResult::Done) {
+        return verdict;
     }
     answer = parseServerAnswer(reply.lines);
     return {};
 }
 
 SwitchOutcome ConfigSwitch::Steps::rewrite() {
-    os::FileError error;
-    RewriteRules rules{src, true, {}};
-    SwitchResult result = rewriteInto(httpdConfPath, main, rules, heads, error);
-    if (result != SwitchResult::Done) {
-        return failed(result, error);
+    // First httpd.conf alone: the whole switch where the server's program
+    // is not found, and else what it checks first. Its account then tells
+    // the files of the configuration and the hosts that answer localhost.
+    const TextSink toMain = [this](std::string_view text) { main.write(text); };
+    const auto intoMain = [&](std::size_t) -> const TextSink* {
+        main.create();  // a failure is told by finish
+        return &toMain;
+    };
+    const ConfigRewrite first = rewriteConfiguration(httpdConfPath, nullptr, src, intoMain);
+    if (!first.read.read) {
+        return failed(SwitchResult::ReadFailed, first.read.error);
     }
-    mainWritten = true;
-    // The server checks the new httpd.conf and says which virtual hosts
-    // answer for localhost, and where they are defined.
+    mainChanges = !first.files.empty();
+    if (mainChanges && !main.finish()) {
+        return failed(SwitchResult::WriteFailed, main.error());
+    }
+    mainWritten = mainChanges;
+    const std::uint64_t checkedMain = main.contentHash();
+    oldRoot = mainDocumentRoot(first.view, nullptr).value_or("");
+    otherSites = first.plan.localhost.otherSites;
     if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
         return asked;
     }
-    const std::string mainTemporary = data.configTemporary();
-    std::map<std::string, std::vector<int>> hostsByFile;
-    for (const auto& host : localhostHosts(answer)) {
-        if (os::sameFile(host.file, mainTemporary)) {
-            rules.virtualHostLines.push_back(host.line);
-        } else {
-            hostsByFile[host.file].push_back(host.line);
+    if (answer.includedFiles.empty()) {
+        return {};  // no account: httpd.conf alone
+    }
+    // The server read the new httpd.conf: its main document root is the
+    // project's there, which the view tells apart.
+    ServerAnswer before = answer;
+    if (sameConfigPath({}, before.mainDocumentRoot, src)) {
+        before.mainDocumentRoot.clear();
+    }
+    std::map<std::size_t, TextSink> sinks;
+    const auto intoFile = [&](std::size_t file) -> const TextSink* {
+        if (file == 0) {
+            return intoMain(file);
+        }
+        AtomicFile& out = plan.add(answer.includedFiles[file].path);
+        out.create();
+        return &(sinks[file] = [&out](std::string_view text) { out.write(text); });
+    };
+    const ConfigRewrite whole = rewriteConfiguration(httpdConfPath, &before, src, intoFile);
+    if (!whole.read.read) {
+        return failed(SwitchResult::ReadFailed, whole.read.error);
+    }
+    std::set<std::string> others;
+    bool mainNow = false;
+    for (const auto& file : whole.files) {
+        if (file.file == 0) {
+            mainNow = true;
+            if (!main.finish()) {
+                return failed(SwitchResult::WriteFailed, main.error());
+            }
+            continue;
+        }
+        const std::string& name = answer.includedFiles[file.file].path;
+        others.insert(name);
+        if (AtomicFile& out = plan.add(name); !out.finish()) {
+            return failed(SwitchResult::WriteFailed, out.error());
         }
     }
-    if (!rules.virtualHostLines.empty()) {
-        result = rewriteInto(httpdConfPath, main, rules, heads, error);
+    plan.keepOnly(others);
+    oldRoot = mainDocumentRoot(whole.view, &before).value_or("");
+    otherSites.clear();
+    for (OtherSiteHost site : whole.plan.localhost.otherSites) {
+        site.file = usersFile(site.file);
+        otherSites.push_back(std::move(site));
     }
-    if (result == SwitchResult::Done) {
-        result = plan.rewriteHosts(hostsByFile, src, error);
+    // What the server checked is what will be installed, unless other
+    // files change too or httpd.conf came out otherwise with its account.
+    const bool sameMain = mainNow == mainChanges && (!mainNow || main.contentHash() == checkedMain);
+    mainChanges = mainNow;
+    mainWritten = mainNow;
+    if (sameMain && plan.empty()) {
+        return {};
     }
-    if (result != SwitchResult::Done) {
-        return failed(result, error);
-    }
-    // What the server accepted is not what will be installed any more: it
-    // checks the whole of that again.
-    if (!rules.virtualHostLines.empty() || !hostsByFile.empty()) {
-        toCheck = plan.writeCheckCopies(mainTemporary, error);
-        if (toCheck.empty()) {
-            return failed(SwitchResult::WriteFailed, error);
-        }
+    os::FileError error;
+    toCheck = plan.writeCheckCopies(mainChanges ? data.configTemporary() : httpdConfPath, error);
+    if (toCheck.empty()) {
+        return failed(SwitchResult::WriteFailed, error);
     }
     return {};
 }
@@ -351,7 +431,9 @@ ConfigSwitch::ConfigSwitch(const DataFolder& data, std::string httpdConfPath, co
 
 ConfigSwitch::~ConfigSwitch() = default;
 
-const std::string& ConfigSwitch::oldMainRoot() const { return steps_->heads.lastRoot; }
+const std::string& ConfigSwitch::oldMainRoot() const { return steps_->oldRoot; }
+
+const std::vector<OtherSiteHost>& ConfigSwitch::otherSites() const { return steps_->otherSites; }
 
 std::vector<ConfigSwitch::PreparedFile> ConfigSwitch::preparedFiles() const {
     const Steps& s = *steps_;
@@ -382,11 +464,12 @@ SwitchOutcome ConfigSwitch::check() {
     }
     const ServerReply again = s.server.check(s.httpdConfPath, s.toCheck, {});
     s.checked = s.checked || again.ran;
+    SwitchOutcome verdict = s.verdictOf(again);
     // Removed at once: a process ended later (a closed console window) must
     // not leave them behind.
     s.plan.dropCheckCopies();
     s.toCheck.clear();
-    return again.refused ? refused(again.lines) : SwitchOutcome{};
+    return verdict;
 }
 
 SwitchOutcome ConfigSwitch::commit(const HistoryLabel& label) {
@@ -406,6 +489,7 @@ SwitchOutcome ConfigSwitch::commit(const HistoryLabel& label) {
                     outcome.alsoChanged.push_back(file->target());
                 }
             }
+            outcome.otherSites = s.otherSites;
             break;
         case CommitResult::NothingChanged:
             return failed(SwitchResult::NotReplaced, committed.error);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apache/localhost_hosts.h"
 #include "apache/server_program.h"
 #include "files/data_folder.h"
 #include "os/file.h"
@@ -23,6 +24,7 @@ enum class SwitchResult {
     ReadFailed,       // a configuration file could not be read
     WriteFailed,      // a rewritten file could not be written
     Refused,          // the server refused the rewritten configuration
+    TimedOut,         // the server did not finish its check within CONFIG_CHECK_LIMIT
     NotReplaced,      // a file could not be put in place; every file holds its old content
     PartlyCommitted,  // a file could not be put in place, and one put in place before could not be put back
 };
@@ -30,9 +32,14 @@ enum class SwitchResult {
 struct SwitchOutcome {
     SwitchResult result = SwitchResult::Done;
     os::FileError error;                   // the file that failed, and why
-    std::vector<std::string> serverLines;  // the server's answer, when it refused
+    // The server's answer, when it refused: its errors first, the user's
+    // files named where it named the tool's temporary files.
+    std::vector<std::string> serverLines;
     // Once committed: the files besides httpd.conf that now point at the project.
     std::vector<std::string> alsoChanged;
+    // Once committed: each place where a virtual host named for another
+    // site answers requests for localhost; it was left as it is.
+    std::vector<OtherSiteHost> otherSites;
     // PartlyCommitted: the files that hold their new content.
     std::vector<std::string> committed;
 };
@@ -49,8 +56,10 @@ public:
     ConfigSwitch& operator=(const ConfigSwitch&) = delete;
 
     // Writes the new content of every file that changes into a temporary file
-    // of the data folder. The server is asked which files it reads and which
-    // virtual hosts answer for localhost; its answer may already be a refusal.
+    // of the data folder. The server checks the new httpd.conf and tells the
+    // files it reads and its virtual hosts; its answer may already be a
+    // refusal. A switch to a folder that does not exist is refused too,
+    // where the server warns only (a virtual host's DocumentRoot).
     SwitchOutcome prepare();
     // The server's verdict on the configuration as it will be, after prepare.
     SwitchOutcome check();
@@ -59,8 +68,10 @@ public:
     SwitchOutcome commit(const HistoryLabel& label);
 
     // After prepare: the main server's DocumentRoot before the switch, as
-    // written in httpd.conf ("" where none was seen).
+    // the server reads it ("" where none was seen).
     const std::string& oldMainRoot() const;
+    // After prepare: where virtual hosts of other sites answer localhost.
+    const std::vector<OtherSiteHost>& otherSites() const;
 
     // After prepare: each file that changes and the temporary file holding
     // its new content, httpd.conf first.

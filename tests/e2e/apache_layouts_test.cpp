@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "apache/config_view.h"
+#include "apache/localhost_hosts.h"
 #include "apache/server_answer.h"
 
 namespace docroot::testing {
@@ -69,7 +71,9 @@ TEST_P(ApacheLayoutTest, TheServersDumpFindsTheLocalhostHost) {
         << readFile(settings.output);
 
     const ServerAnswer answer = parseServerAnswer(linesOf(settings.output));
-    const auto hosts = localhostHosts(answer);
+    const ConfigViewOutcome read = readConfigView(layout.conf.string(), &answer);
+    ASSERT_TRUE(read.read.read);
+    const auto hosts = localhostHostsOf(read.view, &answer).hosts;
     ASSERT_FALSE(answer.includedFiles.empty()) << readFile(settings.output);
     EXPECT_EQ(answer.includedFiles[0].path, layout.conf.string());
     if (layout.vhostFile.empty()) {
@@ -82,9 +86,11 @@ TEST_P(ApacheLayoutTest, TheServersDumpFindsTheLocalhostHost) {
     EXPECT_EQ(answer.includedFiles[1].includedBy, layout.conf.string());
     EXPECT_EQ(answer.includedFiles[1].includeLine, lineStarting(layout.conf, "Include "));
     ASSERT_EQ(hosts.size(), 1u) << readFile(settings.output);
-    EXPECT_EQ(hosts[0].file, layout.vhostFile.string());
-    EXPECT_EQ(hosts[0].line, lineStarting(layout.vhostFile, "<VirtualHost "));
-    EXPECT_EQ(hosts[0].port, layout.port);
+    const HostBlock& block = read.view.hosts[hosts[0].block];
+    EXPECT_EQ(read.view.files[block.file], layout.vhostFile.string());
+    EXPECT_EQ(block.line, lineStarting(layout.vhostFile, "<VirtualHost "));
+    ASSERT_FALSE(hosts[0].places.empty());
+    EXPECT_EQ(hosts[0].places[0].port, layout.port);
 }
 
 // Switching to A, to B and back to A: each time the tool says what it

@@ -72,15 +72,15 @@ TEST(ApacheQuoting, ApacheReadsBackTheProjectsPath) {
              }) {
             config += line + "\n";
         }
-        std::string rewritten;
-        HeadRule heads;
-        for (bool settled = false; !settled;) {
-            rewritten.clear();
-            LineReader in = readerFromText(config);
-            settled = rewriteConfig(
-                in, [&rewritten](std::string_view text) { rewritten.append(text); }, {c.stored, true, {}}, heads);
-        }
         const fs::path conf = dir.path / "httpd.conf";
+        writeFile(conf, config);
+        std::string rewritten;
+        const TextSink sink = [&rewritten](std::string_view text) { rewritten.append(text); };
+        const auto rewrite = rewriteConfiguration(conf.string(), nullptr, c.stored, [&](std::size_t) {
+            rewritten.clear();
+            return &sink;
+        });
+        ASSERT_EQ(rewrite.files.size(), 1u);
         writeFile(conf, rewritten);
         EXPECT_EQ(documentRootRead(conf, dir.path / "output.txt"), (root / c.folder).string()) << rewritten;
     }

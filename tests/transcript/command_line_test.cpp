@@ -369,7 +369,8 @@ TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
 
 #ifndef _WIN32
 // The server's own check refuses the rewritten file: nothing is applied and
-// no restart is tried (3).
+// no restart is tried (3). The message names httpd.conf where the server
+// named the tool's temporary copy.
 TEST_F(CommandLineTest, ARefusedConfigurationEndsWithStatusThree) {
     fs::create_directories(temp.path / "bin");
     const fs::path server = temp.path / "bin" / "httpd";
@@ -377,14 +378,13 @@ TEST_F(CommandLineTest, ARefusedConfigurationEndsWithStatusThree) {
               "#!/bin/sh\nfor file; do :; done\necho \"AH00526: Syntax error on line 2 of $file:\"\n"
               "echo \"DocumentRoot '/srv/blog' is not a directory, or is not readable\" >&2\nexit 1\n");
     fs::permissions(server, fs::perms::owner_all);
-    const std::string checked = fs::weakly_canonical(dataFile("httpd-temp.cfg")).string();
 
     const auto result = cli({"switch", "Blog"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "The web server rejected the new configuration, so it was not applied:\n"
               "AH00526: Syntax error on line 2 of " +
-                  checked + ":\nDocumentRoot '/srv/blog' is not a directory, or is not readable\n");
+                  conf + ":\nDocumentRoot '/srv/blog' is not a directory, or is not readable\n");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));

@@ -2,6 +2,9 @@
 // server program at bin/httpd beside the configuration's conf/ folder.
 #include <sys/stat.h>
 
+#include <chrono>
+
+#include "apache/server_program.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -58,10 +61,13 @@ TEST_F(ServerCheckTest, ARejectedConfigurationIsNotAppliedAndTheServerIsLeftAlon
         {"error on both outputs",
          "for file; do :; done\necho \"AH00526: Syntax error on line 2 of $file:\"\n"
          "echo \"DocumentRoot '/srv/shop' is not a directory, or is not readable\" >&2\nexit 1\n",
-         "AH00526: Syntax error on line 2 of " + checkedFile() +
+         "AH00526: Syntax error on line 2 of " + conf +
              ":\nDocumentRoot '/srv/shop' is not a directory, or is not readable\n"},
         {"CR LF line ends and no end on the last line", "printf 'first\\r\\nsecond'\nexit 3\n", "first\nsecond\n"},
         {"only the first twenty lines", manyLines + "exit 1\n", firstTwenty},
+        {"the error before twenty-five warnings",
+         manyLines + "echo 'AH00526: Syntax error on line 2 of x:'\necho 'Bad'\nexit 1\n",
+         "AH00526: Syntax error on line 2 of x:\nBad\n" + firstTwenty.substr(0, firstTwenty.find("line 19"))},
         {"ended by a signal, silent", "kill -KILL $$\n", ""},
         {"the tree of included files left out",
          "echo 'Included configuration files:'\necho '  (*) /x/httpd.conf'\necho '    (3) /x/other.conf'\n"
@@ -103,6 +109,61 @@ TEST_F(ServerCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrCannotBeAsked) {
         EXPECT_EQ(readFile(conf), SHOP_CONF);
         EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
     }
+}
+
+// A virtual host's DocumentRoot that names no folder is only a warning to
+// the server (AH00112), and the host would answer 403: refused all the same.
+TEST_F(ServerCheckTest, AProjectFolderThatDoesNotExistIsRefusedWhereTheServerOnlyWarns) {
+    installServer("echo 'AH00112: Warning: DocumentRoot [/srv/other] does not exist' >&2\n"
+                  "echo 'AH00112: Warning: DocumentRoot [/srv/shop] does not exist' >&2\nexit 0\n");
+    const auto result = run("1\n1\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + REJECTED +
+                                 "AH00112: Warning: DocumentRoot [/srv/shop] does not exist\n" + MENU_TEXT);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+}
+
+// The server's account of a large installation runs past 4 MiB; the host
+// for localhost, listed last, is found all the same, and the default host
+// of another site keeps its root.
+TEST_F(ServerCheckTest, AnAnswerOfManyMegabytesIsReadToItsEnd) {
+    const std::string vhosts = (temp.path / "conf" / "vhosts.conf").string();
+    writeFile(conf, CONF_TEXT + "Include \"" + vhosts + "\"\n");
+    const std::string other = "<VirtualHost *:80>\n    ServerName other.test\n    DocumentRoot \"c:/wamp/www/\"\n"
+                              "</VirtualHost>\n";
+    writeFile(vhosts, other + "<VirtualHost *:80>\n    ServerName localhost\n    DocumentRoot \"c:/wamp/www/\"\n"
+                              "</VirtualHost>\n");
+    // The first run tells the files and hosts; the second only checks.
+    installServer("for file; do :; done\n[ \"$2\" = -D ] || exit 0\n"
+                  "echo 'Included configuration files:'\necho \"  (*) $file\"\necho '    (9) " + vhosts + "'\n"
+                  "echo 'VirtualHost configuration:'\necho '*:80                   is a NameVirtualHost'\n"
+                  "echo '         default server other.test (" + vhosts + ":1)'\n"
+                  "echo '         port 80 namevhost other.test (" + vhosts + ":1)'\n"
+                  "awk 'BEGIN { for (i = 1; i <= 90000; i++) "
+                  "printf \"         port 80 namevhost site%d.test (/elsewhere/sites.conf:%d)\\n\", i, i }'\n"
+                  "echo '         port 80 namevhost localhost (" + vhosts + ":5)'\nexit 0\n");
+    const auto result = run("1\n1\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + "\nHTTPD Modified! Project switched.\n" +
+                                 "The virtual host for localhost in " + vhosts + " points there too.\n" +
+                                 SWITCHED.substr(SWITCHED.find("\nRestarting")));
+    EXPECT_EQ(readFile(vhosts), other + "<VirtualHost *:80>\n    ServerName localhost\n    DocumentRoot \"/srv/shop\"\n"
+                                        "</VirtualHost>\n");
+    EXPECT_GT(fs::file_size(server.string() + ".args"), 0u);
+}
+
+// A check that runs past its limit is ended, and said to be too slow, not
+// a refusal; nothing is changed.
+TEST_F(ServerCheckTest, ACheckPastTheLimitIsToldAsTimedOut) {
+    installServer("exec sleep 60\n");
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run("1\n1\n5\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, CONFIG_CHECK_LIMIT);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST +
+                                 "\nThe web server did not finish checking the new configuration within 30 seconds,"
+                                 " so it was not applied.\n" +
+                                 MENU_TEXT);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
 }
 
 }  // namespace

@@ -99,14 +99,14 @@ TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
 }
 
 // The location that cannot be used says why where the file is there but
-// cannot be read; a missing one, a wrong name or a file without the needed
-// lines says nothing more.
+// cannot be read; a missing one, a wrong name or a file without a DocumentRoot
+// of the main server says nothing more.
 TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
     const fs::path others = temp.path / "others";
     fs::create_directories(others);
     const std::string missing = (others / "missing" / "httpd.conf").string();
     const std::string lacking = (others / "httpd.conf").string();
-    writeFile(lacking, "DocumentRoot \"c:/x\"\n");
+    writeFile(lacking, "<VirtualHost *:80>\nDocumentRoot \"c:/x\"\n</VirtualHost>\n");
     const std::string good = (temp.path / "conf" / "good-httpd.conf").string();
     writeFile(good, CONF_TEXT);
     const std::string denied = "strace -f -qq -o /dev/null -e trace=openat -e inject=openat:error=EACCES -P " + conf;

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_server_program.h"
 #include "support/test_support.h"
 
 namespace docroot {
 namespace {
 
-TEST(IsValidHttpdConf, NeedsTheNameAndBothDirectivesAtTheStartOfALine) {
+TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServer) {
     const struct {
         const char* name;
         const char* content;
@@ -15,12 +16,16 @@ TEST(IsValidHttpdConf, NeedsTheNameAndBothDirectivesAtTheStartOfALine) {
     } cases[] = {
         {"httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", true},
         {"httpd.conf", "<Directory />\nServerName x\nDocumentRoot x\n", true},
-        {"httpd.conf", "DocumentRootX\n<Directoryfoo\n", true},
         {"httpd.conf", "DocumentRoot x\r\n<Directory x>\r\n", true},
-        {"httpd.conf", " DocumentRoot \"x\"\n<Directory \"x\">\n", false},
+        {"httpd.conf", "DocumentRoot \"x\"\n", true},
+        {"httpd.conf", " DocumentRoot \"x\"\n<Directory \"x\">\n", true},
+        {"httpd.conf", "documentroot x\n", true},
+        {"httpd.conf", "<IfModule dir_module>\n\tDocumentRoot \\\n  \"x\"\n</IfModule>\n", true},
+        {"httpd.conf", "<VirtualHost *:80>\nDocumentRoot x\n</VirtualHost>\nDocumentRoot y\n", true},
+        {"httpd.conf", "DocumentRootX\n<Directoryfoo\n", false},
         {"httpd.conf", "#DocumentRoot \"x\"\n<Directory \"x\">\n", false},
-        {"httpd.conf", "DocumentRoot \"x\"\n\t<Directory \"x\">\n", false},
-        {"httpd.conf", "DocumentRoot \"x\"\n", false},
+        {"httpd.conf", "DocumentRoot\n<Directory \"x\">\n", false},
+        {"httpd.conf", "<VirtualHost *:80>\n  DocumentRoot x\n</VirtualHost>\n", false},
         {"httpd.conf", "", false},
         {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
         {"HTTPD.CONF", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
@@ -57,6 +62,37 @@ TEST(IsValidHttpdConf, RejectsMissingFilesAndDirectories) {
     EXPECT_FALSE(isValidHttpdConf((dir.path / "missing" / "httpd.conf").string()));
     std::filesystem::create_directory(dir.path / "httpd.conf");
     EXPECT_FALSE(isValidHttpdConf((dir.path / "httpd.conf").string()));
+}
+
+}  // namespace
+}  // namespace docroot
+
+namespace docroot {
+namespace {
+
+// Where httpd.conf alone has no DocumentRoot of the main server, the
+// server's program tells the files it includes, and one of those may hold it.
+TEST(CheckHttpdConf, AsksTheServerOnlyWhereHttpdConfAloneHasNoRoot) {
+    testing::ScopedTempDir dir;
+    const std::string conf = (dir.path / "httpd.conf").string();
+    const std::string included = (dir.path / "main-root.conf").string();
+    testing::writeFile(included, "DocumentRoot /srv/www\n");
+    testing::FakeServerProgram server;
+    bool refuses = false;
+    server.answer = [&](const testing::FakeServerProgram::Run&) {
+        return ServerReply{true, refuses, {"Included configuration files:", "  (*) " + conf, "    (1) " + included}};
+    };
+
+    testing::writeFile(conf, "DocumentRoot /srv/www\n");
+    EXPECT_EQ(checkHttpdConf(conf, server).result, LocationCheck::Valid);
+    EXPECT_TRUE(server.runs.empty());
+
+    testing::writeFile(conf, "Include main-root.conf\n");
+    EXPECT_EQ(checkHttpdConf(conf).result, LocationCheck::MissingLines);
+    EXPECT_EQ(checkHttpdConf(conf, server).result, LocationCheck::Valid);
+    EXPECT_EQ(server.runs.size(), 1u);
+    refuses = true;
+    EXPECT_EQ(checkHttpdConf(conf, server).result, LocationCheck::MissingLines);
 }
 
 }  // namespace

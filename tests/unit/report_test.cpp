@@ -59,6 +59,7 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
 
     SwitchOutcome switched = switchOutcome(SwitchResult::Done);
     switched.alsoChanged = {"/c/extra/httpd-vhosts.conf"};
+    switched.otherSites = {{{"127.0.0.1", 443}, "shop.test", "/c/extra/httpd-ssl.conf", 12}};
     SwitchOutcome refused = switchOutcome(SwitchResult::Refused);
     refused.serverLines = {"AH00526: Syntax error on line 2 of /c/httpd.conf:", "DocumentRoot '/x' is not a directory"};
     SwitchOutcome partly = switchOutcome(SwitchResult::PartlyCommitted);
@@ -82,11 +83,22 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         {"switched, a virtual host too", reportOf(switched),
          "\nHTTPD Modified! Project switched.\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
+         "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
+         " left as it is.\n"
          "\nRestarting WAMP Service, please wait...\n",
          "HTTPD Modified! Project switched.\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
+         "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
+         " left as it is.\n"
          "Restarting WAMP Service, please wait...\n",
          "", EXIT_DONE, MenuAction::Continue},
+        {"the server's check ran past its limit", reportOf(switchOutcome(SwitchResult::TimedOut)),
+         "\nThe web server did not finish checking the new configuration within 30 seconds, so it was not"
+         " applied.\n",
+         "",
+         "The web server did not finish checking the new configuration within 30 seconds, so it was not"
+         " applied.\n",
+         EXIT_REFUSED, MenuAction::Continue},
         {"refused", reportOf(refused),
          "\nThe web server rejected the new configuration, so it was not applied:\n"
          "AH00526: Syntax error on line 2 of /c/httpd.conf:\nDocumentRoot '/x' is not a directory\n",
@@ -157,17 +169,36 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     status.projects.projects = {{"Shop", "c:\\wamp\\www\\shop", "{PROJECT_NAME}Shop"}};
     status.location = {true, "c:\\wamp\\conf\\httpd.conf", {}};
     status.root = {true, {}, "c:/wamp/www/shop/"};
-    status.hosts = {{"c:/wamp/conf/extra/httpd-vhosts.conf", "c:/wamp/www/blog"}, {"c:/other.conf", std::nullopt}};
+    status.hosts = {{"c:/wamp/conf/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", "c:/wamp/www/blog", false},
+                    {"c:/other.conf", 7, {"127.0.0.1:80", "[::1]:80"}, "", "c:/wamp/www/shop/", true},
+                    {"c:/other.conf", 12, {"*:8080"}, "local.test", std::nullopt, false}};
     status.service = ServiceStatus{"wampapache64", os::ServiceState::Running};
     const Shown full = onCommandLine(reportOf(status));
     EXPECT_EQ(full.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\n"
               "DocumentRoot: Shop (c:/wamp/www/shop/)\n"
-              "Virtual host for localhost in c:/wamp/conf/extra/httpd-vhosts.conf: c:/wamp/www/blog\n"
-              "Virtual host for localhost in c:/other.conf: (none)\n"
+              "Virtual host for localhost in c:/wamp/conf/extra/httpd-vhosts.conf:3 (*:80, localhost): c:/wamp/www/blog\n"
+              "Virtual host for localhost in c:/other.conf:7 (127.0.0.1:80 [::1]:80): Shop (c:/wamp/www/shop/)\n"
+              "Virtual host for localhost in c:/other.conf:12 (*:8080, local.test): (none)\n"
               "Service wampapache64: running\n");
     EXPECT_EQ(full.err, "");
     EXPECT_EQ(full.status, EXIT_DONE);
+
+    // The server refuses the configuration as it is, or takes too long.
+    status.hosts.clear();
+    status.server = {true, false, {"AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:", "Bad"}};
+    const Shown refused = onCommandLine(reportOf(status));
+    EXPECT_EQ(refused.out,
+              "httpd.conf: c:\\wamp\\conf\\httpd.conf\nDocumentRoot: Shop (c:/wamp/www/shop/)\n"
+              "Service wampapache64: running\n");
+    EXPECT_EQ(refused.err, "The web server refuses the current configuration:\n"
+                           "AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:\nBad\n");
+    EXPECT_EQ(refused.status, EXIT_REFUSED);
+    status.server = {false, true, {}};
+    const Shown timedOut = onCommandLine(reportOf(status));
+    EXPECT_EQ(timedOut.err, "The web server did not finish checking the current configuration within 30 seconds.\n");
+    EXPECT_EQ(timedOut.status, EXIT_REFUSED);
+    status.server = {};
 
     status.check.result = LocationCheck::MissingLines;
     status.service->state = os::ServiceState::Stopped;

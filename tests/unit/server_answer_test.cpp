@@ -205,103 +205,48 @@ TEST(ServerAnswer, ListsEachVirtualHostWithItsPlace) {
     }
 }
 
-TEST(ServerAnswer, PicksTheHostsThatAnswerLocalhost) {
+// A refusal as the user sees it: the errors first, and the user's files
+// named where the server named the tool's copies, with their own lines.
+TEST(RefusalLines, PutsErrorsFirstAndNamesTheUsersFiles) {
+    const std::vector<StandInFile> standIns = {
+        {"/data/httpd-temp.cfg", "/etc/apache/httpd.conf", {}},
+        {"/data/httpd-vhost-1.cfg", "/etc/apache/extra/vhosts.conf", {}},
+        // Line 4 of httpd.conf is an Include of three files, lines 4 to 6 of the copy.
+        {"/data/httpd-check-1.cfg", "/etc/apache/httpd.conf", {{4, 4, 3}}},
+    };
     const struct {
-        const char* name;
+        const char* what;
         Lines output;
-        int port;
-        Lines hosts;
+        Lines shown;
     } cases[] = {
-        {"one host", ONE_HOST, 18080, {"@/tmp/m/a/conf/extra/httpd-vhosts.conf:3"}},
-        {"another port: the main server", ONE_HOST, 8080, {}},
-        {"by name, not the first", NAME_BASED, 18081, {"@/tmp/m/b/conf/extra/httpd-vhosts.conf:7"}},
-        // 127.0.0.1:18084 shuts out the *:18084 hosts; [::1] falls to them.
-        {"specific address first",
-         ADDRESSES,
-         18084,
-         {"@/tmp/m/d/conf/extra/httpd-vhosts.conf:1", "@/tmp/m/d/conf/extra/httpd-vhosts.conf:9"}},
-        {"one host on two addresses", ADDRESSES, 18085, {"@/tmp/m/d/conf/extra/httpd-vhosts.conf:13"}},
-        {"every port", ADDRESSES, 9999, {"@/tmp/m/d/conf/extra/httpd-vhosts.conf:17"}},
-        {"nested", NESTED, 18090, {"@/tmp/m/f/my root/conf/extra/level two.conf:2"}},
-        {"windows, the default is localhost",
-         WINDOWS,
-         80,
-         {"@C:/wamp64/bin/apache/apache2.4.54/conf/extra/httpd-vhosts.conf:22"}},
-        {"windows, only [::1]", WINDOWS, 8080, {"@C:/Program Files/Apache24/conf/httpd.conf:600"}},
+        {"warnings after the error, the tree left out",
+         {"Included configuration files:", "  (*) /data/httpd-temp.cfg", "AH00112: Warning: DocumentRoot [/x] does not exist",
+          "AH00526: Syntax error on line 12 of /data/httpd-temp.cfg:", "DocumentRoot '/gone' is not a directory, or is not readable"},
+         {"AH00526: Syntax error on line 12 of /etc/apache/httpd.conf:",
+          "DocumentRoot '/gone' is not a directory, or is not readable",
+          "AH00112: Warning: DocumentRoot [/x] does not exist"}},
+        {"an error in an included file, nested, on one line",
+         {"apache2: Syntax error on line 9 of /data/httpd-check-1.cfg: Syntax error on line 3 of "
+          "/data/httpd-vhost-1.cfg: Invalid command 'Bogus'"},
+         {"apache2: Syntax error on line 7 of /etc/apache/httpd.conf: Syntax error on line 3 of "
+          "/etc/apache/extra/vhosts.conf: Invalid command 'Bogus'"}},
+        {"a line of the copy's expanded Include; a path spelt the Windows way",
+         {"AH00526: Syntax error on line 5 of \\DATA\\httpd-check-1.cfg:", "Bad"},
+         {"AH00526: Syntax error on line 4 of /etc/apache/httpd.conf:", "Bad"}},
+        {"a longer name that begins like a stand-in stays",
+         {"AH00526: Syntax error on line 2 of /data/httpd-temp.cfg.bak:", "Bad"},
+         {"AH00526: Syntax error on line 2 of /data/httpd-temp.cfg.bak:", "Bad"}},
     };
     for (const auto& c : cases) {
-        Lines places;
-        for (const auto& host : localhostHostsOnPort(parseServerAnswer(c.output), c.port)) {
-            places.push_back("@" + host.file + ":" + std::to_string(host.line));
-        }
-        EXPECT_EQ(places, c.hosts) << c.name;
+        EXPECT_EQ(refusalLines(c.output, standIns), c.shown) << c.what;
     }
 }
 
-// Host names as the server compares them: without case, a port in
-// ServerName already dropped by the dump, '*' and '?' only in aliases; the
-// first match in the server's order wins, else the default.
-TEST(ServerAnswer, MatchesLocalhostAsTheServerDoes) {
-    const auto hostWith = [](const std::string& name, const std::string& alias) {
-        Lines output{"VirtualHost configuration:", "*:80                   is a NameVirtualHost",
-                     "         default server other.test (/d.conf:1)",
-                     "         port 80 namevhost other.test (/d.conf:1)",
-                     "         port 80 namevhost " + name + " (/h.conf:5)"};
-        if (!alias.empty()) {
-            output.push_back("                 wild alias " + alias);
-        }
-        output.push_back("         port 80 namevhost localhost (/later.conf:9)");
-        return output;
-    };
-    const struct {
-        std::string name;
-        std::string alias;
-        std::string answering;
-    } cases[] = {
-        {"LOCALHOST", "", "/h.conf"},
-        {"x.test", "local*", "/h.conf"},
-        {"x.test", "l?calhost", "/h.conf"},
-        {"x.test", "*", "/h.conf"},
-        {"x.test", "*host*", "/h.conf"},
-        {"x.test", "*.localhost", "/later.conf"},
-        {"x.test", "localhost?", "/later.conf"},
-        {"localhos", "", "/later.conf"},
-        {"x.test", "local*t*s", "/later.conf"},
-    };
-    for (const auto& c : cases) {
-        const auto hosts = localhostHostsOnPort(parseServerAnswer(hostWith(c.name, c.alias)), 80);
-        ASSERT_EQ(hosts.size(), 1u) << c.name << " " << c.alias;
-        EXPECT_EQ(hosts[0].file, c.answering) << c.name << " " << c.alias;
-    }
-    const Lines noName{"VirtualHost configuration:", "*:80                   is a NameVirtualHost",
-                       "         default server other.test (/d.conf:1)",
-                       "         port 80 namevhost other.test (/d.conf:1)",
-                       "         port 80 namevhost shop.test (/h.conf:5)"};
-    const auto hosts = localhostHostsOnPort(parseServerAnswer(noName), 80);
-    ASSERT_EQ(hosts.size(), 1u);
-    EXPECT_EQ(hosts[0].file, "/d.conf");
-}
-
-TEST(ServerAnswer, CollectsTheLocalhostHostsOfEveryListedPort) {
-    const Lines twoPorts = {
-        "VirtualHost configuration:",
-        "*:18082                localhost (/c.conf:1)",
-        "*:18083                is a NameVirtualHost",
-        "         default server other.test (/c.conf:5)",
-        "         port 18083 namevhost other.test (/c.conf:5)",
-        "         port 18083 namevhost localhost (/c.conf:9)",
-        "                 alias 127.0.0.1",
-        "127.0.0.1:*            ipany.test (/c.conf:13)",
-        "[::1]:18083            v6.test (/c.conf:17)",
-    };
-    Lines places;
-    for (const auto& host : localhostHosts(parseServerAnswer(twoPorts))) {
-        places.push_back(describe(host));
-    }
-    // ANY_PORT: 127.0.0.1:* for any port without a host of 127.0.0.1's own.
-    EXPECT_EQ(places, (Lines{"127.0.0.1:* ipany.test default @/c.conf:13", "*:18082 localhost default @/c.conf:1",
-                             "[::1]:18083 v6.test default @/c.conf:17"}));
-    EXPECT_TRUE(localhostHosts(parseServerAnswer(REFUSED)).empty());
+TEST(MissingRootWarnings, NamesOnlyTheFolderAskedFor) {
+    const Lines output = {"AH00112: Warning: DocumentRoot [C:/wamp64/www/shop] does not exist",
+                          "AH00112: Warning: DocumentRoot [/srv/other] does not exist", "Syntax OK"};
+    EXPECT_EQ(missingRootWarnings(output, "c:\\wamp64\\www\\shop\\"), Lines{output[0]});
+    EXPECT_TRUE(missingRootWarnings(output, "/srv/shop").empty());
 }
 
 }  // namespace

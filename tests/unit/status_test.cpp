@@ -1,6 +1,8 @@
-#include "switching/status.h"
-
+// The main DocumentRoot as the status, `list` and `current` read it from
+// httpd.conf alone.
 #include <gtest/gtest.h>
+
+#include "apache/config_view.h"
 
 namespace docroot {
 namespace {
@@ -34,7 +36,9 @@ TEST(MainDocumentRoot, ReadsTheDirectiveAsTheServerDoes) {
     };
     for (const auto& c : cases) {
         LineReader in = readerFromText(c.conf);
-        EXPECT_EQ(mainDocumentRoot(in), c.expected) << c.what;
+        const ConfigViewOutcome read = readConfigView(in, "httpd.conf", nullptr);
+        EXPECT_TRUE(read.read.read);
+        EXPECT_EQ(mainDocumentRoot(read.view, nullptr), c.expected) << c.what;
     }
 }
 

@@ -133,9 +133,12 @@ TEST_F(SwitchTest, ARefusalAtEitherRunChangesNoFileAndLeavesNoTemporaryFile) {
                 outcome = change.check();
             }
             EXPECT_EQ(outcome.result, SwitchResult::Refused);
-            // The tree of included files is not the server's message.
-            EXPECT_EQ(outcome.serverLines.back(), "AH00526: Syntax error on line 2");
-            EXPECT_EQ(outcome.serverLines.front().find("Included"), std::string::npos);
+            // The error first; the tree of included files is not the server's message.
+            ASSERT_FALSE(outcome.serverLines.empty());
+            EXPECT_EQ(outcome.serverLines.front(), "AH00526: Syntax error on line 2");
+            for (const auto& line : outcome.serverLines) {
+                EXPECT_EQ(line.find("Included"), std::string::npos);
+            }
             EXPECT_EQ(server.runs.size(), static_cast<std::size_t>(run));
         }
         EXPECT_EQ(readFile(conf), MAIN_BEFORE);
