@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -57,8 +58,26 @@ void add(std::vector<std::string>& lines, const std::vector<std::string>& more) 
     lines.insert(lines.end(), more.begin(), more.end());
 }
 
+// The number (from 1) of the line of `lines` that is `line`.
+int lineOf(const std::vector<std::string>& lines, const std::string& line) {
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    if (found == lines.end()) {
+        throw std::logic_error("no line " + line);
+    }
+    return static_cast<int>(found - lines.begin()) + 1;
+}
+
+// Writes `lines` to `path` and notes which of them a switch changes.
+void writeSwitched(ApacheLayout& layout, const fs::path& path, const std::vector<std::string>& lines,
+                   const std::vector<std::string>& switched) {
+    writeFile(path, joinLines(lines));
+    for (const auto& line : switched) {
+        layout.switchedLines[path].push_back(lineOf(lines, line));
+    }
+}
+
 // WampServer 3's httpd.conf and httpd-vhosts.conf, cut to what runs here.
-void writeCurrentWamp(const ApacheLayout& layout, const fs::path& installDir) {
+void writeCurrentWamp(ApacheLayout& layout, const fs::path& installDir) {
     std::vector<std::string> conf{
         "Define VERSION_APACHE 2.4.54",
         "Define INSTALL_DIR " + installDir.string(),
@@ -74,8 +93,8 @@ void writeCurrentWamp(const ApacheLayout& layout, const fs::path& installDir) {
                "<Files \".ht*\">", "    Require all denied", "</Files>"});
     add(conf, cgiBin("${SRVROOT}/cgi-bin/", "${SRVROOT}/cgi-bin"));
     add(conf, {"# Virtual hosts", "Include \"${SRVROOT}/conf/extra/httpd-vhosts.conf\""});
-    writeFile(layout.conf, joinLines(conf));
-    writeFile(layout.vhostFile, joinLines({
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"${INSTALL_DIR}/www\"", "<Directory \"${INSTALL_DIR}/www/\">"});
+    writeSwitched(layout, layout.vhostFile, {
                                     "# Virtual Hosts",
                                     "#",
                                     "<VirtualHost *:" + std::to_string(layout.port) + ">",
@@ -88,11 +107,12 @@ void writeCurrentWamp(const ApacheLayout& layout, const fs::path& installDir) {
                                     "    Require local",
                                     "  </Directory>",
                                     "</VirtualHost>",
-                                }));
+                                },
+                  {"  DocumentRoot \"${INSTALL_DIR}/www\"", "  <Directory \"${INSTALL_DIR}/www/\">"});
 }
 
 // The httpd.conf Apache 2.4 ships for Windows, its htdocs opened to .htaccess.
-void writeApache24Default(const ApacheLayout& layout) {
+void writeApache24Default(ApacheLayout& layout) {
     std::vector<std::string> conf{"Define SRVROOT \"" + layout.serverRoot.string() + "\"", "ServerRoot \"${SRVROOT}\""};
     add(conf, serverBasics(layout));
     add(conf, {"<Directory />", "    AllowOverride none", "    Require all denied", "</Directory>",
@@ -101,12 +121,12 @@ void writeApache24Default(const ApacheLayout& layout) {
                "<IfModule dir_module>", "    DirectoryIndex index.html", "</IfModule>", "<Files \".ht*\">",
                "    Require all denied", "</Files>"});
     add(conf, cgiBin("${SRVROOT}/cgi-bin/", "${SRVROOT}/cgi-bin"));
-    writeFile(layout.conf, joinLines(conf));
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"${SRVROOT}/htdocs\"", "<Directory \"${SRVROOT}/htdocs\">"});
 }
 
 // WampServer 2's httpd.conf: literal paths, the document root with a slash
 // at its end, and a cgi-bin section named relatively.
-void writeOldWamp2(const ApacheLayout& layout) {
+void writeOldWamp2(ApacheLayout& layout) {
     const std::string www = layout.initialRoot.string() + "/";
     std::vector<std::string> conf{"ServerRoot \"" + layout.serverRoot.string() + "\""};
     add(conf, serverBasics(layout));
@@ -116,7 +136,91 @@ void writeOldWamp2(const ApacheLayout& layout) {
                "<IfModule dir_module>", "    DirectoryIndex index.php index.php3 index.html index.htm", "</IfModule>",
                "<FilesMatch \"^\\.ht\">", "    Require all denied", "</FilesMatch>"});
     add(conf, cgiBin("cgi-bin/", "cgi-bin"));
-    writeFile(layout.conf, joinLines(conf));
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"" + www + "\"", "<Directory \"" + www + "\">"});
+}
+
+// A page of another site or folder, and the URL it is served at.
+void writeOtherSite(ApacheLayout& layout, const fs::path& folder, const std::string& file, OtherUrl url) {
+    fs::create_directories(folder);
+    writeFile(folder / file, "<p>other: " + folder.filename().string() + "</p>\n");
+    layout.otherUrls.push_back(std::move(url));
+}
+
+// Fault 1: no section of the root's is quoted as the root is written.
+void writeForeignSections(ApacheLayout& layout, const fs::path& dir) {
+    const std::string root = layout.serverRoot.string();
+    std::vector<std::string> conf{"Define SRVROOT \"" + root + "\"", "ServerRoot \"${SRVROOT}\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"<Directory />", "    AllowOverride none", "    Require all denied", "</Directory>",
+               "DocumentRoot \"${SRVROOT}/htdocs\"", "<directory " + root + "/htdocs/>",
+               "    Options Indexes FollowSymLinks", "    AllowOverride All", "    Require all granted", "</directory>",
+               "<IfModule dir_module>", "    DirectoryIndex index.html", "</IfModule>",
+               "Alias /icons/ \"${SRVROOT}/icons/\"", "<Directory \"${SRVROOT}/icons\">", "    Options None",
+               "    AllowOverride None", "    Require all granted", "</Directory>",
+               "Alias /blog \"" + (dir / "sites" / "blog").string() + "\"",
+               "<Directory \"" + (dir / "sites").string() + "\">", "    AllowOverride None", "    Require all granted",
+               "</Directory>"});
+    add(conf, cgiBin("${SRVROOT}/cgi-bin/", "${SRVROOT}/cgi-bin"));
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"${SRVROOT}/htdocs\"", "<directory " + root + "/htdocs/>"});
+    writeOtherSite(layout, layout.serverRoot / "icons", "hello.txt", {"localhost", layout.port, "/icons/hello.txt"});
+    writeOtherSite(layout, dir / "sites" / "blog", "index.html", {"localhost", layout.port, "/blog/"});
+}
+
+// Fault 2: DocumentRoot lines of other sites' hosts at the first column,
+// and a port where only another site's host answers.
+void writeOtherSites(ApacheLayout& layout, const fs::path& dir, int secondPort) {
+    const std::string root = layout.serverRoot.string();
+    const std::string www = layout.initialRoot.string();
+    const std::string shop = (dir / "sites" / "shop").string();
+    const std::string api = (dir / "sites" / "api").string();
+    std::vector<std::string> conf{"ServerRoot \"" + root + "\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"Listen 127.0.0.1:" + std::to_string(secondPort), "<Directory />", "    AllowOverride None",
+               "    Require all denied", "</Directory>", "DocumentRoot \"" + www + "\"", "<Directory \"" + www + "\">",
+               "    AllowOverride All", "    Require all granted", "</Directory>", "<IfModule dir_module>",
+               "    DirectoryIndex index.html", "</IfModule>"});
+    add(conf, cgiBin(root + "/cgi-bin/", root + "/cgi-bin"));
+    add(conf, {"<VirtualHost *:" + std::to_string(layout.port) + ">", "ServerName shop.test",
+               "DocumentRoot \"" + shop + "\"", "<Directory \"" + shop + "\">", "AllowOverride None",
+               "Require all granted", "</Directory>", "</VirtualHost>"});
+    const std::string apiHead = "<VirtualHost *:" + std::to_string(secondPort) + ">";
+    add(conf, {apiHead, "ServerName api.test", "DocumentRoot \"" + api + "\"", "<Directory \"" + api + "\">",
+               "Require all granted", "</Directory>", "</VirtualHost>",
+               "Include \"" + layout.vhostFile.string() + "\""});
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"" + www + "\"", "<Directory \"" + www + "\">"});
+    writeSwitched(layout, layout.vhostFile,
+                  {"<VirtualHost *:" + std::to_string(layout.port) + ">", "    ServerName localhost",
+                   "    DocumentRoot \"" + www + "\"", "    <Directory \"" + www + "\">", "        AllowOverride All",
+                   "        Require all granted", "    </Directory>", "</VirtualHost>"},
+                  {"    DocumentRoot \"" + www + "\"", "    <Directory \"" + www + "\">"});
+    writeOtherSite(layout, shop, "index.html", {"shop.test", layout.port, "/"});
+    writeOtherSite(layout, api, "index.html", {"api.test", secondPort, "/"});
+    layout.otherUrls.push_back({"localhost", secondPort, "/"});
+    layout.toldAfterSwitch = "On port " + std::to_string(secondPort) +
+                             " localhost is answered by the virtual host api.test (" + layout.conf.string() + ":" +
+                             std::to_string(lineOf(conf, apiHead)) + "), which was left as it is.\n";
+}
+
+// Fault 3: the host's section of its root apart from its block.
+void writeHostSectionApart(ApacheLayout& layout, const fs::path& installDir, const fs::path& dir) {
+    const std::string root = layout.serverRoot.string();
+    std::vector<std::string> conf{"Define INSTALL_DIR \"" + installDir.string() + "\"", "ServerRoot \"" + root + "\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"<Directory />", "    AllowOverride none", "    Require all denied", "</Directory>",
+               "DocumentRoot \"${INSTALL_DIR}/www\"", "<Directory \"${INSTALL_DIR}\">", "    AllowOverride None",
+               "    Require all granted", "</Directory>", "<Directory \"" + (dir / "My Sites").string() + "\">",
+               "    AllowOverride None", "    Require all granted", "</Directory>", "<IfModule dir_module>",
+               "    DirectoryIndex index.html", "</IfModule>", "Alias /tools \"${INSTALL_DIR}/tools\""});
+    add(conf, cgiBin(root + "/cgi-bin/", root + "/cgi-bin"));
+    add(conf, {"Include \"" + layout.vhostFile.string() + "\""});
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"${INSTALL_DIR}/www\""});
+    const std::string section = "<Directory " + installDir.string() + "/www/>";
+    writeSwitched(layout, layout.vhostFile,
+                  {"<VirtualHost *:" + std::to_string(layout.port) + ">", "\tServerName localhost",
+                   "\tDocumentRoot \"${INSTALL_DIR}/www\"", "</VirtualHost>", "", section, "\tAllowOverride All",
+                   "</Directory>"},
+                  {"\tDocumentRoot \"${INSTALL_DIR}/www\"", section});
+    writeOtherSite(layout, installDir / "tools", "index.html", {"localhost", layout.port, "/tools/"});
 }
 
 void writeSite(const fs::path& root) {
@@ -149,6 +253,12 @@ std::string layoutName(ApacheLayoutKind kind) {
             return "Apache24Default";
         case ApacheLayoutKind::OldWamp2:
             return "OldWamp2";
+        case ApacheLayoutKind::ForeignSections:
+            return "ForeignSections";
+        case ApacheLayoutKind::OtherSites:
+            return "OtherSites";
+        case ApacheLayoutKind::HostSectionApart:
+            return "HostSectionApart";
     }
     throw std::logic_error("unknown layout");
 }
@@ -178,6 +288,21 @@ ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
             layout.initialRoot = dir / "wamp" / "www";
             layout.cgiStatus = 403;
             break;
+        case ApacheLayoutKind::ForeignSections:
+            layout.serverRoot = dir / "Apache24";
+            layout.initialRoot = layout.serverRoot / "htdocs";
+            break;
+        case ApacheLayoutKind::OtherSites:
+            layout.serverRoot = dir / "Apache24";
+            layout.initialRoot = dir / "www";
+            layout.vhostFile = layout.serverRoot / "conf" / "extra" / "httpd-vhosts.conf";
+            break;
+        case ApacheLayoutKind::HostSectionApart:
+            installDir = dir / "wamp64";
+            layout.serverRoot = installDir / "bin" / "apache" / "apache2.4.58";
+            layout.initialRoot = installDir / "www";
+            layout.vhostFile = layout.serverRoot / "conf" / "extra" / "httpd-vhosts.conf";
+            break;
     }
     layout.conf = layout.serverRoot / "conf" / "httpd.conf";
     layout.runDir = layout.serverRoot / "logs";
@@ -204,6 +329,20 @@ ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
             break;
         case ApacheLayoutKind::OldWamp2:
             writeOldWamp2(layout);
+            break;
+        case ApacheLayoutKind::ForeignSections:
+            writeForeignSections(layout, dir);
+            break;
+        case ApacheLayoutKind::OtherSites: {
+            int secondPort = freeLocalPort();
+            while (secondPort == layout.port) {
+                secondPort = freeLocalPort();
+            }
+            writeOtherSites(layout, dir, secondPort);
+            break;
+        }
+        case ApacheLayoutKind::HostSectionApart:
+            writeHostSectionApart(layout, installDir, dir);
             break;
     }
     openToWorkers(dir);

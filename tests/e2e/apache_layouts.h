@@ -4,8 +4,10 @@
 // honoured shows on `/hello`: only its rewrite rule maps that to its page.
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 
@@ -21,10 +23,24 @@ enum class ApacheLayoutKind {
     Apache24Default,
     // WampServer 2: literal paths, "<abs>/www/", and <Directory "cgi-bin">.
     OldWamp2,
+    // The root's own section unquoted, in lower case and written out where
+    // the root names it through a Define; an alias's folder and a parent
+    // folder of another site with quoted sections of their own, which keep
+    // their paths.
+    ForeignSections,
+    // Hosts of other sites: one in httpd.conf at the first column, the
+    // first on the localhost host's port; one alone on a second port, which
+    // answers localhost there and is left.
+    OtherSites,
+    // The localhost host's only section for its root unquoted, outside its
+    // block, written out with a trailing slash; its root inherits access
+    // from a parent section without AllowOverride.
+    HostSectionApart,
 };
 
 inline constexpr ApacheLayoutKind APACHE_LAYOUT_KINDS[] = {
-    ApacheLayoutKind::CurrentWamp, ApacheLayoutKind::Apache24Default, ApacheLayoutKind::OldWamp2};
+    ApacheLayoutKind::CurrentWamp,     ApacheLayoutKind::Apache24Default, ApacheLayoutKind::OldWamp2,
+    ApacheLayoutKind::ForeignSections, ApacheLayoutKind::OtherSites,      ApacheLayoutKind::HostSectionApart};
 
 std::string layoutName(ApacheLayoutKind kind);
 
@@ -36,6 +52,13 @@ inline void PrintTo(ApacheLayoutKind kind, std::ostream* out) { *out << layoutNa
 // project leaves it refused (403).
 inline constexpr const char* CGI_SCRIPT_URL = "/cgi-bin/hello.cgi";
 inline constexpr const char* CGI_PAGE = "cgi ran\n";
+
+// A URL of another site or folder that a switch must leave answering as it did.
+struct OtherUrl {
+    std::string host;  // the Host header
+    int port = 0;
+    std::string path;
+};
 
 struct ApacheLayout {
     ApacheLayoutKind kind{};
@@ -51,6 +74,12 @@ struct ApacheLayout {
     // its cgi-bin section names the folder relatively, which Apache 2.4
     // applies to no folder.
     int cgiStatus = 200;
+    std::vector<OtherUrl> otherUrls;
+    // The lines (from 1) of each file that a switch changes; every other
+    // byte of the file stays.
+    std::map<fs::path, std::vector<int>> switchedLines;
+    // What a switch says after the files it changed besides httpd.conf.
+    std::string toldAfterSwitch;
 };
 
 // The text of the index.html in `root` (the initial root or a project's),

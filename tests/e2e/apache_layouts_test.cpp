@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "apache/config_view.h"
 #include "apache/localhost_hosts.h"
 #include "apache/server_answer.h"
+#include "text/text.h"
 
 namespace docroot::testing {
 namespace {
@@ -93,15 +96,37 @@ TEST_P(ApacheLayoutTest, TheServersDumpFindsTheLocalhostHost) {
     EXPECT_EQ(hosts[0].places[0].port, layout.port);
 }
 
+// The lines of `text`, each with its line end.
+std::vector<std::string> linesWithEnds(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
 // Switching to A, to B and back to A: each time the tool says what it
 // changed, and localhost serves the chosen project with its .htaccess
-// honoured, while the cgi-bin section keeps what it did.
+// honoured, while the cgi-bin section keeps what it did, other sites and
+// folders answer as they did, and each file differs only in the lines that
+// name the document root.
 TEST_P(ApacheLayoutTest, EachSwitchServesTheChosenProjectWithItsHtaccess) {
     const ServedLayout served(GetParam());
     const std::string alsoChanged =
         served.layout.vhostFile.empty()
             ? std::string()
             : "The virtual host for localhost in " + served.layout.vhostFile.string() + " points there too.\n";
+    std::vector<HttpAnswer> others;
+    for (const auto& url : served.layout.otherUrls) {
+        others.push_back(httpGetFor(url.port, url.path, url.host));
+        EXPECT_EQ(others.back().status, 200) << url.host << ":" << url.port << url.path << served.failureContext();
+    }
+    std::map<fs::path, std::string> original;
+    for (const auto& [file, lines] : served.layout.switchedLines) {
+        original[file] = readFile(file);
+    }
     const struct {
         const char* choice;
         fs::path project;
@@ -111,6 +136,7 @@ TEST_P(ApacheLayoutTest, EachSwitchServesTheChosenProjectWithItsHtaccess) {
         const ToolRun run = runTool(served.work, std::string("1\n") + step.choice + "\n5\n", served.bus.address);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("\nHTTPD Modified! Project switched.\n" + alsoChanged +
+                                  served.layout.toldAfterSwitch +
                                   "\nRestarting WAMP Service, please wait...\nService started successfully!\n"),
                   std::string::npos)
             << run.output << served.failureContext();
@@ -122,6 +148,25 @@ TEST_P(ApacheLayoutTest, EachSwitchServesTheChosenProjectWithItsHtaccess) {
         EXPECT_EQ(hello.body, page);
         EXPECT_EQ(served.get(CGI_SCRIPT_URL).status, served.layout.cgiStatus) << served.failureContext();
         EXPECT_FALSE(fs::exists(served.work / "data" / "httpd-temp.cfg"));
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const OtherUrl& url = served.layout.otherUrls[i];
+            const HttpAnswer now = httpGetFor(url.port, url.path, url.host);
+            EXPECT_EQ(now.status, others[i].status) << url.host << ":" << url.port << url.path;
+            EXPECT_EQ(now.body, others[i].body) << url.host << ":" << url.port << url.path;
+        }
+        for (const auto& [file, switched] : served.layout.switchedLines) {
+            const auto before = linesWithEnds(original[file]);
+            const auto after = linesWithEnds(readFile(file));
+            ASSERT_EQ(after.size(), before.size()) << file;
+            for (std::size_t line = 1; line <= before.size(); ++line) {
+                const bool named = std::find(switched.begin(), switched.end(), line) != switched.end();
+                if (named) {
+                    EXPECT_NE(after[line - 1].find(step.project.string()), std::string::npos) << file << ":" << line;
+                } else {
+                    EXPECT_EQ(after[line - 1], before[line - 1]) << file << ":" << line;
+                }
+            }
+        }
     }
 }
 
@@ -148,6 +193,33 @@ TEST_P(ApacheLayoutTest, ASwitchTheServerRefusesChangesNoFile) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(served.work / "data"), fs::directory_iterator()), 2)
         << "only the two data files are left";
+    EXPECT_EQ(served.get("/").body, pageOf(served.layout.initialRoot)) << served.failureContext();
+}
+
+// Fault 7: where the main server's DocumentRoot is not read (here inside an
+// <IfDefine> that is off), only the localhost host names the project, and
+// the server only warns about a folder that does not exist (AH00112): the
+// switch is refused all the same, and nothing changes.
+TEST(ApacheHostOnlyRoot, ASwitchToAMissingFolderIsRefused) {
+    const ServedLayout served(ApacheLayoutKind::HostSectionApart);
+    const fs::path& conf = served.layout.conf;
+    writeFile(conf, replaceAll(readFile(conf), "DocumentRoot \"${INSTALL_DIR}/www\"\n",
+                               "<IfDefine MAIN_SITE>\nDocumentRoot \"${INSTALL_DIR}/www\"\n</IfDefine>\n"));
+    const fs::path projects = served.work / "data" / "projects.cfg";
+    const fs::path gone = served.temp.path / "gone";
+    writeFile(projects, readFile(projects) + "{PROJECT_NAME}Gone\n{PROJECT_SRC}" + gone.string() + "\n");
+    const std::string confBefore = readFile(conf);
+    const std::string hostsBefore = readFile(served.layout.vhostFile);
+
+    const auto result = runWithArguments(served.work, {"switch", "gone"},
+                                         {"DBUS_SYSTEM_BUS_ADDRESS=" + served.bus.address});
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "The web server rejected the new configuration, so it was not applied:\n"
+                          "AH00112: Warning: DocumentRoot [" + gone.string() + "] does not exist\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(readFile(conf), confBefore);
+    EXPECT_EQ(readFile(served.layout.vhostFile), hostsBefore);
     EXPECT_EQ(served.get("/").body, pageOf(served.layout.initialRoot)) << served.failureContext();
 }
 

@@ -21,6 +21,24 @@ std::string shownRoot(const std::string& status) {
     return status.substr(from, status.find('\n', from) - from);
 }
 
+// The line of the first <VirtualHost head in `file`; 0 for none.
+int hostLine(const fs::path& file) {
+    if (file.empty()) {
+        return 0;
+    }
+    const std::string text = readFile(file);
+    int line = 1;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+        if (text.compare(at, 13, "<VirtualHost ") == 0) {
+            return line;
+        }
+        if (text.find('\n', at) == std::string::npos) {
+            break;
+        }
+    }
+    return 0;
+}
+
 class CommandLineLayoutTest : public ::testing::TestWithParam<ApacheLayoutKind> {};
 
 TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
@@ -33,7 +51,10 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.rfind("httpd.conf: " + layout.conf.string() + "\n", 0), 0u) << result.out;
     EXPECT_TRUE(samePath(shownRoot(result.out), layout.initialRoot.string())) << result.out;
-    const std::string hostLabel = "\nVirtual host for localhost in " + layout.vhostFile.string() + ": ";
+    // The host's file and the line of its head, its address and name.
+    const std::string hostLabel = "\nVirtual host for localhost in " + layout.vhostFile.string() + ":" +
+                                  std::to_string(hostLine(layout.vhostFile)) + " (*:" + std::to_string(layout.port) +
+                                  ", localhost): ";
     if (!layout.vhostFile.empty()) {
         const auto shown = result.out.find(hostLabel);
         ASSERT_NE(shown, std::string::npos) << result.out;
@@ -47,7 +68,7 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
     const std::string alsoChanged = layout.vhostFile.empty() ? std::string()
                                                              : "The virtual host for localhost in " +
                                                                    layout.vhostFile.string() + " points there too.\n";
-    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\n" + alsoChanged +
+    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\n" + alsoChanged + layout.toldAfterSwitch +
                               "Restarting WAMP Service, please wait...\nService started successfully!\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);

@@ -160,6 +160,97 @@ TEST_F(SwitchTest, WithoutTheServersProgramOnlyHttpdConfChanges) {
     EXPECT_EQ(server.runs.size(), 1u);
 }
 
+// The server's first run checks the new httpd.conf and tells the tree; a
+// second checks the whole only where another file changes too, or where
+// httpd.conf came out otherwise once the tree was read.
+TEST_F(SwitchTest, TheServerRunsOnceWhereOnlyHttpdConfChanges) {
+    const struct {
+        const char* what;
+        std::string hosts;  // the included file's content
+        std::string table;  // the host table's lines for it, "@" for its path
+        std::size_t runs;
+        bool hostsChange;
+        std::size_t otherSites;
+    } cases[] = {
+        {"another site only, left and named",
+         "<VirtualHost *:80>\n    ServerName shop.test\n    DocumentRoot /srv/www\n</VirtualHost>\n",
+         "*:80                   shop.test (@:1)", 1, false, 1},
+        {"no virtual host", "# nothing\n", "", 1, false, 0},
+        {"the localhost host", HOSTS_BEFORE, "*:80                   localhost (@:1)", 2, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(conf, MAIN_BEFORE);
+        writeFile(hosts, c.hosts);
+        server.runs.clear();
+        server.answer = [&](const FakeServerProgram::Run& run) {
+            ServerReply reply{true, false, {}};
+            if (!run.defines.empty()) {
+                reply.lines = {"Included configuration files:", "  (*) " + os::absolutePath(run.file),
+                               "    (6) " + hosts, "VirtualHost configuration:", replaceAll(c.table, "@", hosts)};
+            }
+            return reply;
+        };
+        ConfigSwitch change = makeSwitch();
+        ASSERT_EQ(change.prepare().result, SwitchResult::Done);
+        ASSERT_EQ(change.check().result, SwitchResult::Done);
+        const SwitchOutcome committed = change.commit(LABEL);
+        ASSERT_EQ(committed.result, SwitchResult::Done);
+        EXPECT_EQ(server.runs.size(), c.runs);
+        EXPECT_EQ(readFile(conf), MAIN_AFTER);
+        EXPECT_EQ(readFile(hosts), c.hostsChange ? HOSTS_AFTER : c.hosts);
+        EXPECT_EQ(committed.otherSites.size(), c.otherSites);
+    }
+}
+
+// A host named for another site that is the first on a port with no host
+// for localhost answers localhost there: it is left, and named with the
+// user's file, also where it stands in httpd.conf (which the server knew
+// by its temporary copy).
+TEST_F(SwitchTest, AHostOfAnotherSiteIsLeftAndNamed) {
+    writeFile(conf, MAIN_BEFORE + fileLines({"<VirtualHost *:8080>", "    ServerName api.test",
+                                             "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+    writeFile(hosts, HOSTS_BEFORE + fileLines({"<VirtualHost *:443>", "    ServerName shop.test",
+                                               "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+    server.answer = [&](const FakeServerProgram::Run& run) {
+        ServerReply reply{true, false, {}};
+        if (!run.defines.empty()) {
+            const std::string main = os::absolutePath(run.file);
+            reply.lines = {"Included configuration files:", "  (*) " + main, "    (6) " + hosts,
+                           "VirtualHost configuration:", "*:80                   localhost (" + hosts + ":1)",
+                           "*:443                  shop.test (" + hosts + ":8)",
+                           "*:8080                 api.test (" + main + ":7)"};
+        }
+        return reply;
+    };
+    ConfigSwitch change = makeSwitch();
+    ASSERT_EQ(change.prepare().result, SwitchResult::Done);
+    ASSERT_EQ(change.check().result, SwitchResult::Done);
+    const SwitchOutcome committed = change.commit(LABEL);
+    ASSERT_EQ(committed.result, SwitchResult::Done);
+    std::vector<std::string> named;
+    for (const auto& site : committed.otherSites) {
+        named.push_back(std::to_string(site.place.port) + " " + site.name + " " + site.file + ":" +
+                        std::to_string(site.line));
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"443 shop.test " + hosts + ":8", "8080 api.test " + conf + ":7"}));
+    EXPECT_EQ(readFile(hosts), HOSTS_AFTER + fileLines({"<VirtualHost *:443>", "    ServerName shop.test",
+                                                        "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+    EXPECT_EQ(readFile(conf), MAIN_AFTER + fileLines({"<VirtualHost *:8080>", "    ServerName api.test",
+                                                      "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+}
+
+// A check past its limit is not a refusal, and changes nothing.
+TEST_F(SwitchTest, ACheckPastItsLimitIsToldApart) {
+    server.answer = [](const FakeServerProgram::Run&) { return ServerReply{true, true, {}, true}; };
+    {
+        ConfigSwitch change = makeSwitch();
+        EXPECT_EQ(change.prepare().result, SwitchResult::TimedOut);
+    }
+    EXPECT_EQ(readFile(conf), MAIN_BEFORE);
+    EXPECT_TRUE(dataFiles().empty());
+}
+
 // httpd.conf cannot be replaced once the virtual-host file has been: that
 // file gets its old content back, and the outcome says that nothing changed.
 TEST_F(SwitchTest, EveryFileOrNone) {
