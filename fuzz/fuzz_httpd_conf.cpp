@@ -1,15 +1,14 @@
 // The check that a file is a usable httpd.conf, on arbitrary file content: it
-// holds exactly when some line starts "DocumentRoot" and some line starts
-// "<Directory".
+// stops reading at the first DocumentRoot of the main server, and must
+// agree with the view of the whole file, which reads every line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
+#include "apache/config_view.h"
 #include "config_location/config_location.h"
 #include "fuzz_support.h"
-#include "text/text.h"
 
 using namespace docroot;
 
@@ -19,12 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(file != nullptr, "configuration file created");
     fuzz::check(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0, "configuration file written");
 
-    bool documentRoot = false;
-    bool directory = false;
-    for (const auto line : fuzz::expectedLines(std::string_view(reinterpret_cast<const char*>(data), size))) {
-        documentRoot = documentRoot || startsWith(line, "DocumentRoot");
-        directory = directory || startsWith(line, "<Directory");
-    }
-    fuzz::check(isValidHttpdConf(path) == (documentRoot && directory), "valid exactly with both kinds of line");
+    const ConfigViewOutcome whole = readConfigView(path, nullptr);
+    fuzz::check(whole.read.read, "the whole file read");
+    fuzz::check(isValidHttpdConf(path) == whole.view.mainDocumentRoot.has_value(),
+                "valid exactly where the whole file has a DocumentRoot of the main server");
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "config_location/config_location.h"
 
-#include "apache/config_reader.h"
+#include "apache/config_view.h"
 #include "apache/server_answer.h"
 #include "files/atomic_file.h"
 #include "text/line_reader.h"
@@ -15,19 +15,17 @@ constexpr std::size_t MIN_PATH_LENGTH = 12;
 
 namespace {
 
-// Whether the configuration has a DocumentRoot for the main server: the
-// reading stops at the first. `main` is httpd.conf, open.
+// Whether the configuration has a DocumentRoot for the main server, as its
+// view takes it: the reading stops at the first. `main` is httpd.conf, open.
 bool hasMainDocumentRoot(LineReader& main, const std::string& path, const ServerAnswer* answer,
                          ConfigReadOutcome& read) {
     bool found = false;
-    ConfigReadOptions options;
-    options.directives = {"documentroot"};
-    options.sections = {"virtualhost"};
-    options.answer = answer;
+    ConfigViewBuilder builder(configFiles(path, answer));
+    ConfigReadOptions options = viewReadOptions(answer);
     options.stop = &found;
-    read = readConfig(main, path, options, [&found](const ConfigDirective& directive, std::string&) {
-        found = found || (directive.kind == DirectiveKind::Plain && !directive.arguments.empty() &&
-                          enclosingHost(directive.sections) == nullptr);
+    read = readConfig(main, path, options, [&](const ConfigDirective& directive, std::string&) {
+        builder.take(directive);
+        found = builder.view().mainDocumentRoot.has_value();
         return false;
     });
     return found;

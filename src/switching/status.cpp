@@ -23,7 +23,9 @@ void takeView(const ConfigViewOutcome& read, const ServerAnswer* answer, Status&
     status.root.root = mainDocumentRoot(view, answer);
     for (const auto& host : localhostHostsOf(view, answer).hosts) {
         const HostBlock& block = view.hosts[host.block];
-        status.hosts.push_back({view.files[block.file], block.line, block.addresses, host.name,
+        // Its own name; one taken from the main server is not.
+        const std::string name = block.serverName ? host.name : std::string();
+        status.hosts.push_back({view.files[block.file], block.line, block.addresses, name,
                                 hostDocumentRoot(view, block, answer), !block.documentRoot.has_value()});
     }
 }

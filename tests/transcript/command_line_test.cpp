@@ -47,7 +47,7 @@ const std::string LISTED =
     "  Shop\tc:\\wamp\\www\\shop\\\n  Shopware\tc:\\wamp\\www\\shopware\n  Blog\tc:\\wamp\\www\\blog\n";
 
 std::string confFor(const std::string& folder) {
-    return fileLines({
+    return lfLines({
         "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",
         "DocumentRoot \"" + folder + "\"",
         "<Directory />",

@@ -15,7 +15,7 @@ namespace {
 const std::string SWITCH_LIST =
     "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n 2. Blog\n\nChoice: ";
 
-const std::string SHOP_CONF = fileLines({
+const std::string SHOP_CONF = lfLines({
     "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",
     "DocumentRoot \"c:\\wamp\\www\\shop\"",
     "<Directory />",
@@ -58,6 +58,30 @@ TEST_F(SwitchTest, UsesTheLocationGivenEarlierInTheSameRun) {
               BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT + SWITCH_LIST + SWITCHED);
     EXPECT_EQ(readFile(other), SHOP_CONF);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
+}
+
+// Every line keeps its own line end, on every platform: the file is the
+// same but for the two lines that name the document root.
+TEST_F(SwitchTest, EveryLineKeepsItsOwnLineEnd) {
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"CR LF", replaceAll(CONF_TEXT, "\n", "\r\n"), replaceAll(SHOP_CONF, "\n", "\r\n")},
+        {"LF", CONF_TEXT, SHOP_CONF},
+        {"mixed, the last line without an end",
+         "DocumentRoot \"c:/wamp/www/\"\r\n<Directory />\n</Directory>\r\r\n  <directory c:/wamp/www>\n</Directory>",
+         "DocumentRoot \"c:\\wamp\\www\\shop\"\r\n<Directory />\n</Directory>\r\r\n  <directory \"c:\\wamp\\www\\shop\">\n"
+         "</Directory>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(conf, c.before);
+        const auto result = run("1\n1\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHED);
+        EXPECT_EQ(readFile(conf), c.after);
+    }
 }
 
 TEST_F(SwitchTest, ATemporaryFileThatCannotBeCreatedIsFatalAndChangesNothing) {

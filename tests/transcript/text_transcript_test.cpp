@@ -10,7 +10,7 @@ const std::string MARK = "\xEF\xBB\xBF";
 
 // CONF_TEXT pointed at `src` as written.
 std::string confPointedAt(const std::string& written) {
-    return fileLines({
+    return lfLines({
         "ServerRoot \"c:/wamp/bin/apache/Apache2.2.11\"",
         "DocumentRoot " + written,
         "<Directory />",

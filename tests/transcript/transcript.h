@@ -102,6 +102,16 @@ inline std::string fileLines(std::initializer_list<std::string_view> lines) {
     return text;
 }
 
+// Lines each ended with an LF, as CONF_TEXT has them: a switch keeps every
+// line end of httpd.conf as it is, whatever the platform.
+inline std::string lfLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (auto line : lines) {
+        text.append(line).append("\n");
+    }
+    return text;
+}
+
 // A configuration of about `size` bytes whose DocumentRoot lines and quoted
 // <Directory> heads point at `src`, exactly as the program writes them.
 inline std::string largeConfig(const std::string& src, std::size_t size = 8u << 20) {

@@ -191,6 +191,61 @@ TEST_F(InProcessCommandLineTest, TheJsonDocumentsHoldTheStatusAsItIs) {
     EXPECT_EQ(document["service"]["state"], "stopped");
 }
 
+// The status reads the configuration as the server does: every file it
+// includes, its Defines from any of them, one line for each host that
+// answers localhost (one inheriting the main root); a configuration the
+// server refuses, or a check that takes too long, ends with status 3.
+TEST_F(InProcessCommandLineTest, TheStatusReadsTheConfigurationAsTheServerDoes) {
+    const std::string hosts = (temp.path / "conf" / "hosts.conf").string();
+    writeFile(conf, fileLines({"DocumentRoot \"${WWW}\"", "Include \"" + hosts + "\""}));
+    writeFile(hosts, fileLines({"<VirtualHost *:80>", "    ServerName localhost", "</VirtualHost>",
+                                "<VirtualHost *:8080>", "    DocumentRoot \"${SHOP}\"", "</VirtualHost>",
+                                "<VirtualHost *:8080>", "    ServerName api.test", "</VirtualHost>"}));
+    ServerReply reply{true, false,
+                      {"Included configuration files:", "  (*) " + conf, "    (2) " + hosts,
+                       "VirtualHost configuration:", "*:80                   localhost (" + hosts + ":1)",
+                       "*:8080                 is a NameVirtualHost",
+                       "         default server main.example (" + hosts + ":4)",
+                       "         port 8080 namevhost main.example (" + hosts + ":4)",
+                       "         port 8080 namevhost api.test (" + hosts + ":7)", "Define: WWW=/srv/www",
+                       "Define: SHOP=/srv/shop"}};
+    server.answer = [&reply](const FakeServerProgram::Run&) { return reply; };
+    const std::string hostLines = "Virtual host for localhost in " + hosts + ":1 (*:80, localhost): Www (/srv/www)\n" +
+                                  "Virtual host for localhost in " + hosts + ":4 (*:8080): Shop (/srv/shop)\n";
+
+    const CommandResult shown = run({"status"});
+    EXPECT_EQ(shown.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\n" + hostLines + "Service ", 0),
+              0u)
+        << shown.out;
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, EXIT_DONE);
+
+    const auto document = nlohmann::json::parse(run({"status", "--json"}).out);
+    ASSERT_EQ(document["virtualHosts"].size(), 2u);
+    EXPECT_EQ(document["virtualHosts"][1],
+              nlohmann::json({{"file", hosts},
+                              {"line", 4},
+                              {"address", "*"},
+                              {"port", 8080},
+                              {"name", nullptr},
+                              {"documentRoot", {{"path", "/srv/shop"}, {"project", "Shop"}}},
+                              {"inherited", false}}));
+    EXPECT_EQ(document["virtualHosts"][0]["inherited"], true);
+    EXPECT_EQ(document["virtualHosts"][0]["name"], "localhost");
+
+    reply = {true, true, {"AH00526: Syntax error on line 2 of " + conf + ":", "Bad"}};
+    const CommandResult refused = run({"status"});
+    EXPECT_EQ(refused.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: ${WWW}\nService ", 0), 0u) << refused.out;
+    EXPECT_EQ(refused.err, "The web server refuses the current configuration:\nAH00526: Syntax error on line 2 of " +
+                               conf + ":\nBad\n");
+    EXPECT_EQ(refused.status, EXIT_REFUSED);
+
+    reply = {true, true, {}, true};
+    const CommandResult timedOut = run({"status"});
+    EXPECT_EQ(timedOut.err, "The web server did not finish checking the current configuration within 30 seconds.\n");
+    EXPECT_EQ(timedOut.status, EXIT_REFUSED);
+}
+
 // A switch, its undo (which puts back every byte), and the history of both;
 // an undo after the file was edited by hand names it and changes nothing.
 TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
