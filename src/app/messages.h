@@ -160,5 +160,6 @@ inline constexpr std::string_view SERVICE_RUNNING = "running";
 inline constexpr std::string_view SERVICE_STARTING = "starting";
 inline constexpr std::string_view SERVICE_STOPPED = "stopped";
 inline constexpr std::string_view SERVICE_UNKNOWN = "unknown";
+inline constexpr std::string_view RESTART_PENDING = "Restart pending: the configuration changed after the server started.\n";
 
 }  // namespace docroot::messages

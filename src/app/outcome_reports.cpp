@@ -149,6 +149,9 @@ Report reportOf(const Status& status) {
                                      .append(stateName(status.service->state))
                                      .append("\n"));
     }
+    if (status.restartPending.value_or(false)) {
+        report.add(Told::Result, std::string(messages::RESTART_PENDING));
+    }
     return report;
 }
 

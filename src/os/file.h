@@ -2,7 +2,9 @@
 // implementation file per platform; CMake picks the right one.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -97,6 +99,9 @@ bool sameFile(const std::string& first, const std::string& second);
 // them) that its last name is; `path` itself when that is none. Replacing
 // this file keeps the links.
 std::string linkedFile(const std::string& path);
+
+// When the file's content last changed; nothing where that cannot be read.
+std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path);
 
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);

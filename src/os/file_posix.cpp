@@ -225,4 +225,13 @@ bool hardLink(const std::string& existing, const std::string& link) {
     return ::link(existing.c_str(), link.c_str()) == 0 || failed(false);
 }
 
+std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return failed(std::optional<std::chrono::system_clock::time_point>());
+    }
+    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
 }  // namespace docroot::os

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/service_manager.h"
+#include "os/time_win32.h"
 #include "os/wide_win32.h"
 
 namespace docroot::os {
@@ -33,17 +34,6 @@ private:
     SC_HANDLE handle_;
     bool missing_;
 };
-
-// The 100-nanosecond intervals between 1601-01-01, where FILETIME counts
-// from, and 1970-01-01, the system clock's epoch.
-constexpr ULONGLONG FILETIME_TO_UNIX_EPOCH = 116444736000000000ULL;
-
-std::chrono::system_clock::time_point timeOf(const FILETIME& time) {
-    const ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        Ticks(static_cast<long long>(ticks - FILETIME_TO_UNIX_EPOCH))));
-}
 
 using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
 

@@ -185,6 +185,17 @@ Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerP
         }
     }
     status.service = serviceState(manager);
+    if (status.service->state == os::ServiceState::Running && status.root.read) {
+        const auto since = manager.runningSince(status.service->name);
+        auto changed = os::modifiedAt(path);
+        for (const auto& host : status.hosts) {
+            const auto hostChanged = os::modifiedAt(host.file);
+            changed = changed && hostChanged ? std::max(*changed, *hostChanged) : changed;
+        }
+        if (since && changed) {
+            status.restartPending = *changed > *since;
+        }
+    }
     return status;
 }
 

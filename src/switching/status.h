@@ -61,6 +61,9 @@ struct Status {
     ConfiguredRoot root;                   // where the location is usable
     std::vector<HostRoot> hosts;           // where its root was read
     std::optional<ServiceStatus> service;  // once the location was read
+    // Whether the running server started before the last change of a file a
+    // switch replaces; nothing where either time cannot be read.
+    std::optional<bool> restartPending;
 };
 
 // Reads that another instance may meet in the middle of a replace take a

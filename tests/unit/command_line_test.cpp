@@ -191,6 +191,23 @@ TEST_F(InProcessCommandLineTest, TheJsonDocumentsHoldTheStatusAsItIs) {
     EXPECT_EQ(document["service"]["state"], "stopped");
 }
 
+// The running server started before httpd.conf last changed: a restart is
+// pending; started after it, none is.
+TEST_F(InProcessCommandLineTest, StatusTellsAPendingRestart) {
+    const auto changed = *os::modifiedAt(conf);
+    manager.runningSinces["wampapache"] = changed - std::chrono::minutes(1);
+    const std::string pending = "Restart pending: the configuration changed after the server started.\n";
+    EXPECT_TRUE(run({"status"}).out.ends_with("Service wampapache: running\n" + pending));
+    EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], true);
+
+    manager.runningSinces["wampapache"] = changed + std::chrono::minutes(1);
+    EXPECT_TRUE(run({"status"}).out.ends_with("Service wampapache: running\n"));
+    EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], false);
+
+    manager.runningSinces.clear();
+    EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], nullptr);
+}
+
 // A switch, its undo (which puts back every byte), and the history of both;
 // an undo after the file was edited by hand names it and changes nothing.
 TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
