@@ -26,6 +26,14 @@ int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
     return show(screen, report);
 }
 
+// The service, and where its server's error log can be found: from the
+// file its server reads where that is known, else from `httpdConfPath`.
+RestartTarget targetOf(const FoundService& service, const std::string& httpdConfPath) {
+    const bool known = !service.server.configFile.empty();
+    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath,
+                         service.server.serverRoot};
+}
+
 }  // namespace
 
 int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
@@ -44,8 +52,14 @@ int storeLocationShown(Screen& screen, const Context& context, const std::string
     return lockedAndShown(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
 }
 
+int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service) {
+    return lockedAndShown(screen, context, [&] {
+        return foundConfReport(service, storeLocation(context.data, service.server.configFile));
+    });
+}
+
 int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project) {
+                       const Project& project, const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
         SwitchOutcome outcome = change.prepare();
@@ -61,15 +75,16 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
         // The switch is told before the restart, which may take a while.
         show(screen, reportOf(outcome));
         std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock));
+        return reportOf(restartService(context.manager, context.clock, targetOf(service, httpdConfPath)));
     });
 }
 
-int restartServiceShown(Screen& screen, const Context& context) {
+int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
+                        const std::string& httpdConfPath) {
     return lockedAndShown(screen, context, [&] {
         show(screen, Report().add(Told::Restarting));
         std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock));
+        return reportOf(restartService(context.manager, context.clock, targetOf(service, httpdConfPath)));
     });
 }
 

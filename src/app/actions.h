@@ -10,6 +10,7 @@
 #include "app/context.h"
 #include "app/report.h"
 #include "projects/projects.h"
+#include "switching/service_choice.h"
 
 namespace docroot {
 
@@ -20,12 +21,18 @@ int deleteProjectShown(Screen& screen, const Context& context, const Project& pr
 // Stores `location`, which has passed the check.
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location);
 
-// Switches the configuration at `httpdConfPath` to `project` and, once
-// every file is in place, restarts the service under the same lock.
-int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project);
+// Stores the httpd.conf that `service` runs, which has passed the check,
+// saying where it was found.
+int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service);
 
-// Restarts the service as a switch does, under the writer lock.
-int restartServiceShown(Screen& screen, const Context& context);
+// Switches the configuration at `httpdConfPath` to `project` and, once
+// every file is in place, restarts `service` under the same lock.
+int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
+                       const Project& project, const FoundService& service);
+
+// Restarts `service` as a switch does, under the writer lock; `httpdConfPath`
+// is the stored location, where that can be read.
+int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
+                        const std::string& httpdConfPath);
 
 }  // namespace docroot

@@ -12,6 +12,7 @@
 #include "config_location/config_location.h"
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
+#include "switching/service_choice.h"
 #include "switching/status.h"
 #include "text/text.h"
 
@@ -123,7 +124,21 @@ int switchTo(const Command& command, const std::string& typed) {
     if (!isUsable(command, stored.path)) {
         return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
     }
-    return switchProjectShown(command.screen, command.context, stored.path, *project);
+    const Context& context = command.context;
+    const FoundService service = findService(context.manager, context.server, stored.path);
+    // Never a question here: the user stores the other one first.
+    if (runsOtherConf(service, stored.path)) {
+        return show(command.screen, otherConfReport(service, stored.path, true));
+    }
+    return switchProjectShown(command.screen, context, stored.path, *project, service);
+}
+
+int restart(const Command& command) {
+    const StoredLocation stored = locationOf(command);
+    const std::string storedPath = stored.read ? stored.path : std::string();
+    const Context& context = command.context;
+    return restartServiceShown(command.screen, context, findService(context.manager, context.server, storedPath),
+                               storedPath);
 }
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
@@ -259,7 +274,7 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
         return switchTo(command, operands[0]);
     }
     if (name == "restart") {
-        return restartServiceShown(command.screen, command.context);
+        return restart(command);
     }
     if (name == "add") {
         return add(command, operands[0], operands[1]);

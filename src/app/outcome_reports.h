@@ -6,6 +6,7 @@
 #include "config_location/config_location.h"
 #include "projects/projects.h"
 #include "switching/restart.h"
+#include "switching/service_choice.h"
 #include "switching/status.h"
 #include "switching/switch.h"
 
@@ -26,6 +27,12 @@ Report reportOf(const SwitchOutcome& outcome);
 Report reportOf(const RestartOutcome& restart);
 // The status as text: the files, the roots they point at, the service.
 Report reportOf(const Status& status);
+
+// The service runs another httpd.conf than the stored one; on the command
+// line, with the command that stores that one.
+Report otherConfReport(const FoundService& service, const std::string& storedConf, bool commandLine);
+// The service's httpd.conf was stored: `stored` tells how that went.
+Report foundConfReport(const FoundService& service, const StoreOutcome& stored);
 
 // A project as `list` shows it: `mark`, the name, a tab, the folder.
 std::string projectLine(std::string_view mark, const Project& project);

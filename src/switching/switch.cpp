@@ -261,6 +261,10 @@ SwitchOutcome ConfigSwitch::prepare() {
     // answer for localhost, and where they are defined.
     const std::string mainTemporary = s.data.configTemporary();
     const ServerReply reply = s.server.check(s.httpdConfPath, mainTemporary, SERVER_ACCOUNT);
+    // Only a program that is not there at all lets the switch go on unchecked.
+    if (!reply.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, reply.cannotRun);
+    }
     if (reply.refused) {
         return refused(reply.lines);
     }
@@ -304,6 +308,9 @@ SwitchOutcome ConfigSwitch::check() {
     // not leave them behind.
     s.plan.dropCheckCopies();
     s.toCheck.clear();
+    if (!again.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, again.cannotRun);
+    }
     return again.refused ? refused(again.lines) : SwitchOutcome{};
 }
 

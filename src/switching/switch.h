@@ -23,11 +23,12 @@ enum class SwitchResult {
     WriteFailed,      // a rewritten file could not be written, or none could be put in place
     Refused,          // the server refused the rewritten configuration
     PartlyCommitted,  // some files were put in place, then one could not be
+    ServerCannotRun,  // the server's program is there but could not be run: nothing was checked
 };
 
 struct SwitchOutcome {
     SwitchResult result = SwitchResult::Done;
-    os::FileError error;                   // the file that failed, and why
+    os::FileError error;                   // the file that failed, and why (ServerCannotRun: the program)
     std::vector<std::string> serverLines;  // the server's answer, when it refused
     // Once committed: the files besides httpd.conf that now point at the project.
     std::vector<std::string> alsoChanged;
