@@ -140,8 +140,7 @@ std::string underServerRoot(const std::string& root, std::string_view relative, 
 
 bool isServerProgram(const std::string& program, Convention convention) {
     const auto nameStart = program.find_last_of(separatorsOf(convention));
-    const std::string_view name =
-        std::string_view(program).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    const std::string_view name = std::string_view(program).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
     if (convention == Convention::Windows) {
         return equalsNoCase(name, "httpd.exe");
     }

@@ -30,8 +30,7 @@ int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
 // file its server reads where that is known, else from `httpdConfPath`.
 RestartTarget targetOf(const FoundService& service, const std::string& httpdConfPath) {
     const bool known = !service.server.configFile.empty();
-    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath,
-                         service.server.serverRoot};
+    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath, service.server.serverRoot};
 }
 
 }  // namespace
@@ -58,8 +57,8 @@ int storeFoundLocationShown(Screen& screen, const Context& context, const FoundS
     });
 }
 
-int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project, const FoundService& service) {
+int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
+                       const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
         SwitchOutcome outcome = change.prepare();

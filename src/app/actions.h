@@ -27,8 +27,8 @@ int storeFoundLocationShown(Screen& screen, const Context& context, const FoundS
 
 // Switches the configuration at `httpdConfPath` to `project` and, once
 // every file is in place, restarts `service` under the same lock.
-int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project, const FoundService& service);
+int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
+                       const FoundService& service);
 
 // Restarts `service` as a switch does, under the writer lock; `httpdConfPath`
 // is the stored location, where that can be read.

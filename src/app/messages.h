@@ -82,7 +82,8 @@ inline constexpr std::string_view SERVICE_DISABLED =
     "started.\n";
 // After SCP-3.
 inline constexpr std::string_view ERROR_LOG_SAYS = "The web server's error log {} says since the restart began:\n";
-inline constexpr std::string_view ERROR_LOG_SILENT = "The web server's error log {} has nothing new since the restart began.\n";
+inline constexpr std::string_view ERROR_LOG_SILENT =
+    "The web server's error log {} has nothing new since the restart began.\n";
 inline constexpr std::string_view ERROR_LOG_MISSING = "The web server's error log {} is not there.\n";
 inline constexpr std::string_view ERROR_LOG_UNREADABLE = "The web server's error log {} could not be read.\n";
 // Then the program and why it could not be run.

@@ -35,8 +35,9 @@ std::string_view stateName(os::ServiceState state) {
 
 // A path as one word of a command line, in the shells of both platforms.
 std::string commandWord(const std::string& path) {
-    const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_-.,/\\:+@") == std::string::npos;
+    const bool plain = !path.empty() && path.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_-.,/\\:+@") == std::string::npos;
     return plain ? path : "\"" + path + "\"";
 }
 

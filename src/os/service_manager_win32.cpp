@@ -95,8 +95,8 @@ bool splitBinaryPath(const wchar_t* binaryPath, ServiceConfig& config) {
 std::vector<std::string> storedArguments(const std::string& name) {
     const std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\" + toUtf16(name) + L"\\Parameters";
     DWORD size = 0;
-    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
-                       &size) != ERROR_SUCCESS) {
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS) {
         return {};
     }
     // Two more characters: the list ends with an empty string, also where

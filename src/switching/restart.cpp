@@ -91,8 +91,8 @@ RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clo
         outcome.result = untilStarted(manager, service, clock, *oneJob,
                                       [&] { return manager.restart(service).value_or(StartResult::Refused); });
     } else if (manager.stop(service) != os::StopResult::Requested) {
-        // A service that is not running refuses the stop too, but is asked
-        // for it all the same: only one that cannot be opened ends here.
+        // Only a service that cannot be opened ends here: one that is not
+        // running refuses the stop, and the start goes on all the same.
         outcome.result = RestartResult::CannotOpen;
     } else {
         os::startOwed(service);

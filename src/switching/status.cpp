@@ -117,8 +117,9 @@ std::map<std::string, std::string, std::less<>> mainServerValues(LineReader& in,
             const std::string name = takeArgument(rest);
             defines[name] = expandDefines(takeArgument(rest), defines);
         } else if (hostDepth == 0) {
-            const auto name = std::find_if(names.begin(), names.end(),
-                                           [directive](std::string_view wanted) { return equalsNoCase(directive, wanted); });
+            const auto name = std::find_if(names.begin(), names.end(), [directive](std::string_view wanted) {
+                return equalsNoCase(directive, wanted);
+            });
             if (name != names.end()) {
                 values[std::string(*name)] = expandDefines(takeArgument(rest), defines);
             }
@@ -161,8 +162,9 @@ std::string errorLogOf(const std::string& httpdConfPath, const std::string& serv
     // The standard layout: the server root holds the configuration's folder.
     const std::string path = os::absolutePath(httpdConfPath);
     const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
-    const auto aboveEnd =
-        folderEnd == std::string::npos || folderEnd == 0 ? folderEnd : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
+    const auto aboveEnd = folderEnd == std::string::npos || folderEnd == 0
+                              ? folderEnd
+                              : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
     return aboveEnd == std::string::npos ? std::string() : underServerRoot(path.substr(0, aboveEnd), log);
 }
 

@@ -61,11 +61,11 @@ std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, Serve
 // where the ones before it succeeded.
 struct Status {
     LoadedProjects projects;
-    StoredLocation location;               // once the projects were read
-    LocationCheckOutcome check;            // of the stored location, once read
-    ConfiguredRoot root;                   // where the location is usable
-    std::vector<HostRoot> hosts;           // where its root was read
-    std::optional<FoundService> service;   // once the location was read
+    StoredLocation location;              // once the projects were read
+    LocationCheckOutcome check;           // of the stored location, once read
+    ConfiguredRoot root;                  // where the location is usable
+    std::vector<HostRoot> hosts;          // where its root was read
+    std::optional<FoundService> service;  // once the location was read
 };
 
 // Reads that another instance may meet in the middle of a replace take a

@@ -217,10 +217,11 @@ TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
     close(taken);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    const std::string told = "\nRestarting WAMP Service, please wait...\n"
-                             "\nThe service stopped again right after it started. Check the web server's error log. "
-                             "[Error #SCP-3]\nThe web server's error log " +
-                             (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
+    const std::string told =
+        "\nRestarting WAMP Service, please wait...\n"
+        "\nThe service stopped again right after it started. Check the web server's error log. "
+        "[Error #SCP-3]\nThe web server's error log " +
+        (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
     const auto at = run.output.find(told);
     ASSERT_NE(at, std::string::npos) << run.output << failureContext();
     // Debian's server writes why it could not bind to standard error (the
@@ -303,8 +304,8 @@ TEST_F(ApacheSwitchTest, TheCommandLineReportsAServiceThatDidNotComeUp) {
 
     result = runWithArguments(work, {"status"}, env);
     EXPECT_EQ(result.out, "httpd.conf: " + conf.string() + "\nDocumentRoot: Project B (" + projectB.string() +
-                              ")\nService wampapache: stopped\nhttpd.conf of the service wampapache: " +
-                              conf.string() + "\n");
+                              ")\nService wampapache: stopped\nhttpd.conf of the service wampapache: " + conf.string() +
+                              "\n");
     EXPECT_EQ(result.status, 0);
 }
 

@@ -270,9 +270,10 @@ TEST_F(ServiceConfTest, TheCommandLineSwitchesNothingAndTheStatusShowsBoth) {
     const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address};
     const CommandResult switched = runWithArguments(work, {"switch", "shop"}, env);
     EXPECT_EQ(switched.out, "");
-    EXPECT_EQ(switched.err, "The service wampapache runs " + running.string() + ", not " + stored.string() +
-                                ".\nNothing was switched. To switch that one, store it first: docroot-switch location " +
-                                running.string() + "\n");
+    EXPECT_EQ(switched.err,
+              "The service wampapache runs " + running.string() + ", not " + stored.string() +
+                  ".\nNothing was switched. To switch that one, store it first: docroot-switch location " +
+                  running.string() + "\n");
     EXPECT_EQ(switched.status, 1);
     EXPECT_EQ(readFile(stored), CONF);
     EXPECT_EQ(readFile(running), CONF);

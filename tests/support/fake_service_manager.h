@@ -10,10 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "os/process.h"
 #include "os/service_manager.h"
 #include "switching/restart.h"
 
 namespace docroot::testing {
+
+// How the web server's service is registered to read `conf`, in the form of
+// the platform the tests run on: httpd.exe as the Service Control Manager
+// runs it, Debian's program as systemd does.
+inline os::ServiceConfig serverReading(const std::string& conf, bool disabled = false) {
+    const bool windows = os::PROGRAM_CONVENTION == os::ProgramConvention::Windows;
+    return os::ServiceConfig{windows ? "C:\\Apache24\\bin\\httpd.exe" : "/usr/sbin/apache2",
+                             {"-f", conf, "-k", windows ? "runservice" : "start"},
+                             {},
+                             disabled};
+}
 
 class FakeServiceManager final : public os::ServiceManager {
 public:
@@ -65,8 +77,8 @@ public:
     os::ServiceState state(const std::string& name) override {
         if (!requested_) {
             const auto before = statesBefore.find(name);
-            return !connected_                  ? os::ServiceState::CannotOpen
-                   : isUnknown(name)            ? os::ServiceState::NoSuchService
+            return !connected_                    ? os::ServiceState::CannotOpen
+                   : isUnknown(name)              ? os::ServiceState::NoSuchService
                    : before != statesBefore.end() ? before->second
                                                   : os::ServiceState::Running;
         }

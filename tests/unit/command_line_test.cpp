@@ -148,14 +148,15 @@ TEST_F(InProcessCommandLineTest, AServiceRunningAnotherConfStopsTheSwitch) {
     const std::string other = (temp.path / "other" / "conf" / "httpd.conf").string();
     fs::create_directories(temp.path / "other" / "conf");
     writeFile(other, fileLines({"DocumentRoot \"/srv/other\"", "<Directory \"/srv/other\">", "</Directory>"}));
-    manager.configs["wampapache"] = os::ServiceConfig{"/usr/sbin/apache2", {"-f", other, "-k", "start"}, {}, false};
+    manager.configs["wampapache"] = serverReading(other);
     const std::string before = readFile(conf);
 
     const CommandResult switched = run({"switch", "shop"});
     EXPECT_EQ(switched.out, "");
-    EXPECT_EQ(switched.err, "The service wampapache runs " + other + ", not " + conf +
-                                ".\nNothing was switched. To switch that one, store it first: docroot-switch location " +
-                                other + "\n");
+    EXPECT_EQ(switched.err,
+              "The service wampapache runs " + other + ", not " + conf +
+                  ".\nNothing was switched. To switch that one, store it first: docroot-switch location " + other +
+                  "\n");
     EXPECT_EQ(switched.status, EXIT_FATAL);
     EXPECT_EQ(readFile(conf), before);
     EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
@@ -179,9 +180,8 @@ TEST_F(InProcessCommandLineTest, AServiceRunningAnotherConfStopsTheSwitch) {
 TEST_F(InProcessCommandLineTest, TheServiceRunningTheStoredConfIsRestarted) {
     manager.unknown.clear();
     manager.statesBefore = {{"wampapache", os::ServiceState::Running}, {"wampapache64", os::ServiceState::Stopped}};
-    manager.configs["wampapache"] =
-        os::ServiceConfig{"/usr/sbin/apache2", {"-f", "/elsewhere/httpd.conf", "-k", "start"}, {}, false};
-    manager.configs["wampapache64"] = os::ServiceConfig{"/usr/sbin/apache2", {"-f", conf}, {}, false};
+    manager.configs["wampapache"] = serverReading((temp.path / "elsewhere" / "httpd.conf").string());
+    manager.configs["wampapache64"] = serverReading(conf);
 
     const CommandResult status = run({"status"});
     EXPECT_TRUE(status.out.ends_with("Service wampapache64: stopped (chosen over wampapache: it runs the stored "
@@ -197,7 +197,7 @@ TEST_F(InProcessCommandLineTest, TheServiceRunningTheStoredConfIsRestarted) {
 
 // A disabled service keeps running as it is; the files are switched.
 TEST_F(InProcessCommandLineTest, ADisabledServiceIsNotStopped) {
-    manager.configs["wampapache"] = os::ServiceConfig{"/usr/sbin/apache2", {"-f", conf}, {}, true};
+    manager.configs["wampapache"] = serverReading(conf, true);
     const CommandResult switched = run({"switch", "shop"});
     EXPECT_EQ(switched.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
     EXPECT_EQ(switched.err,
@@ -224,7 +224,7 @@ TEST_F(InProcessCommandLineTest, AServerProgramThatCannotRunStopsTheSwitch) {
               "  /srv/bin/httpd: It is not a program\n");
     EXPECT_EQ(switched.status, EXIT_REFUSED);
     EXPECT_EQ(readFile(conf), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "data"), fs::directory_iterator()), 2);
+    EXPECT_FALSE(fs::exists(data.configTemporary()));
     EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
 }
 

@@ -91,8 +91,9 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     FoundService other;
     other.name = "wampapache64";
     other.server.configFile = "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf";
-    const std::string runsOther = "The service wampapache64 runs C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf, "
-                                  "not c:\\old place\\httpd.conf.\n";
+    const std::string runsOther =
+        "The service wampapache64 runs C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf, "
+        "not c:\\old place\\httpd.conf.\n";
 
     const struct {
         const char* what;
@@ -195,9 +196,8 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
              "Nothing was switched. To switch that one, store it first: docroot-switch location "
              "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
          "",
-         runsOther +
-             "Nothing was switched. To switch that one, store it first: docroot-switch location "
-             "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
+         runsOther + "Nothing was switched. To switch that one, store it first: docroot-switch location "
+                     "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
          EXIT_FATAL, MenuAction::Continue},
         {"the service's httpd.conf found", foundConfReport(other, StoreOutcome{}),
          "\nFound the httpd.conf of the service wampapache64: C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",

@@ -120,7 +120,8 @@ TEST(RestartService, AServiceThatCannotBeOpenedEndsTheRestart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        const RestartOutcome outcome = restartService(*c.manager, clock.retryClock(), RestartTarget{"wampapache", "", ""});
+        const RestartOutcome outcome =
+            restartService(*c.manager, clock.retryClock(), RestartTarget{"wampapache", "", ""});
         EXPECT_EQ(outcome.connected, c.connected);
         EXPECT_EQ(outcome.result, RestartResult::CannotOpen);
         EXPECT_EQ(c.manager->calls, c.calls);
@@ -149,7 +150,8 @@ TEST(RestartService, RestartsTheServiceItIsGivenAlone) {
         FakeClock clock;
         manager.restartsInOneJob = c.oneJob;
         manager.unknown = c.unknown;
-        const RestartOutcome outcome = restartService(manager, clock.retryClock(), RestartTarget{"wampapache64", "", ""});
+        const RestartOutcome outcome =
+            restartService(manager, clock.retryClock(), RestartTarget{"wampapache64", "", ""});
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.service, "wampapache64");
         EXPECT_EQ(manager.calls, c.calls);
@@ -162,7 +164,7 @@ TEST(RestartService, ADisabledServiceIsLeftAsItIs) {
     for (const bool oneJob : {false, true}) {
         Restart restart;
         restart.manager.restartsInOneJob = oneJob;
-        restart.manager.configs["wampapache"] = os::ServiceConfig{"/usr/sbin/apache2", {}, {}, true};
+        restart.manager.configs["wampapache"] = testing::serverReading("/srv/conf/httpd.conf", true);
         restart.run();
         EXPECT_EQ(restart.outcome.result, RestartResult::Disabled);
         EXPECT_EQ(restart.manager.calls, Calls{"connect"});
@@ -183,12 +185,15 @@ TEST(RestartService, AStartThatFailedBringsTheErrorLogsNewLines) {
         Restart restart;
         restart.manager.stateAnswers = {state};
         // The server writes to its log while it comes up.
-        restart.manager.onStart = [&] { testing::writeFile(log, testing::readFile(log) + "[new] no listening sockets\n"); };
+        restart.manager.onStart = [&] {
+            testing::writeFile(log, testing::readFile(log) + "[new] no listening sockets\n");
+        };
         restart.outcome =
             restartService(restart.manager, restart.clock.retryClock(), RestartTarget{"wampapache", conf.string(), ""});
-        EXPECT_EQ(restart.outcome.errorLog, (temp.path / "logs/error.log").string());
-        EXPECT_EQ(restart.outcome.errorLogLines.lines,
-                  state == STOPPED ? std::vector<std::string>{"[new] no listening sockets"} : std::vector<std::string>{});
+        EXPECT_EQ(restart.outcome.errorLog, (temp.path / "logs" / "error.log").string());
+        EXPECT_EQ(restart.outcome.errorLogLines.lines, state == STOPPED
+                                                           ? std::vector<std::string>{"[new] no listening sockets"}
+                                                           : std::vector<std::string>{});
     }
 }
 

@@ -24,11 +24,6 @@ ServerReply ranWith(bool refused, std::vector<std::string> lines) {
     return reply;
 }
 
-// A service whose server reads `conf` (Debian's program, as systemd runs it).
-os::ServiceConfig serving(const std::string& conf) {
-    return os::ServiceConfig{"/usr/sbin/apache2", {"-f", conf, "-k", "start"}, {}, false};
-}
-
 TEST(FindService, TheOneRunningTheStoredConfThenTheRunningOneThenTheFirst) {
     const std::string stored = "/srv/apache2.4.1/conf/httpd.conf";
     const std::string other = "/srv/apache2.4.2/conf/httpd.conf";
@@ -42,14 +37,31 @@ TEST(FindService, TheOneRunningTheStoredConfThenTheRunningOneThenTheFirst) {
     } cases[] = {
         {"only the first", {"wampapache64"}, STOPPED, RUNNING, stored, other, "wampapache", ServiceChoice::Only},
         {"only the second", {"wampapache"}, RUNNING, STOPPED, other, stored, "wampapache64", ServiceChoice::Only},
-        {"the second runs the stored conf, stopped", {}, RUNNING, STOPPED, other, stored, "wampapache64",
+        {"the second runs the stored conf, stopped",
+         {},
+         RUNNING,
+         STOPPED,
+         other,
+         stored,
+         "wampapache64",
          ServiceChoice::RunsStoredConf},
-        {"the first runs the stored conf", {}, STOPPED, RUNNING, stored, other, "wampapache",
+        {"the first runs the stored conf",
+         {},
+         STOPPED,
+         RUNNING,
+         stored,
+         other,
+         "wampapache",
          ServiceChoice::RunsStoredConf},
-        {"neither runs it: the running one", {}, STOPPED, RUNNING, other, other, "wampapache64",
+        {"neither runs it: the running one",
+         {},
+         STOPPED,
+         RUNNING,
+         other,
+         other,
+         "wampapache64",
          ServiceChoice::Running},
-        {"both run it: the running one", {}, STOPPED, RUNNING, stored, stored, "wampapache64",
-         ServiceChoice::Running},
+        {"both run it: the running one", {}, STOPPED, RUNNING, stored, stored, "wampapache64", ServiceChoice::Running},
         {"neither told: the running one", {}, STOPPED, RUNNING, "", "", "wampapache64", ServiceChoice::Running},
         {"both running, neither runs it", {}, RUNNING, RUNNING, other, other, "wampapache", ServiceChoice::ByDefault},
         {"both stopped, both run it", {}, STOPPED, STOPPED, stored, stored, "wampapache", ServiceChoice::ByDefault},
@@ -61,8 +73,8 @@ TEST(FindService, TheOneRunningTheStoredConfThenTheRunningOneThenTheFirst) {
         manager.unknown = c.unknown;
         manager.statesBefore = {{"wampapache", c.first}, {"wampapache64", c.second}};
         if (!c.firstConf.empty()) {
-            manager.configs["wampapache"] = serving(c.firstConf);
-            manager.configs["wampapache64"] = serving(c.secondConf);
+            manager.configs["wampapache"] = serverReading(c.firstConf);
+            manager.configs["wampapache64"] = serverReading(c.secondConf);
         }
         const FoundService found = findService(manager, server, stored);
         EXPECT_EQ(found.name, c.chosen);
@@ -98,13 +110,17 @@ TEST(ServiceServer, ReadsTheServersOwnProgramOnly) {
         os::ServiceConfig config;
         std::string configFile;  // "" cannot be told
     } cases[] = {
-        {ProgramConvention::Posix, serving("/etc/apache/httpd.conf"), "/etc/apache/httpd.conf"},
+        {ProgramConvention::Posix,
+         {"/usr/sbin/apache2", {"-f", "/etc/apache/httpd.conf", "-k", "start"}, {}, false},
+         "/etc/apache/httpd.conf"},
         {ProgramConvention::Posix, {"/usr/sbin/httpd", {"-DFOREGROUND"}, {}, false}, ""},
         {ProgramConvention::Posix, {"/usr/sbin/apachectl", {"start"}, {}, false}, ""},
-        {ProgramConvention::Posix, {"/usr/sbin/apache2", {"-d", "/srv/root", "-f", "site.conf"}, {}, false},
+        {ProgramConvention::Posix,
+         {"/usr/sbin/apache2", {"-d", "/srv/root", "-f", "site.conf"}, {}, false},
          "/srv/root/site.conf"},
         {ProgramConvention::Windows, {R"(C:\tools\nssm.exe)", {"run", "wampapache"}, {}, false}, ""},
-        {ProgramConvention::Windows, {R"(C:\Apache24\bin\HTTPD.EXE)", {"-k", "runservice"}, {}, false},
+        {ProgramConvention::Windows,
+         {R"(C:\Apache24\bin\HTTPD.EXE)", {"-k", "runservice"}, {}, false},
          R"(C:\Apache24\conf\httpd.conf)"},
         // The arguments stored with the service come before the command
         // line's: the last -f wins.
@@ -112,7 +128,9 @@ TEST(ServiceServer, ReadsTheServersOwnProgramOnly) {
          {R"(C:\Apache24\bin\httpd.exe)", {"-k", "runservice"}, {"-f", R"(D:\sites\httpd.conf)"}, false},
          R"(D:\sites\httpd.conf)"},
         {ProgramConvention::Windows,
-         {R"(C:\Apache24\bin\httpd.exe)", {"-k", "runservice", "-f", "conf/own.conf"}, {"-f", "conf/stored.conf"},
+         {R"(C:\Apache24\bin\httpd.exe)",
+          {"-k", "runservice", "-f", "conf/own.conf"},
+          {"-f", "conf/stored.conf"},
           false},
          R"(C:\Apache24\conf\own.conf)"},
     };
@@ -122,7 +140,8 @@ TEST(ServiceServer, ReadsTheServersOwnProgramOnly) {
         const ServiceServer found = serviceServer("wampapache", c.config, server, c.convention);
         EXPECT_EQ(found.configFile, c.configFile);
         EXPECT_FALSE(found.toldByServer);
-        const bool asked = c.convention == ProgramConvention::Windows && isServerProgram(c.config.program, c.convention);
+        const bool asked =
+            c.convention == ProgramConvention::Windows && isServerProgram(c.config.program, c.convention);
         EXPECT_EQ(server.accounts.size(), asked ? 1u : 0u);
     }
 }
@@ -142,10 +161,12 @@ TEST(ServiceServer, OnWindowsTheServersOwnAnswerWins) {
         bool told;
     } cases[] = {
         {"answered",
-         ranWith(false, {"Included configuration files:", "  (*) C:/srv/real/httpd.conf", "    (12) C:/srv/real/x.conf"}),
+         ranWith(false,
+                 {"Included configuration files:", "  (*) C:/srv/real/httpd.conf", "    (12) C:/srv/real/x.conf"}),
          R"(C:\srv\real\httpd.conf)", true},
         {"refused after its tree",
-         ranWith(true, {"Included configuration files:", "  (*) C:/srv/real/httpd.conf", "AH00526: Syntax error on line 3 of C:/srv/real/httpd.conf:"}),
+         ranWith(true, {"Included configuration files:", "  (*) C:/srv/real/httpd.conf",
+                        "AH00526: Syntax error on line 3 of C:/srv/real/httpd.conf:"}),
          R"(C:\srv\real\httpd.conf)", true},
         {"no tree", ranWith(true, {"httpd.exe: illegal option -- D"}),
          R"(C:\wamp64\bin\apache\apache2.4.2\conf\httpd.conf)", false},

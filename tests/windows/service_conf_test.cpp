@@ -91,8 +91,9 @@ TEST_F(ServiceConfTest, TheCommandLineSwitchesNothingAndTheStatusShowsBoth) {
     ASSERT_NO_FATAL_FAILURE(start());
     const CommandResult switched = runWithArguments(work, {"switch", "shop"});
     EXPECT_EQ(switched.out, "");
-    EXPECT_EQ(switched.err, runsOther() + "Nothing was switched. To switch that one, store it first: "
-                                          "docroot-switch location " +
+    EXPECT_EQ(switched.err, runsOther() +
+                                "Nothing was switched. To switch that one, store it first: "
+                                "docroot-switch location " +
                                 (confOf(1).find(' ') == std::string::npos ? confOf(1) : "\"" + confOf(1) + "\"") +
                                 "\n");
     EXPECT_EQ(switched.status, 1);
@@ -128,8 +129,8 @@ TEST_F(ServiceConfTest, TheArgumentsStoredWithTheServiceAreTakenIn) {
                                 static_cast<DWORD>(configArgs.size() * sizeof(wchar_t))),
               ERROR_SUCCESS);
     const CommandResult status = runWithArguments(work, {"status"});
-    EXPECT_TRUE(status.out.ends_with("\nService wampapache: stopped\nhttpd.conf of the service wampapache: " +
-                                     confOf(0) + "\n"))
+    EXPECT_TRUE(status.out.ends_with(
+        "\nService wampapache: stopped\nhttpd.conf of the service wampapache: " + confOf(0) + "\n"))
         << status.out;
     EXPECT_EQ(accountArgs(1), "-f\n" + confOf(0) + "\n-n\nwampapache\n-t\n-D\nDUMP_INCLUDES\n");
 }
@@ -165,9 +166,10 @@ TEST_F(ServiceConfTest, OfBothServicesTheRightOneIsRestarted) {
     EXPECT_EQ(serviceEvents(0), "");
     EXPECT_EQ(currentState(WAMPAPACHE), static_cast<DWORD>(SERVICE_STOPPED));
     CommandResult status = runWithArguments(work, {"status"});
-    EXPECT_TRUE(status.out.ends_with("\nService wampapache64: running (chosen over wampapache: it runs the stored "
-                                     "httpd.conf)\nhttpd.conf of the service wampapache64: " +
-                                     confOf(1) + "\n"))
+    EXPECT_TRUE(
+        status.out.ends_with("\nService wampapache64: running (chosen over wampapache: it runs the stored "
+                             "httpd.conf)\nhttpd.conf of the service wampapache64: " +
+                             confOf(1) + "\n"))
         << status.out;
 
     // A stored location that neither reads: the running one.
@@ -176,9 +178,10 @@ TEST_F(ServiceConfTest, OfBothServicesTheRightOneIsRestarted) {
     writeFile(third, CONF_TEXT);
     writeFile(dataFile("httpd.cfg"), third.string() + std::string(LINE_END));
     status = runWithArguments(work, {"status"});
-    EXPECT_TRUE(status.out.ends_with("\nService wampapache64: running (chosen over wampapache: it is the one "
-                                     "running)\nhttpd.conf of the service wampapache64: " +
-                                     confOf(1) + " (not the stored one)\n"))
+    EXPECT_TRUE(
+        status.out.ends_with("\nService wampapache64: running (chosen over wampapache: it is the one "
+                             "running)\nhttpd.conf of the service wampapache64: " +
+                             confOf(1) + " (not the stored one)\n"))
         << status.out;
 }
 

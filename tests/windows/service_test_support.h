@@ -31,7 +31,8 @@ struct StartBehaviour {
 inline const std::string WAMPAPACHE = "wampapache";
 inline const std::string WAMPAPACHE64 = "wampapache64";
 
-inline const std::string SWITCH_LIST = "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
+inline const std::string SWITCH_LIST =
+    "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
 inline const std::string SWITCHING =
     "\nHTTPD Modified! Project switched.\n"
     "\nRestarting WAMP Service, please wait...\n";
@@ -68,10 +69,9 @@ protected:
         const std::string command = "\"" + windowsPath(FAKE_SERVICE_EXE) + "\" " + std::to_string(stopTime.count()) +
                                     " \"" + logOf(name).string() + "\" " + std::to_string(start.time.count()) +
                                     (start.fails ? " fail" : "");
-        const SC_HANDLE service =
-            ::CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                             startType, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr,
-                             nullptr);
+        const SC_HANDLE service = ::CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                                   SERVICE_WIN32_OWN_PROCESS, startType, SERVICE_ERROR_NORMAL,
+                                                   command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(service, nullptr) << ::GetLastError();
         services[name] = service;
     }
@@ -79,10 +79,9 @@ protected:
     // Registers `binaryPath` as `name`.
     void registerAs(const std::string& name, const std::wstring& binaryPath, DWORD startType = SERVICE_DEMAND_START) {
         const std::wstring wideName(name.begin(), name.end());
-        const SC_HANDLE service =
-            ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                             startType, SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr,
-                             nullptr);
+        const SC_HANDLE service = ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS,
+                                                   SERVICE_WIN32_OWN_PROCESS, startType, SERVICE_ERROR_NORMAL,
+                                                   binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(service, nullptr) << ::GetLastError();
         services[name] = service;
     }
