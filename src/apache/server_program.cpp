@@ -12,7 +12,9 @@ namespace {
 // over in silence; one that is there and cannot be run says why.
 ServerReply runServer(const std::string& program, const std::vector<std::string>& args) {
     ServerReply reply;
-    if (program.empty()) {
+    // Not started at all where there is no file: a process that could not
+    // run the program is not always told from one that ran it (valgrind).
+    if (program.empty() || !os::isRegularFile(program)) {
         return reply;
     }
     const os::ProgramRun run = os::runCapturing(program, args, CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);

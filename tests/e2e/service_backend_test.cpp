@@ -174,14 +174,19 @@ TEST_P(ServiceBackendTest, SwitchRestartsThroughTheManager) {
     EXPECT_LT(run.elapsed, c.below);
 }
 
-// The command line's status names the service a switch would restart.
+// The command line's status names the service a switch would restart, and
+// why that one where both exist.
 TEST_F(ServiceBackendTest, StatusReportsTheServiceFound) {
     const struct {
         std::vector<std::string> options;
         std::string line;
     } cases[] = {
         {{"--unit", "wampapache64"}, "Service wampapache64: running\n"},
-        {{"--unit", "wampapache64", "--inactive", "--other-unit", "wampapache"}, "Service wampapache: running\n"},
+        {{"--unit", "wampapache64", "--inactive", "--other-unit", "wampapache"},
+         "Service wampapache: running (chosen over wampapache64: it is the one running)\n"},
+        {{"--unit", "wampapache64", "--other-unit", "wampapache"},
+         "Service wampapache: running (chosen over wampapache64: neither the stored httpd.conf nor their states tell "
+         "them apart)\n"},
         {{"--unit", "httpd"}, "Service wampapache: unknown\n"},
     };
     for (const auto& c : cases) {
