@@ -14,6 +14,7 @@
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
 #include "switching/history.h"
+#include "switching/service_choice.h"
 #include "switching/status.h"
 #include "text/text.h"
 
@@ -136,10 +137,24 @@ int switchTo(const Command& command, const std::string& typed, bool dryRun) {
     if (!isUsable(command, stored.path)) {
         return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
     }
-    if (dryRun) {
-        return dryRunShown(command.screen, command.context, stored.path, *project);
+    const Context& context = command.context;
+    const FoundService service = findService(context.manager, context.server, stored.path);
+    // Never a question here: the user stores the other one first.
+    if (runsOtherConf(service, stored.path)) {
+        return show(command.screen, otherConfReport(service, stored.path, true));
     }
-    return switchProjectShown(command.screen, command.context, stored.path, *project);
+    if (dryRun) {
+        return dryRunShown(command.screen, context, stored.path, *project);
+    }
+    return switchProjectShown(command.screen, context, stored.path, *project, service);
+}
+
+int restart(const Command& command) {
+    const StoredLocation stored = locationOf(command);
+    const std::string storedPath = stored.read ? stored.path : std::string();
+    const Context& context = command.context;
+    return restartServiceShown(command.screen, context, findService(context.manager, context.server, storedPath),
+                               storedPath);
 }
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
@@ -216,7 +231,8 @@ int undoLast(const Command& command) {
     if (!isUsable(command, stored.path)) {
         return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
     }
-    return undoShown(command.screen, command.context, stored.path);
+    const Context& context = command.context;
+    return undoShown(command.screen, context, stored.path, findService(context.manager, context.server, stored.path));
 }
 
 // A command as the arguments name it: its operands in order, and its options.
@@ -326,7 +342,7 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
         return switchTo(command, operands[0], parsed->has("--dry-run") || parsed->has("-n"));
     }
     if (name == "restart") {
-        return restartServiceShown(command.screen, command.context);
+        return restart(command);
     }
     if (name == "history") {
         const std::vector<HistoryEntry> history = loadHistory(command.context.data);

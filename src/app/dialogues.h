@@ -20,15 +20,17 @@ namespace docroot {
 std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context);
 
 // Checks that `httpdConfPath` names a usable httpd.conf; where it does not,
-// says so and why, and asks for a new one. False when `httpdConfPath` is
-// still not usable: the new one could not be stored.
+// stores the one the service runs where that passes the check, and
+// otherwise says so and why, and asks for a new one. False when
+// `httpdConfPath` is still not usable: the new one could not be stored.
 bool ensureUsableLocation(Screen& screen, const Context& context, std::string& httpdConfPath);
 
 // Asks for a name and a web directory and adds the project.
 void createProject(Screen& screen, const Context& context);
 
 // Switches to the chosen project, asking for a new location first when the
-// stored one is no longer usable.
+// stored one is no longer usable, and whether to switch the httpd.conf the
+// service runs instead where that is another one.
 void runSwitch(Screen& screen, const Context& context, std::string& httpdConfPath, const Project& project);
 
 }  // namespace docroot

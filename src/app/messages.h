@@ -73,6 +73,26 @@ inline constexpr std::string_view START_NOT_AWAITED = "Service start requested; 
 inline constexpr std::string_view INTERRUPTED =
     "\nInterrupted: the tool ends now that the change under way is complete.\n";
 
+// The service, and the server it runs.
+inline constexpr std::string_view SERVICE_CONF_FOUND = "\nFound the httpd.conf of the service {}: {}\n";
+inline constexpr std::string_view SERVICE_RUNS_OTHER = "\nThe service {} runs {}, not {}.\n";
+inline constexpr std::string_view SWITCH_OTHER_PROMPT = "Switch that one instead, and store it? (y/n) ";
+// The command line, after SERVICE_RUNS_OTHER.
+inline constexpr std::string_view STORE_OTHER_FIRST =
+    "Nothing was switched. To switch that one, store it first: docroot-switch location {}\n";
+inline constexpr std::string_view SERVICE_DISABLED =
+    "\nThe service {} is disabled, so it was left as it is: the new configuration applies once it is enabled and "
+    "started.\n";
+// After SCP-3.
+inline constexpr std::string_view ERROR_LOG_SAYS = "The web server's error log {} says since the restart began:\n";
+inline constexpr std::string_view ERROR_LOG_SILENT =
+    "The web server's error log {} has nothing new since the restart began.\n";
+inline constexpr std::string_view ERROR_LOG_MISSING = "The web server's error log {} is not there.\n";
+inline constexpr std::string_view ERROR_LOG_UNREADABLE = "The web server's error log {} could not be read.\n";
+// Then the program and why it could not be run.
+inline constexpr std::string_view SERVER_CANNOT_RUN =
+    "\nThe web server's program could not be run to check the new configuration, so it was not applied:\n";
+
 // The fatal errors.
 inline constexpr std::string_view ERROR_LOAD_PROJECTS = "Unable to open program resources. Please re-install. [Error #1]";
 inline constexpr std::string_view ERROR_ADD_PROJECT = "Unable to open program resources. Please re-install. [Error #2]";
@@ -111,8 +131,9 @@ inline constexpr std::string_view HELP =
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "  --json           (list, status, history) one JSON document instead of text\n"
     "\n"
-    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
-    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
+    "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"
+    "could not be run (nothing applied), 4 the configuration was applied but the\n"
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 // Usage errors name the word at fault; the usage line follows.
@@ -161,5 +182,13 @@ inline constexpr std::string_view SERVICE_STARTING = "starting";
 inline constexpr std::string_view SERVICE_STOPPED = "stopped";
 inline constexpr std::string_view SERVICE_UNKNOWN = "unknown";
 inline constexpr std::string_view RESTART_PENDING = "Restart pending: the configuration changed after the server started.\n";
+// After the service's state where both names exist: why it is the one.
+inline constexpr std::string_view STATUS_CHOSEN_CONF = " (chosen over {}: it runs the stored httpd.conf)";
+inline constexpr std::string_view STATUS_CHOSEN_RUNNING = " (chosen over {}: it is the one running)";
+inline constexpr std::string_view STATUS_CHOSEN_BY_DEFAULT =
+    " (chosen over {}: neither the stored httpd.conf nor their states tell them apart)";
+// Then the file, where the service's registration tells it.
+inline constexpr std::string_view STATUS_SERVICE_CONF = "httpd.conf of the service {}: ";
+inline constexpr std::string_view STATUS_NOT_STORED = " (not the stored one)";
 
 }  // namespace docroot::messages

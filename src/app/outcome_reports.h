@@ -7,6 +7,7 @@
 #include "projects/projects.h"
 #include "switching/history.h"
 #include "switching/restart.h"
+#include "switching/service_choice.h"
 #include "switching/status.h"
 #include "switching/switch.h"
 
@@ -33,6 +34,11 @@ Report reportOf(const RepairOutcome& repair);
 // The history, newest first: for each change its time, kind, the project
 // before and after, and its files.
 Report historyReport(const std::vector<HistoryEntry>& history);
+// The service runs another httpd.conf than the stored one; on the command
+// line, with the command that stores that one.
+Report otherConfReport(const FoundService& service, const std::string& storedConf, bool commandLine);
+// The service's httpd.conf was stored: `stored` tells how that went.
+Report foundConfReport(const FoundService& service, const StoreOutcome& stored);
 
 // A project as `list` shows it: `mark`, the name, a tab, the folder.
 std::string projectLine(std::string_view mark, const Project& project);

@@ -48,6 +48,16 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::PartlySwitched,          PARTLY_SWITCHED,         Stream::Err,  EXIT_FATAL,         false},
     ReportRow{Told::Locked,                  LOCK_GAVE_UP,            Stream::Err,  EXIT_LOCKED,        false},
     ReportRow{Told::Interrupted,             INTERRUPTED,             Stream::Err,  EXIT_DONE,          false},
+    // The service, and the server it runs.
+    ReportRow{Told::ServiceConfFound,        SERVICE_CONF_FOUND,      Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::ServiceRunsOther,        SERVICE_RUNS_OTHER,      Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::StoreOtherFirst,         STORE_OTHER_FIRST,       Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::ServiceDisabled,         SERVICE_DISABLED,        Stream::Err,  EXIT_NOT_RESTARTED, false},
+    ReportRow{Told::ErrorLogSays,            ERROR_LOG_SAYS,          Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogSilent,          ERROR_LOG_SILENT,        Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogMissing,         ERROR_LOG_MISSING,       Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogUnreadable,      ERROR_LOG_UNREADABLE,    Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ServerCannotRun,         SERVER_CANNOT_RUN,       Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::UnknownProject,          UNKNOWN_PROJECT,         Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::AmbiguousProject,        AMBIGUOUS_PROJECT,       Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::NotOneLine,              ONE_LINE_ONLY,           Stream::Err,  EXIT_USAGE,         false},
@@ -160,13 +170,16 @@ std::string textOf(const ReportEntry& entry, bool asLine) {
     } else if (entry.told == Told::Result) {
         text = entry.subject;
     } else {
-        const std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
-        const auto at = message.find(SUBJECT);
-        if (at == std::string_view::npos) {
-            text.append(message);
-        } else {
-            text.append(message.substr(0, at)).append(entry.subject).append(message.substr(at + SUBJECT.size()));
+        std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
+        // The subject, then the others in turn.
+        std::size_t next = 0;
+        for (auto at = message.find(SUBJECT); at != std::string_view::npos; at = message.find(SUBJECT)) {
+            text.append(message.substr(0, at));
+            text.append(next == 0 ? entry.subject : next <= entry.more.size() ? entry.more[next - 1] : std::string());
+            ++next;
+            message.remove_prefix(at + SUBJECT.size());
         }
+        text.append(message);
         if (asLine) {
             text.append("\n");
         }

@@ -59,6 +59,16 @@ enum class Told {
     PartlySwitched,
     Locked,
     Interrupted,
+    // The service, and the server it runs.
+    ServiceConfFound,
+    ServiceRunsOther,
+    StoreOtherFirst,
+    ServiceDisabled,
+    ErrorLogSays,
+    ErrorLogSilent,
+    ErrorLogMissing,
+    ErrorLogUnreadable,
+    ServerCannotRun,
     UnknownProject,
     AmbiguousProject,
     NotOneLine,
@@ -93,6 +103,7 @@ const ReportRow& rowOf(Told told);
 struct ReportEntry {
     Told told = Told::Result;
     std::string subject;             // put in for "{}"
+    std::vector<std::string> more;   // put in for the second "{}" on, in turn
     std::vector<std::string> lines;  // shown under the message, each on a line of its own
     os::FileError error;             // why a file failed, on a line of its own
     std::optional<int> status;       // where the status is not the row's (an interrupt's 128 + N)

@@ -2,6 +2,7 @@
 // service with just the access it needs and closes it again.
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "os/service_manager.h"
@@ -77,6 +78,30 @@ bool splitBinaryPath(const wchar_t* binaryPath, ServiceConfig& config) {
     }
     ::LocalFree(words);
     return true;
+}
+
+// The ConfigArgs of the service `name`: a list of strings (REG_MULTI_SZ).
+// None where the value is not there or cannot be read.
+std::vector<std::string> storedArguments(const std::string& name) {
+    const std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\" + toUtf16(name) + L"\\Parameters";
+    DWORD size = 0;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    // Two more characters: the list ends with an empty string, also where
+    // the value was stored without it.
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
+    size = static_cast<DWORD>((text.size() - 2) * sizeof(wchar_t));
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, text.data(),
+                       &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::vector<std::string> arguments;
+    for (const wchar_t* at = text.data(); *at != L'\0'; at += std::wcslen(at) + 1) {
+        arguments.push_back(toUtf8(at));
+    }
+    return arguments;
 }
 
 class WindowsServiceManager final : public ServiceManager {
@@ -158,6 +183,7 @@ public:
             return std::nullopt;
         }
         config.disabled = registered->dwStartType == SERVICE_DISABLED;
+        config.configArguments = storedArguments(name);
         return config;
     }
 

@@ -1,14 +1,18 @@
 #include "switching/status.h"
 
+#include <algorithm>
 #include <map>
 
 #include "apache/server_answer.h"
-#include "switching/restart.h"
+#include "apache/service_command.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
+
+// Where the server logs its errors without an ErrorLog, under its root.
+constexpr std::string_view DEFAULT_ERROR_LOG = "logs/error.log";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -96,8 +100,9 @@ std::optional<std::string> hostDocumentRoot(const std::string& file, int first,
 
 }  // namespace
 
-std::optional<std::string> mainDocumentRoot(LineReader& in) {
-    std::optional<std::string> root;
+std::map<std::string, std::string, std::less<>> mainServerValues(LineReader& in,
+                                                                 const std::vector<std::string_view>& names) {
+    std::map<std::string, std::string, std::less<>> values;
     std::map<std::string, std::string, std::less<>> defines;
     int hostDepth = 0;
     std::string_view line;
@@ -111,11 +116,56 @@ std::optional<std::string> mainDocumentRoot(LineReader& in) {
         } else if (equalsNoCase(directive, "Define")) {
             const std::string name = takeArgument(rest);
             defines[name] = expandDefines(takeArgument(rest), defines);
-        } else if (hostDepth == 0 && equalsNoCase(directive, "DocumentRoot")) {
-            root = expandDefines(takeArgument(rest), defines);
+        } else if (hostDepth == 0) {
+            const auto name = std::find_if(names.begin(), names.end(), [directive](std::string_view wanted) {
+                return equalsNoCase(directive, wanted);
+            });
+            if (name != names.end()) {
+                values[std::string(*name)] = expandDefines(takeArgument(rest), defines);
+            }
         }
     }
-    return root;
+    return values;
+}
+
+std::optional<std::string> mainDocumentRoot(LineReader& in) {
+    auto values = mainServerValues(in, {"DocumentRoot"});
+    const auto root = values.find("DocumentRoot");
+    return root == values.end() ? std::nullopt : std::optional(std::move(root->second));
+}
+
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot) {
+    LineReader in;
+    if (!openLineReader(in, httpdConfPath)) {
+        return {};
+    }
+    const auto values = mainServerValues(in, {"ServerRoot", "ErrorLog"});
+    if (in.failed()) {
+        return {};
+    }
+    const auto errorLog = values.find("ErrorLog");
+    const std::string log = errorLog == values.end() ? std::string(DEFAULT_ERROR_LOG) : errorLog->second;
+    // A pipe to a program, or the system's log.
+    if (log.starts_with('|') || startsWithNoCase(log, "syslog")) {
+        return {};
+    }
+    if (isServerAbsolute(log)) {
+        return log;
+    }
+    const auto root = values.find("ServerRoot");
+    if (root != values.end() && isServerAbsolute(root->second)) {
+        return underServerRoot(root->second, log);
+    }
+    if (!serverRoot.empty()) {
+        return underServerRoot(serverRoot, log);
+    }
+    // The standard layout: the server root holds the configuration's folder.
+    const std::string path = os::absolutePath(httpdConfPath);
+    const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
+    const auto aboveEnd = folderEnd == std::string::npos || folderEnd == 0
+                              ? folderEnd
+                              : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
+    return aboveEnd == std::string::npos ? std::string() : underServerRoot(path.substr(0, aboveEnd), log);
 }
 
 ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath) {
@@ -148,19 +198,6 @@ std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, Serve
     return hosts;
 }
 
-ServiceStatus serviceState(os::ServiceManager& manager) {
-    ServiceStatus status{SERVICE_NAME};
-    if (manager.connect()) {
-        status.state =
-            askFirstKnownService([&manager](const std::string& name) { return manager.state(name); }, status.name);
-    }
-    // Where neither exists, the status names the usual one.
-    if (status.state == os::ServiceState::NoSuchService) {
-        status.name = SERVICE_NAME;
-    }
-    return status;
-}
-
 Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
                     const SecondLook& secondLook) {
     Status status;
@@ -184,7 +221,7 @@ Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerP
             status.hosts = localhostHostRoots(path, server);
         }
     }
-    status.service = serviceState(manager);
+    status.service = findService(manager, server, path);
     if (status.service->state == os::ServiceState::Running && status.root.read) {
         const auto since = manager.runningSince(status.service->name);
         auto changed = os::modifiedAt(path);

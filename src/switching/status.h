@@ -2,8 +2,10 @@
 // at, and whether the service runs. Nothing here changes anything.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apache/server_program.h"
@@ -13,6 +15,7 @@
 #include "os/file.h"
 #include "os/service_manager.h"
 #include "projects/projects.h"
+#include "switching/service_choice.h"
 #include "text/line_reader.h"
 
 namespace docroot {
@@ -22,6 +25,18 @@ namespace docroot {
 // escapes taken off and ${NAME} replaced by the value of a `Define` before
 // it. None when there is no such directive.
 std::optional<std::string> mainDocumentRoot(LineReader& in);
+
+// The main server's value of each directive in `names` read the same way,
+// by the name as given; a directive that is not there has none.
+std::map<std::string, std::string, std::less<>> mainServerValues(LineReader& in,
+                                                                 const std::vector<std::string_view>& names);
+
+// The file the main server of `httpdConfPath` logs its errors to: its
+// ErrorLog under its ServerRoot (else under `serverRoot`, else under the
+// folder above the configuration's folder), logs/error.log there without
+// one. Empty where the log is no file (a pipe, syslog) or the configuration
+// cannot be read. A plain read of httpd.conf itself.
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot);
 
 // A virtual host that answers for localhost, and its DocumentRoot.
 struct HostRoot {
@@ -42,25 +57,15 @@ ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath);
 // them, by asking the server's program; none without it.
 std::vector<HostRoot> localhostHostRoots(const std::string& httpdConfPath, ServerProgram& server);
 
-struct ServiceStatus {
-    std::string name;  // the service the restart would use
-    os::ServiceState state = os::ServiceState::Unknown;
-};
-
-// What the service manager reports of the service a restart would use:
-// SERVICE_NAME, or SERVICE_NAME_64 where it knows no SERVICE_NAME. Unknown
-// without a connection to it.
-ServiceStatus serviceState(os::ServiceManager& manager);
-
 // Everything the status tells, gathered in order; each look is taken only
 // where the ones before it succeeded.
 struct Status {
     LoadedProjects projects;
-    StoredLocation location;               // once the projects were read
-    LocationCheckOutcome check;            // of the stored location, once read
-    ConfiguredRoot root;                   // where the location is usable
-    std::vector<HostRoot> hosts;           // where its root was read
-    std::optional<ServiceStatus> service;  // once the location was read
+    StoredLocation location;              // once the projects were read
+    LocationCheckOutcome check;           // of the stored location, once read
+    ConfiguredRoot root;                  // where the location is usable
+    std::vector<HostRoot> hosts;          // where its root was read
+    std::optional<FoundService> service;  // once the location was read
     // Whether the running server started before the last change of a file a
     // switch replaces; nothing where either time cannot be read.
     std::optional<bool> restartPending;

@@ -257,6 +257,10 @@ SwitchOutcome ConfigSwitch::Steps::askServer() {
     const ServerReply reply =
         server.check(httpdConfPath, mainChanges ? data.configTemporary() : httpdConfPath, SERVER_ACCOUNT);
     checked = reply.ran;
+    // Only a program that is not there at all lets the switch go on unchecked.
+    if (!reply.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, reply.cannotRun);
+    }
     if (reply.refused) {
         return refused(reply.lines);
     }
@@ -386,6 +390,12 @@ SwitchOutcome ConfigSwitch::check() {
     // not leave them behind.
     s.plan.dropCheckCopies();
     s.toCheck.clear();
+    if (!again.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, again.cannotRun);
+    }
+    if (!again.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, again.cannotRun);
+    }
     return again.refused ? refused(again.lines) : SwitchOutcome{};
 }
 

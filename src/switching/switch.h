@@ -25,11 +25,12 @@ enum class SwitchResult {
     Refused,          // the server refused the rewritten configuration
     NotReplaced,      // a file could not be put in place; every file holds its old content
     PartlyCommitted,  // a file could not be put in place, and one put in place before could not be put back
+    ServerCannotRun,  // the server's program is there but could not be run: nothing was checked
 };
 
 struct SwitchOutcome {
     SwitchResult result = SwitchResult::Done;
-    os::FileError error;                   // the file that failed, and why
+    os::FileError error;                   // the file that failed, and why (ServerCannotRun: the program)
     std::vector<std::string> serverLines;  // the server's answer, when it refused
     // Once committed: the files besides httpd.conf that now point at the project.
     std::vector<std::string> alsoChanged;

@@ -28,8 +28,9 @@ const std::string HELP =
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "  --json           (list, status, history) one JSON document instead of text\n"
     "\n"
-    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
-    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
+    "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"
+    "could not be run (nothing applied), 4 the configuration was applied but the\n"
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 

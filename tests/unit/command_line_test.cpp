@@ -25,6 +25,8 @@ protected:
         writeFile(data.locationFile(), conf + std::string(LINE_END));
         writeFile(data.projectFile(), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}/srv/shop", "{PROJECT_NAME}Www",
                                                  "{PROJECT_SRC}/srv/www"}));
+        // One service, as most installs have.
+        manager.unknown = {"wampapache64"};
     }
 
     CommandResult run(const std::vector<std::string>& args) {
@@ -54,8 +56,9 @@ TEST_F(InProcessCommandLineTest, SwitchListAndStatusWorkOnTheGivenDataFolder) {
     EXPECT_EQ(switched.err, "");
     EXPECT_EQ(switched.status, EXIT_DONE);
     EXPECT_EQ(readFile(conf), fileLines({"DocumentRoot \"/srv/shop\"", "<Directory \"/srv/shop\">", "</Directory>"}));
-    EXPECT_EQ(manager.calls,
-              (std::vector<std::string>{"connect", "stop wampapache", "start wampapache", "state wampapache"}));
+    // The service is looked up, then restarted.
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "connect", "stop wampapache", "start wampapache",
+                                                       "state wampapache"}));
 
     const CommandResult listed = run({"list"});
     EXPECT_EQ(listed.out, "* Shop\t/srv/shop\n  Www\t/srv/www\n");
@@ -79,7 +82,8 @@ TEST_F(InProcessCommandLineTest, TheRestartsOutcomeGivesTheExitStatus) {
         {"stopped again",
          {os::StartResult::Accepted},
          {os::ServiceState::Stopped},
-         "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n",
+         "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
+         "The web server's error log " + (temp.path / "logs" / "error.log").string() + " is not there.\n",
          EXIT_NOT_RESTARTED},
         {"refused",
          {os::StartResult::Refused},
@@ -131,7 +135,7 @@ TEST_F(InProcessCommandLineTest, CurrentNamesTheLiveProjectAndRestartRestartsAsA
     const CommandResult restarted = run({"restart"});
     EXPECT_EQ(restarted.out, "Restarting WAMP Service, please wait...\nService started successfully!\n");
     EXPECT_EQ(restarted.status, EXIT_DONE);
-    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "stop wampapache", "start wampapache",
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "connect", "stop wampapache", "start wampapache",
                                                        "state wampapache"}));
     EXPECT_EQ(readFile(conf), fileLines({"DocumentRoot \"/srv/elsewhere\"", "<Directory \"/srv/elsewhere\">"}));
 
@@ -162,7 +166,9 @@ TEST_F(InProcessCommandLineTest, ADryRunShowsTheChangeAndTheVerdictAndChangesNot
     EXPECT_EQ(refused.status, EXIT_REFUSED);
 
     EXPECT_EQ(readFile(conf), before);
-    EXPECT_TRUE(manager.calls.empty());
+    for (const auto& call : manager.calls) {
+        EXPECT_TRUE(call == "connect" || call.starts_with("state ")) << call;
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "data"), fs::directory_iterator()), 2);
 }
 
@@ -179,7 +185,7 @@ TEST_F(InProcessCommandLineTest, TheJsonDocumentsHoldTheStatusAsItIs) {
     EXPECT_EQ(listed["projects"][1]["name"], "Café");
     EXPECT_EQ(listed["projects"][1]["live"], false);
 
-    manager.stateAnswers = {os::ServiceState::Stopped};
+    manager.statesBefore["wampapache"] = os::ServiceState::Stopped;
     const CommandResult status = run({"status", "--json"});
     EXPECT_EQ(status.err, "");
     const auto document = nlohmann::json::parse(status.out);
@@ -244,6 +250,112 @@ TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
     writeFile(conf, before);
     EXPECT_EQ(run({"undo"}).status, EXIT_DONE);
     EXPECT_EQ(readFile(conf), switched);
+}
+
+// The service runs another httpd.conf (the server of another version): the
+// command line switches nothing and says how to store that one; the status
+// shows both, and a restart still restarts the service.
+TEST_F(InProcessCommandLineTest, AServiceRunningAnotherConfStopsTheSwitch) {
+    const std::string other = (temp.path / "other" / "conf" / "httpd.conf").string();
+    fs::create_directories(temp.path / "other" / "conf");
+    writeFile(other, fileLines({"DocumentRoot \"/srv/other\"", "<Directory \"/srv/other\">", "</Directory>"}));
+    manager.configs["wampapache"] = serverReading(other);
+    const std::string before = readFile(conf);
+
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.out, "");
+    EXPECT_EQ(switched.err,
+              "The service wampapache runs " + other + ", not " + conf +
+                  ".\nNothing was switched. To switch that one, store it first: docroot-switch location " + other +
+                  "\n");
+    EXPECT_EQ(switched.status, EXIT_FATAL);
+    EXPECT_EQ(readFile(conf), before);
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
+
+    const CommandResult status = run({"status"});
+    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\nService wampapache: running\n" +
+                              "httpd.conf of the service wampapache: " + other + " (not the stored one)\n");
+
+    EXPECT_EQ(run({"restart"}).status, EXIT_DONE);
+    EXPECT_EQ(manager.calls.back(), "state wampapache");
+
+    // Once stored, it is switched.
+    EXPECT_EQ(run({"location", other}).status, EXIT_DONE);
+    EXPECT_EQ(run({"switch", "shop"}).status, EXIT_DONE);
+    EXPECT_NE(readFile(other).find("DocumentRoot \"/srv/shop\""), std::string::npos);
+    EXPECT_EQ(readFile(conf), before);
+}
+
+// Of both services, the one whose server reads the stored httpd.conf is
+// restarted, although the other one runs; the status says why.
+TEST_F(InProcessCommandLineTest, TheServiceRunningTheStoredConfIsRestarted) {
+    manager.unknown.clear();
+    manager.statesBefore = {{"wampapache", os::ServiceState::Running}, {"wampapache64", os::ServiceState::Stopped}};
+    manager.configs["wampapache"] = serverReading((temp.path / "elsewhere" / "httpd.conf").string());
+    manager.configs["wampapache64"] = serverReading(conf);
+
+    const CommandResult status = run({"status"});
+    EXPECT_TRUE(status.out.ends_with("Service wampapache64: stopped (chosen over wampapache: it runs the stored "
+                                     "httpd.conf)\nhttpd.conf of the service wampapache64: " +
+                                     conf + "\n"))
+        << status.out;
+
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.status, EXIT_DONE) << switched.err;
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "connect", "connect", "stop wampapache64",
+                                                       "start wampapache64", "state wampapache64"}));
+}
+
+// A disabled service keeps running as it is; the files are switched.
+TEST_F(InProcessCommandLineTest, ADisabledServiceIsNotStopped) {
+    manager.configs["wampapache"] = serverReading(conf, true);
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
+    EXPECT_EQ(switched.err,
+              "The service wampapache is disabled, so it was left as it is: the new configuration applies once it is "
+              "enabled and started.\n");
+    EXPECT_EQ(switched.status, EXIT_NOT_RESTARTED);
+    EXPECT_NE(readFile(conf).find("DocumentRoot \"/srv/shop\""), std::string::npos);
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "connect"}));
+}
+
+// A server program that is there but cannot be run stops the switch before
+// anything is replaced.
+TEST_F(InProcessCommandLineTest, AServerProgramThatCannotRunStopsTheSwitch) {
+    server.answer = [](const FakeServerProgram::Run&) {
+        ServerReply reply;
+        reply.cannotRun = os::FileError("/srv/bin/httpd", 0, "It is not a program");
+        return reply;
+    };
+    const std::string before = readFile(conf);
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.out, "");
+    EXPECT_EQ(switched.err,
+              "The web server's program could not be run to check the new configuration, so it was not applied:\n"
+              "  /srv/bin/httpd: It is not a program\n");
+    EXPECT_EQ(switched.status, EXIT_REFUSED);
+    EXPECT_EQ(readFile(conf), before);
+    EXPECT_FALSE(fs::exists(data.configTemporary()));
+    EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
+}
+
+// After a start that failed, the error log's lines written meanwhile.
+TEST_F(InProcessCommandLineTest, AFailedStartShowsWhatTheErrorLogGot) {
+    const fs::path log = temp.path / "logs" / "error.log";
+    fs::create_directories(log.parent_path());
+    writeFile(log, "[old] AH00489: Apache/2.4.62 configured -- resuming normal operations\n");
+    manager.stateAnswers = {os::ServiceState::Stopped};
+    manager.onStart = [&log] {
+        writeFile(log, readFile(log) + "[new] AH00072: make_sock: could not bind to address 127.0.0.1:80\n" +
+                           "[new] AH00451: no listening sockets available, shutting down\n");
+    };
+    const CommandResult switched = run({"switch", "shop"});
+    EXPECT_EQ(switched.err,
+              "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
+              "The web server's error log " + log.string() + " says since the restart began:\n"
+              "[new] AH00072: make_sock: could not bind to address 127.0.0.1:80\n"
+              "[new] AH00451: no listening sockets available, shutting down\n");
+    EXPECT_EQ(switched.status, EXIT_NOT_RESTARTED);
 }
 
 }  // namespace

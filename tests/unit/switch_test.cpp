@@ -61,7 +61,7 @@ protected:
         // The first run tells the files and hosts of what it checked; a run
         // with no dumps asked for is the check of the whole.
         server.answer = [this](const FakeServerProgram::Run& run) {
-            ServerReply reply{true, refuses == static_cast<int>(server.runs.size()), {}};
+            ServerReply reply{true, refuses == static_cast<int>(server.runs.size()), {}, {}};
             if (!run.defines.empty()) {
                 reply.lines = {"Included configuration files:", "  (*) " + os::absolutePath(run.file),
                                "    (6) " + hosts,

@@ -92,7 +92,7 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
     // The lock file held without sharing: no lock can be taken on the folder.
     writeFile(dir.path / "docroot-switch.lock", "");
     const Held held((dir.path / "docroot-switch.lock").string(), NO_SHARING);
-    os::FolderLock lock(dir.path.string());
+    os::FolderLock lock(dir.path.string(), (dir.path / "docroot-switch.lock").string());
     EXPECT_EQ(lock.tryLock(), os::LockResult::Unavailable);
 }
 
