@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -39,24 +41,27 @@ StoredLocation locationOf(const Command& command) {
         [](const StoredLocation& read) { return !read.read; });
 }
 
-bool isUsable(const Command& command, const std::string& path) {
-    return readSettled(
-               command.secondLook(), [&path] { return checkHttpdConf(path); },
-               [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; })
-               .result == LocationCheck::Valid;
+// What is wrong with the stored location `path`: empty where it is usable.
+Report unusableLocation(const Command& command, const std::string& path) {
+    return reportOf(readSettled(
+                        command.secondLook(), [&path] { return checkHttpdConf(path); },
+                        [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; }),
+                    Told::LocationUnusable, path);
 }
 
 // The project `typed` names; nothing, with the candidates shown, when it
 // names none or more than one.
-std::optional<Project> pickProject(const Command& command, const ProjectList& projects, const std::string& typed) {
-    const auto found = findByName(projects, typed);
+std::optional<Project> pickProject(const Command& command, const ProjectList& projects, const std::string& typed,
+                                   NameMatch match) {
+    const auto found = findByName(projects, typed, match);
     if (isOneProject(projects, found)) {
         return projects[found.front()];
     }
+    const bool whole = match == NameMatch::Whole;
     ReportEntry entry;
     entry.subject = typed;
     if (found.empty()) {
-        entry.told = Told::UnknownProject;
+        entry.told = whole ? Told::NoProjectNamed : Told::UnknownProject;
         if (projects.empty()) {
             entry.lines.emplace_back(withoutBlankLines(messages::NO_PROJECTS));
         } else {
@@ -67,7 +72,7 @@ std::optional<Project> pickProject(const Command& command, const ProjectList& pr
             }
         }
     } else {
-        entry.told = Told::AmbiguousProject;
+        entry.told = whole ? Told::SeveralProjectsNamed : Told::AmbiguousProject;
         for (const auto index : found) {
             entry.lines.push_back(projectLine("  ", projects[index]));
             entry.lines.back().pop_back();
@@ -79,13 +84,13 @@ std::optional<Project> pickProject(const Command& command, const ProjectList& pr
 
 // The project `typed` names, from a fresh load of the project file; nothing,
 // with `status` set, when the file cannot be read or the name picks no one.
-std::optional<Project> namedProject(const Command& command, const std::string& typed, int& status) {
+std::optional<Project> namedProject(const Command& command, const std::string& typed, NameMatch match, int& status) {
     const LoadedProjects loaded = projectsOf(command);
     if (!loaded.read) {
         status = show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
         return std::nullopt;
     }
-    std::optional<Project> project = pickProject(command, loaded.projects, typed);
+    std::optional<Project> project = pickProject(command, loaded.projects, typed, match);
     if (!project) {
         status = EXIT_USAGE;
     }
@@ -97,7 +102,12 @@ int listProjects(const Command& command) {
     if (!loaded.read) {
         return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
     }
-    const std::optional<std::string> live = liveRoot(command.context.data, command.secondLook());
+    // A location file the tool cannot read (UTF-16, held) is told, not taken for none.
+    const StoredLocation stored = locationOf(command);
+    if (!stored.read) {
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
+    }
+    const std::optional<std::string> live = liveRoot(stored.path);
     for (const auto& project : loaded.projects) {
         say(command.screen.out, projectLine(live && samePath(project.src, *live) ? "* " : "  ", project));
     }
@@ -112,7 +122,7 @@ int showStatus(const Command& command) {
 
 int switchTo(const Command& command, const std::string& typed) {
     int status = EXIT_DONE;
-    const std::optional<Project> project = namedProject(command, typed, status);
+    const std::optional<Project> project = namedProject(command, typed, NameMatch::WholeOrBeginning, status);
     if (!project) {
         return status;
     }
@@ -120,29 +130,91 @@ int switchTo(const Command& command, const std::string& typed) {
     if (!stored.read) {
         return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
     }
-    if (!isUsable(command, stored.path)) {
-        return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
+    const Report unusable = unusableLocation(command, stored.path);
+    if (!unusable.entries.empty()) {
+        return show(command.screen, unusable);
     }
     return switchProjectShown(command.screen, command.context, stored.path, *project);
 }
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
-int add(const Command& command, const std::string& name, const std::string& src) {
+// A character of `text` as a message names it: a visible one in quotes,
+// another by its code point ("U+0009").
+std::string characterAt(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte > 0x20 && byte < 0x7F) {
+        return std::string("'").append(1, text[at]).append("'");
+    }
+    // The C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+    const unsigned code = byte == 0xC2 && at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : byte;
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", code);
+    return name;
+}
+
+// What keeps a new project from being added as given: empty when nothing
+// does. `src` becomes the folder as stored: absolute, from the working folder.
+Report refusedProject(const Command& command, const std::string& name, std::string& src) {
+    Report refused;
+    if (const auto at = controlCharacterAt(name); at != std::string::npos) {
+        return refused.add(Told::NameControlCharacter, characterAt(name, at));
+    }
+    if (const auto at = os::forbiddenPathCharacter(src); at != std::string::npos) {
+        ReportEntry entry;
+        entry.told = Told::PathCharacter;
+        entry.subject = characterAt(src, at);
+        entry.lines = {"  " + src};
+        // cmd.exe and PowerShell pass "C:\shop\" on as C:\shop" (the backslash escapes the quote).
+        if (src.back() == '"') {
+            entry.lines.emplace_back(messages::PATH_QUOTE_HINT);
+        }
+        return refused.add(std::move(entry));
+    }
+    if (!os::isAbsolutePath(src)) {
+        src = os::absolutePath(src);
+    }
+    if (!os::isDirectory(src)) {
+        ReportEntry entry;
+        entry.told = Told::NoFolder;
+        entry.subject = src;
+        entry.error = {src, os::lastError()};
+        return refused.add(std::move(entry));
+    }
+    const LoadedProjects loaded = projectsOf(command);
+    if (!loaded.read) {
+        return fileErrorReport(Told::AddFailed, loaded.error);
+    }
+    for (const auto& project : loaded.projects) {
+        if (sameName(project.name, name)) {
+            return refused.add(Told::NameInUse, projectNamed(project));
+        }
+    }
+    return refused;
+}
+
+int add(const Command& command, const std::string& typedName, const std::string& typedSrc) {
     // A line break would split the entry in the project file.
-    if (!isOneLine(name) || !isOneLine(src)) {
+    if (!isOneLine(typedName) || !isOneLine(typedSrc)) {
         return show(command.screen, Report().add(Told::NotOneLine));
     }
-    return addProjectShown(command.screen, command.context, trim(name), std::string(typedPath(src)));
+    const std::string name = trim(typedName);
+    std::string src(typedPath(typedSrc));
+    const Report refused = refusedProject(command, name, src);
+    if (!refused.entries.empty()) {
+        return show(command.screen, refused);
+    }
+    return addProjectShown(command.screen, command.context, name, src);
 }
 
 int remove(const Command& command, const std::string& typed) {
     int status = EXIT_DONE;
-    const std::optional<Project> project = namedProject(command, typed, status);
+    // Never by a beginning: one letter too few must not delete another project.
+    const std::optional<Project> project = namedProject(command, typed, NameMatch::Whole, status);
     if (!project) {
         return status;
     }
-    return deleteProjectShown(command.screen, command.context, *project);
+    return deleteProjectShown(command.screen, command.context, *project, Told::ProjectDeletedNamed);
 }
 
 int showLocation(const Command& command) {
@@ -152,15 +224,12 @@ int showLocation(const Command& command) {
     }
     Report report;
     report.add(Told::Result, stored.path + "\n");
-    if (!isUsable(command, stored.path)) {
-        report.add(Told::LocationUnusable, stored.path);
-    }
-    return show(command.screen, report);
+    return show(command.screen, report.append(unusableLocation(command, stored.path)));
 }
 
 int storeNewLocation(const Command& command, const std::string& typed) {
     const std::string location(typedPath(typed));
-    const Report unusable = reportOf(checkHttpdConf(location), Told::LocationNotValid);
+    const Report unusable = reportOf(checkHttpdConf(location), Told::LocationNotValid, location);
     if (!unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
@@ -176,8 +245,9 @@ int showCurrent(const Command& command) {
     if (!stored.read) {
         return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
     }
-    if (!isUsable(command, stored.path)) {
-        return show(command.screen, Report().add(Told::LocationUnusable, stored.path));
+    const Report unusable = unusableLocation(command, stored.path);
+    if (!unusable.entries.empty()) {
+        return show(command.screen, unusable);
     }
     const ConfiguredRoot configured = readMainDocumentRoot(stored.path);
     if (!configured.read) {
@@ -195,14 +265,70 @@ int showCurrent(const Command& command) {
 // A command as the arguments name it: its operands in order, and its options.
 struct CommandSpec {
     std::string_view name;
-    std::size_t required = 0;  // operands that must be given
-    std::size_t optional = 0;  // operands that may follow them
+    std::size_t required = 0;                     // operands that must be given
+    std::size_t optional = 0;                     // operands that may follow them
+    std::array<std::string_view, 2> operands{};  // what each is, as the usage line names it
 };
 
 constexpr CommandSpec COMMANDS[] = {
-    {"list"},      {"status"},         {"current"}, {"switch", 1}, {"restart"},   {"add", 2},
-    {"delete", 1}, {"location", 0, 1}, {"--help"},  {"-h"},        {"--version"},
+    {"list"},
+    {"status"},
+    {"current"},
+    {"switch", 1, 0, {"NAME"}},
+    {"restart"},
+    {"add", 2, 0, {"NAME", "PATH"}},
+    {"delete", 1, 0, {"NAME"}},
+    {"location", 0, 1, {"PATH"}},
+    {"--help"},
+    {"-h"},
+    {"--version"},
 };
+
+constexpr std::string_view DATA_OPTION = "--data";
+
+// True when an operand says nothing: blank, or a path of only a pair of quotes.
+bool isBlankOperand(std::string_view kind, std::string_view operand) {
+    return isBlank(operand) || (kind == "PATH" && typedPath(operand).empty());
+}
+
+// The usage error of a --data that takeDataOption left: one without a
+// folder, or a second one. Empty where there is none.
+Report refusedDataOption(const std::vector<std::string>& args) {
+    const auto option = std::find(args.begin(), args.end(), DATA_OPTION);
+    if (option == args.end()) {
+        return {};
+    }
+    if (option + 1 == args.end()) {
+        return Report().add(Told::MissingArgument, std::string(DATA_OPTION));
+    }
+    if (isBlankOperand("PATH", *(option + 1))) {
+        return Report().add(Told::BlankArgument, "DIR for \"" + std::string(DATA_OPTION) + "\"");
+    }
+    return Report().add(Told::UnexpectedArgument, std::string(DATA_OPTION));
+}
+
+// The usage error of the command `args` name, as `spec` takes it; empty
+// where there is none.
+Report refusedCommand(const std::vector<std::string>& args, const CommandSpec* spec) {
+    const std::string word = args.empty() ? std::string() : args.front();
+    if (spec == nullptr) {
+        return Report().add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand,
+                            word);
+    }
+    if (args.size() - 1 < spec->required) {
+        return Report().add(Told::MissingArgument, args.back());
+    }
+    if (args.size() - 1 > spec->required + spec->optional) {
+        return Report().add(Told::UnexpectedArgument, args[1 + spec->required + spec->optional]);
+    }
+    // An empty NAME would begin every name; an empty PATH is the working folder.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (isBlankOperand(spec->operands[i - 1], args[i])) {
+            return Report().add(Told::BlankArgument, std::string(spec->operands[i - 1]) + " for \"" + word + "\"");
+        }
+    }
+    return {};
+}
 
 struct ParsedCommand {
     std::string_view name;
@@ -212,17 +338,14 @@ struct ParsedCommand {
 // The command the arguments name; nothing, with the usage error shown, when
 // they name none.
 std::optional<ParsedCommand> parseCommand(const Command& command, const std::vector<std::string>& args) {
-    Report usage;
     const std::string word = args.empty() ? std::string() : args.front();
     const auto spec = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
                                    [&word](const CommandSpec& known) { return known.name == word; });
-    if (spec == std::end(COMMANDS)) {
-        usage.add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand, word);
-    } else if (args.size() - 1 < spec->required) {
-        usage.add(Told::MissingArgument, args.back());
-    } else if (args.size() - 1 > spec->required + spec->optional) {
-        usage.add(Told::UnexpectedArgument, args[1 + spec->required + spec->optional]);
-    } else {
+    Report usage = refusedDataOption(args);
+    if (usage.entries.empty()) {
+        usage = refusedCommand(args, spec == std::end(COMMANDS) ? nullptr : spec);
+    }
+    if (usage.entries.empty()) {
         return ParsedCommand{spec->name, {args.begin() + 1, args.end()}};
     }
     show(command.screen, usage.add(Told::Usage));
@@ -245,6 +368,9 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
     if (name == "--version") {
         say(out, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
         return EXIT_DONE;
+    }
+    if (!command.context.data.found()) {
+        return show(command.screen, noDataFolderReport(command.context.data));
     }
     if (name == "list") {
         return listProjects(command);
@@ -271,6 +397,17 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::optional<std::string> takeDataOption(std::vector<std::string>& args) {
+    for (auto option = args.begin(); option != args.end(); ++option) {
+        if (*option == DATA_OPTION && option + 1 != args.end() && !isBlankOperand("PATH", *(option + 1))) {
+            std::string folder(typedPath(*(option + 1)));
+            args.erase(option, option + 2);
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
 
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const Context& context) {
     Console outConsole{LineReader{}, out};

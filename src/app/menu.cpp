@@ -19,6 +19,9 @@ namespace {
 
 std::string startUp(Screen& screen, const Context& context) {
     say(screen.out, messages::BANNER);
+    if (!context.data.found()) {
+        show(screen, noDataFolderReport(context.data));
+    }
     StoredLocation stored = readSettled(
         secondLookIn(screen.err, context), [&context] { return loadLocation(context.data); },
         [](const StoredLocation& read) { return !read.read; });
@@ -74,7 +77,7 @@ void runMainMenu(Console& console, const Context& context) {
                 break;
             }
             case 4:
-                if (auto location = askHttpdConfLocation(screen, context)) {
+                if (auto location = askHttpdConfLocation(screen, context, &httpdConfPath)) {
                     httpdConfPath = std::move(*location);
                 }
                 break;

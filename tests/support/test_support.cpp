@@ -193,13 +193,14 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
 }
 
 CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env, const std::string& wrapper) {
+                               const std::vector<std::string>& env, const std::string& wrapper,
+                               const fs::path& program) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     const fs::path err = workDir.parent_path() / "stderr.txt";
     writeFile(in, "");
-    std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " +
-                          quoted(DOCROOT_SWITCH_EXE);
+    std::string command =
+        CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " + quoted(program);
     for (const auto& arg : args) {
         command += " " + argument(arg);
     }

@@ -89,11 +89,12 @@ struct CommandResult {
     int status = -1;
 };
 
-// Runs the built program in `workDir` with the arguments `args` (none with a
-// double quote, for Windows' command interpreter) and empty standard input;
-// `env` as for runProgram.
+// Runs the built program (or `program`) in `workDir` with the arguments
+// `args` (none with a double quote, for Windows' command interpreter) and
+// empty standard input; `env` as for runProgram.
 CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env = {}, const std::string& wrapper = {});
+                               const std::vector<std::string>& env = {}, const std::string& wrapper = {},
+                               const fs::path& program = DOCROOT_SWITCH_EXE);
 
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's
