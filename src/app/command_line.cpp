@@ -265,8 +265,8 @@ int showCurrent(const Command& command) {
 // A command as the arguments name it: its operands in order, and its options.
 struct CommandSpec {
     std::string_view name;
-    std::size_t required = 0;                     // operands that must be given
-    std::size_t optional = 0;                     // operands that may follow them
+    std::size_t required = 0;                    // operands that must be given
+    std::size_t optional = 0;                    // operands that may follow them
     std::array<std::string_view, 2> operands{};  // what each is, as the usage line names it
 };
 
@@ -312,8 +312,7 @@ Report refusedDataOption(const std::vector<std::string>& args) {
 Report refusedCommand(const std::vector<std::string>& args, const CommandSpec* spec) {
     const std::string word = args.empty() ? std::string() : args.front();
     if (spec == nullptr) {
-        return Report().add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand,
-                            word);
+        return Report().add(word.size() > 1 && word.front() == '-' ? Told::UnknownOption : Told::UnknownCommand, word);
     }
     if (args.size() - 1 < spec->required) {
         return Report().add(Told::MissingArgument, args.back());

@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
     const std::optional<std::string> dataOption = docroot::takeDataOption(args);
     const auto manager = docroot::os::makeServiceManager();
     const auto server = docroot::makeServerProgram();
-    const docroot::Context context{docroot::findDataFolder(dataOption, std::getenv(docroot::DATA_FOLDER_VARIABLE),
-                                                           docroot::os::executablePath()),
-                                   *manager, *server, docroot::systemClock()};
+    const docroot::Context context{
+        docroot::findDataFolder(dataOption, std::getenv(docroot::DATA_FOLDER_VARIABLE), docroot::os::executablePath()),
+        *manager, *server, docroot::systemClock()};
     if (!args.empty()) {
         return docroot::runCommandLine(args, stdout, stderr, context);
     }

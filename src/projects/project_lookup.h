@@ -11,7 +11,7 @@ namespace docroot {
 
 // How much of a name a user must type.
 enum class NameMatch {
-    Whole,           // the whole name (a deletion)
+    Whole,            // the whole name (a deletion)
     WholeOrBeginning  // or, where no whole name matches, its beginning (a switch)
 };
 

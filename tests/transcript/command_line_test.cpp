@@ -205,9 +205,11 @@ TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChang
         {PROJECTS, "delete", "Shops", "No project is named: Shops\nThe projects:\n" + LISTED},
         {PROJECTS, "delete", "b", "No project is named: b\nThe projects:\n" + LISTED},
         // The same name for two folders.
-        {sameNameTwice, "switch", "Shop", "More than one project's name is or begins with: Shop\n  Shop\ta\n  Shop\tb\n"},
+        {sameNameTwice, "switch", "Shop",
+         "More than one project's name is or begins with: Shop\n  Shop\ta\n  Shop\tb\n"},
         {sameNameTwice, "delete", "Shop", "More than one project is named: Shop\n  Shop\ta\n  Shop\tb\n"},
-        {"", "switch", "Shop", "No project's name is or begins with: Shop\n<< Oops! No projects are in the system. >>\n"},
+        {"", "switch", "Shop",
+         "No project's name is or begins with: Shop\n<< Oops! No projects are in the system. >>\n"},
         {"", "delete", "Shop", "No project is named: Shop\n<< Oops! No projects are in the system. >>\n"},
     };
     for (const auto& c : cases) {
@@ -289,6 +291,7 @@ TEST_F(CommandLineTest, TheDataFolderIsFoundFromAnyWorkingFolder) {
     const fs::path elsewhere = temp.path / "elsewhere";
     fs::create_directories(elsewhere / "empty");
     const std::string dataDir = (work / "data").string();
+    const std::string appData = (app / "data").string();
     const std::string variable = std::string(DATA_FOLDER_VARIABLE) + "=";
     const std::string appListed = "  App\tc:\\wamp\\www\\app\n";
     const struct {
@@ -304,10 +307,8 @@ TEST_F(CommandLineTest, TheDataFolderIsFoundFromAnyWorkingFolder) {
         {"--data before the command", elsewhere, {"--data", dataDir, "list"}, {}, false, LISTED},
         {"--data after the command", elsewhere, {"list", "--data", dataDir}, {}, false, LISTED},
         {"the variable", elsewhere, {"list"}, {variable + dataDir}, false, LISTED},
-        {"the variable before the working folder's", work, {"list"}, {variable + (app / "data").string()}, false,
-         appListed},
-        {"the option before the variable", elsewhere, {"list", "--data", dataDir},
-         {variable + (app / "data").string()}, true, LISTED},
+        {"the variable before the working folder's", work, {"list"}, {variable + appData}, false, appListed},
+        {"the option before the variable", elsewhere, {"list", "--data", dataDir}, {variable + appData}, true, LISTED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

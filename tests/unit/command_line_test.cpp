@@ -260,21 +260,27 @@ TEST_F(InProcessCommandLineTest, AddRefusesWhatWouldSpoilTheListOrTheConfigurati
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {"a tab in the name", {"add", "My\tBlog", blog},
+        {"a tab in the name",
+         {"add", "My\tBlog", blog},
          "A project's name cannot hold a tab or another control character: U+0009\n"},
-        {"a C1 control in the name", {"add", "Blog\xC2\x85", blog},
+        {"a C1 control in the name",
+         {"add", "Blog\xC2\x85", blog},
          "A project's name cannot hold a tab or another control character: U+0085\n"},
-        {"a quote in the path, as cmd.exe passes \"C:\\blog\\\"", {"add", "Blog", blog + "\""},
+        {"a quote in the path, as cmd.exe passes \"C:\\blog\\\"",
+         {"add", "Blog", blog + "\""},
          "A project's path cannot hold '\"':\n  " + blog + "\"\n" + std::string(messages::PATH_QUOTE_HINT) + "\n"},
-        {"a quote inside the path", {"add", "Blog", "\"" + blog + "\"x"},
+        {"a quote inside the path",
+         {"add", "Blog", "\"" + blog + "\"x"},
          "A project's path cannot hold '\"':\n  \"" + blog + "\"x\n"},
         {"a folder that does not exist", {"add", "Blog", gone}, "There is no folder at: " + gone + "\n"},
         {"a file, not a folder", {"add", "Blog", file}, "There is no folder at: " + file + "\n" + notAFolder},
         {"a name in use", {"add", "Shop", blog}, "A project of that name exists already: Shop (/srv/shop)\n"},
-        {"a name in use in other letters", {"add", "SHOP", blog},
+        {"a name in use in other letters",
+         {"add", "SHOP", blog},
          "A project of that name exists already: Shop (/srv/shop)\n"},
 #ifdef _WIN32
-        {"a character Windows names cannot hold", {"add", "Blog", blog + "\\a<b"},
+        {"a character Windows names cannot hold",
+         {"add", "Blog", blog + "\\a<b"},
          "A project's path cannot hold '<':\n  " + blog + "\\a<b\n"},
 #endif
     };
@@ -307,16 +313,18 @@ TEST_F(InProcessCommandLineTest, UnicodeNamesMatchInAnyLetterCase) {
         const char* typed;
         const char* name;  // the project switched to; nullptr: none
     } cases[] = {
+        // clang-format off
         {"тест", "Тест"},
-        {"ТЕ", "Тест"},                 // a beginning
+        {"ТЕ", "Тест"},             // a beginning
         {"CAFÉ", "Café"},
-        {"cafe\xCC\x81", "Café"},       // é decomposed
-        {"ΛΌΓΟΣ", "Λόγος"},             // capital sigma for the final one
-        {"λογοσ", nullptr},             // without the accent
+        {"cafe\xCC\x81", "Café"},   // é decomposed
+        {"ΛΌΓΟΣ", "Λόγος"},         // capital sigma for the final one
+        {"λογοσ", nullptr},         // without the accent
         {"STRASSE", "Straße"},
         {"İZMIR", "İzmir"},
-        {"izmir", nullptr},             // Turkish: i is not İ
-        {"ıstanbul", nullptr},          // nor ı I
+        {"izmir", nullptr},         // Turkish: i is not İ
+        {"ıstanbul", nullptr},      // nor ı I
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -328,8 +336,8 @@ TEST_F(InProcessCommandLineTest, UnicodeNamesMatchInAnyLetterCase) {
         } else {
             EXPECT_EQ(result.status, EXIT_DONE) << result.err;
             const std::string folder = std::string("/srv/") + c.name;
-            EXPECT_EQ(readFile(conf), fileLines({"DocumentRoot \"" + folder + "\"", "<Directory \"" + folder + "\">",
-                                                 "</Directory>"}));
+            EXPECT_EQ(readFile(conf),
+                      fileLines({"DocumentRoot \"" + folder + "\"", "<Directory \"" + folder + "\">", "</Directory>"}));
         }
     }
 }
@@ -348,8 +356,7 @@ TEST_F(InProcessCommandLineTest, DeleteTakesTheWholeNameOnly) {
         {"STRASSE", "Project deleted: STRASSE (/srv/b)\n", "", EXIT_DONE},  // exactly that one
         {"тест", "Project deleted: Тест (/srv/c)\n", "", EXIT_DONE},
         {"strasse", "", "More than one project is named: strasse\n  Straße\t/srv/a\n  STRASSE\t/srv/b\n", EXIT_USAGE},
-        {"Те", "",
-         "No project is named: Те\nThe projects:\n  Straße\t/srv/a\n  STRASSE\t/srv/b\n  Тест\t/srv/c\n",
+        {"Те", "", "No project is named: Те\nThe projects:\n  Straße\t/srv/a\n  STRASSE\t/srv/b\n  Тест\t/srv/c\n",
          EXIT_USAGE},
     };
     for (const auto& c : cases) {

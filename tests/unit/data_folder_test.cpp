@@ -20,7 +20,7 @@ TEST(FindDataFolder, ANamedFolderIsTheOneAndOnlyPlaceLookedAt) {
         fs::create_directories(folder);
     }
     writeFile(fs::path(tools) / "projects.cfg", "");
-    writeFile(fs::path(location) / "httpd.cfg", "");  // either file makes it the tool's
+    writeFile(fs::path(location) / "httpd.cfg", "");      // either file makes it the tool's
     const std::string variable = "\"" + location + "\"";  // cmd.exe's `set NAME="C:\x"` keeps the quotes
     const struct {
         const char* what;
