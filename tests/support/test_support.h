@@ -59,7 +59,14 @@ struct CapturedConsole {
     Console console;
     explicit CapturedConsole(std::string input);
     ~CapturedConsole();
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
     std::string output();
+
+private:
+    // A file of its own: MinGW's tmpfile() takes names in the drive's root
+    // from a count that parallel test programs share, and fails when they meet.
+    fs::path file_;
 };
 
 struct RunResult {

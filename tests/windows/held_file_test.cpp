@@ -93,7 +93,7 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
     // The lock file held without sharing: no lock can be taken on the folder.
     writeFile(dir.path / "docroot-switch.lock", "");
     const Held held((dir.path / "docroot-switch.lock").string(), NO_SHARING);
-    os::FolderLock lock(dir.path.string());
+    os::FolderLock lock(dir.path.string(), (dir.path / "docroot-switch.lock").string());
     EXPECT_EQ(lock.tryLock(), os::LockResult::Unavailable);
 }
 
@@ -146,7 +146,7 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
     const std::string projects = dataFile("projects.cfg").string();
     const std::string location = dataFile("httpd.cfg").string();
     const auto held = [](const std::string& path) {
-        return withoutBlankLines(HELD_TEXT) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
+        return std::string(withoutBlankLines(HELD_TEXT)) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
     };
     const auto fatalHeld = [](const std::string& error, const char* file) {
         return fatal(error) + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);

@@ -68,8 +68,8 @@ TEST(PathLetterCase, TheProgramTakesPathsAsWindowsDoes) {
     fs::create_directories(work / "data");
     fs::create_directories(temp.path / "conf");
     const std::string conf = (temp.path / "conf" / "HTTPD.CONF").string();
-    testing::writeFile(conf, "DocumentRoot \"c:/www/проект\"\n<Directory \"C:/WWW/ПРОЕКТ/\">\n</Directory>\n");
-    testing::writeFile(work / "data" / "httpd.cfg", "\n");
+    testing::writeFile(conf, "DocumentRoot \"c:/www/проект\"\r\n<Directory \"C:/WWW/ПРОЕКТ/\">\r\n</Directory>\r\n");
+    testing::writeFile(work / "data" / "httpd.cfg", "\r\n");
     testing::writeFile(work / "data" / "projects.cfg",
                        "{PROJECT_NAME}Project\n{PROJECT_SRC}C:\\WWW\\ПРОЕКТ\n"
                        "{PROJECT_NAME}Strasse\n{PROJECT_SRC}c:\\www\\STRASSE\n");
@@ -82,15 +82,15 @@ TEST(PathLetterCase, TheProgramTakesPathsAsWindowsDoes) {
     EXPECT_EQ(result.out, "* Project\tC:\\WWW\\ПРОЕКТ\n  Strasse\tc:\\www\\STRASSE\n");
 
     // ß is not SS to NTFS: straße is another folder.
-    testing::writeFile(conf, "DocumentRoot \"c:/www/straße\"\n<Directory \"c:/www/straße\">\n</Directory>\n");
+    testing::writeFile(conf, "DocumentRoot \"c:/www/straße\"\r\n<Directory \"c:/www/straße\">\r\n</Directory>\r\n");
     result = testing::runWithArguments(work, {"list"});
     EXPECT_EQ(result.out, "  Project\tC:\\WWW\\ПРОЕКТ\n  Strasse\tc:\\www\\STRASSE\n");
 
     // The <Directory> block of the DocumentRoot is found in any letter case.
-    testing::writeFile(conf, "DocumentRoot \"c:/www/проект\"\n<Directory \"C:/WWW/ПРОЕКТ/\">\n</Directory>\n");
+    testing::writeFile(conf, "DocumentRoot \"c:/www/проект\"\r\n<Directory \"C:/WWW/ПРОЕКТ/\">\r\n</Directory>\r\n");
     result = testing::runWithArguments(work, {"switch", "strasse"});
     EXPECT_EQ(testing::readFile(conf),
-              "DocumentRoot \"c:\\www\\STRASSE\"\n<Directory \"c:\\www\\STRASSE\">\n</Directory>\n");
+              "DocumentRoot \"c:\\www\\STRASSE\"\r\n<Directory \"c:\\www\\STRASSE\">\r\n</Directory>\r\n");
 }
 
 }  // namespace
