@@ -73,9 +73,9 @@ int addProjectShown(Screen& screen, const Context& context, const std::string& n
     });
 }
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project) {
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
     return lockedAndShown(screen, context, [&] {
-        return reportOf(deleteProject(context.data, project), Told::ProjectDeleted, Told::DeleteFailed);
+        return reportOf(deleteProject(context.data, project), done, Told::DeleteFailed, projectNamed(project));
     });
 }
 

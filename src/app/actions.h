@@ -16,7 +16,10 @@ namespace docroot {
 
 int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src);
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project);
+// Deletes `project` and says so with `done` (ProjectDeleted, or
+// ProjectDeletedNamed, which names it).
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project,
+                       Told done = Told::ProjectDeleted);
 
 // Stores `location`, which has passed the check.
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location);

@@ -47,6 +47,33 @@ inline constexpr std::string_view DIRECTORY_PROMPT = "\nPlease enter the project
 inline constexpr std::string_view PROJECT_ADDED = "\nProject Added!\n";
 inline constexpr std::string_view PROJECT_DELETED = "Project deleted!\n";
 
+// Bad input and files the tool cannot take as they are: names, paths, held
+// files, the data folder.
+inline constexpr std::string_view LOCATION_HELD =
+    "\nYour HTTPD File cannot be read while another program holds it. Please close it there, then try again.\n";
+// The command line's delete, naming the project: its name and folder.
+inline constexpr std::string_view PROJECT_DELETED_NAMED = "Project deleted: {}\n";
+// A usage error: "NAME for \"switch\"", "PATH for \"add\"".
+inline constexpr std::string_view BLANK_ARGUMENT = "empty or blank {}\n";
+inline constexpr std::string_view NO_PROJECT_NAMED = "No project is named: {}\n";
+inline constexpr std::string_view SEVERAL_PROJECTS_NAMED = "More than one project is named: {}\n";
+inline constexpr std::string_view NAME_IN_USE = "A project of that name exists already: {}\n";
+inline constexpr std::string_view NAME_CONTROL_CHARACTER =
+    "A project's name cannot hold a tab or another control character: {}\n";
+// Then the path as given.
+inline constexpr std::string_view PATH_CHARACTER = "A project's path cannot hold {}:\n";
+// After a path that ends in a quote.
+inline constexpr std::string_view PATH_QUOTE_HINT =
+    "(In cmd.exe and PowerShell a backslash right before the closing quote keeps that quote: leave the backslash "
+    "out.)";
+inline constexpr std::string_view NO_FOLDER = "There is no folder at: {}\n";
+// After Error #1 where no data folder was found: the folders looked in, then
+// where the tool looks.
+inline constexpr std::string_view NO_DATA_FOLDER = "  No data folder: neither projects.cfg nor httpd.cfg is in ";
+inline constexpr std::string_view DATA_FOLDER_PLACES =
+    "  The data folder is data/ in the working folder or beside the program, or the folder that --data DIR or "
+    "DOCROOT_SWITCH_DATA names.";
+
 // The switch and the restart.
 inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched.\n";
 // A file besides httpd.conf that a switch changed.
@@ -110,8 +137,8 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
 inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [list [--json] | status [--json] | current | switch NAME [--dry-run] | restart"
-    " | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current | switch NAME [--dry-run]"
+    " | restart | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
 inline constexpr std::string_view HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -126,10 +153,12 @@ inline constexpr std::string_view HELP =
     "  restart          restart the service as a switch does\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
-    "  add NAME PATH    add a project\n"
-    "  delete NAME      delete a project\n"
+    "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
+    "  delete NAME      delete the project of that name (in any letter case)\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "  --json           (list, status, history) one JSON document instead of text\n"
+    "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
+    "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
     "\n"
     "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
     "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"

@@ -85,8 +85,14 @@ Report fileErrorReport(Told failed, const os::FileError& error) {
     return Report().add(std::move(entry));
 }
 
-Report reportOf(const LocationCheckOutcome& check, Told unusable) {
-    return check.result == LocationCheck::Valid ? Report() : fileErrorReport(unusable, check.error);
+Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::string& path) {
+    if (check.result == LocationCheck::Valid) {
+        return {};
+    }
+    const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
+    Report report = fileErrorReport(held ? Told::LocationHeld : unusable, check.error);
+    report.entries.front().subject = path;
+    return report;
 }
 
 Report reportOf(const StoreOutcome& stored) {
@@ -101,8 +107,19 @@ Report reportOf(const StoreOutcome& stored) {
     return Report().add(Told::LocationChanged);
 }
 
-Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed) {
-    return outcome.done ? Report().add(done) : fileErrorReport(failed, outcome.error);
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed, const std::string& subject) {
+    return outcome.done ? Report().add(done, subject) : fileErrorReport(failed, outcome.error);
+}
+
+Report noDataFolderReport(const DataFolder& data) {
+    ReportEntry entry;
+    entry.told = Told::LoadProjectsFailed;
+    std::string places;
+    for (const auto& folder : data.lookedAt()) {
+        places.append(places.empty() ? "" : " or ").append(folder);
+    }
+    entry.lines = {std::string(messages::NO_DATA_FOLDER).append(places), std::string(messages::DATA_FOLDER_PLACES)};
+    return Report().add(std::move(entry));
 }
 
 Report reportOf(const SwitchOutcome& outcome) {
@@ -181,7 +198,7 @@ Report reportOf(const Status& status) {
     Report report;
     report.add(Told::Result, std::string(messages::STATUS_CONF).append(status.location.path).append("\n"));
     if (status.check.result != LocationCheck::Valid) {
-        report.add(Told::LocationUnusable, status.location.path);
+        report.append(reportOf(status.check, Told::LocationUnusable, status.location.path));
     } else if (!status.root.read) {
         report.append(fileErrorReport(Told::ReadConfigFailed, status.root.error));
     } else {
@@ -290,5 +307,7 @@ Report foundConfReport(const FoundService& service, const StoreOutcome& stored) 
 std::string projectLine(std::string_view mark, const Project& project) {
     return std::string(mark).append(project.name).append("\t").append(project.src).append("\n");
 }
+
+std::string projectNamed(const Project& project) { return project.name + " (" + project.src + ")"; }
 
 }  // namespace docroot

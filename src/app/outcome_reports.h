@@ -16,13 +16,18 @@ namespace docroot {
 // A file error, told as `failed` with the file and the system's reason.
 Report fileErrorReport(Told failed, const os::FileError& error);
 
-// The location check of a path the user gave (LocationNotValid) or that was
-// stored (LocationNotFound, before the menus ask for another); empty when
-// the path is usable.
-Report reportOf(const LocationCheckOutcome& check, Told unusable);
+// The location check of `path`, given by the user (LocationNotValid) or
+// stored (LocationNotFound, before the menus ask for another;
+// LocationUnusable on the command line); empty when the path is usable. A
+// file that another program holds is told as such (LocationHeld), whatever
+// `unusable` is.
+Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::string& path = {});
 Report reportOf(const StoreOutcome& stored);
-// Adding (`done` ProjectAdded, else AddFailed) or deleting a project.
-Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed);
+// Adding (`done` ProjectAdded, else AddFailed) or deleting a project; `done`
+// is told of `subject`.
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed, const std::string& subject = {});
+// Error #1 where no data folder was found, with the folders looked in.
+Report noDataFolderReport(const DataFolder& data);
 // A switch: committed, it says so and that the restart begins.
 Report reportOf(const SwitchOutcome& outcome);
 Report reportOf(const RestartOutcome& restart);
@@ -42,5 +47,7 @@ Report foundConfReport(const FoundService& service, const StoreOutcome& stored);
 
 // A project as `list` shows it: `mark`, the name, a tab, the folder.
 std::string projectLine(std::string_view mark, const Project& project);
+// A project as a message names it: the name, then the folder in brackets.
+std::string projectNamed(const Project& project);
 
 }  // namespace docroot

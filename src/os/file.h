@@ -106,6 +106,11 @@ std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::strin
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);
 
+// True when `path` names a folder (a link to one too). False otherwise, with
+// the system's reason in lastError(): why it could not be looked at, or that
+// what is there is no folder.
+bool isDirectory(const std::string& path);
+
 // `path` made absolute against the current folder, and lexically normal, so
 // that its folders are the ones the user sees. An empty path stays empty.
 std::string absolutePath(const std::string& path);

@@ -176,6 +176,18 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return failed(false);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        lastFailure = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 std::string absolutePath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);

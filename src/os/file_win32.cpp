@@ -402,6 +402,21 @@ bool isRegularFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool isDirectory(const std::string& path) {
+    const auto wide = widePath(path);
+    if (!wide) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return failed(false);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return failedWith(ERROR_DIRECTORY, false);
+    }
+    return true;
+}
+
 std::string absolutePath(const std::string& path) { return toUtf8(fullPathOf(toUtf16(path))); }
 
 bool isAbsolutePath(std::string_view path) {

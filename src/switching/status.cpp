@@ -236,13 +236,11 @@ Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerP
     return status;
 }
 
-std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook) {
-    const StoredLocation stored = readSettled(
-        secondLook, [&data] { return loadLocation(data); }, [](const StoredLocation& read) { return !read.read; });
-    if (!stored.read || !isValidHttpdConf(stored.path)) {
+std::optional<std::string> liveRoot(const std::string& httpdConfPath) {
+    if (!isValidHttpdConf(httpdConfPath)) {
         return std::nullopt;
     }
-    return readMainDocumentRoot(stored.path).root;
+    return readMainDocumentRoot(httpdConfPath).root;
 }
 
 }  // namespace docroot

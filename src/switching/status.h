@@ -76,7 +76,7 @@ struct Status {
 Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
                     const SecondLook& secondLook);
 
-// The main DocumentRoot of the stored httpd.conf, when there is a usable one.
-std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook);
+// The main DocumentRoot of the httpd.conf at `httpdConfPath`, when that is a usable one.
+std::optional<std::string> liveRoot(const std::string& httpdConfPath);
 
 }  // namespace docroot

@@ -7,6 +7,12 @@
 namespace docroot {
 namespace {
 
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
 TEST(IsValidHttpdConf, NeedsTheNameAndBothDirectivesAtTheStartOfALine) {
     const struct {
         const char* name;
@@ -22,8 +28,9 @@ TEST(IsValidHttpdConf, NeedsTheNameAndBothDirectivesAtTheStartOfALine) {
         {"httpd.conf", "DocumentRoot \"x\"\n\t<Directory \"x\">\n", false},
         {"httpd.conf", "DocumentRoot \"x\"\n", false},
         {"httpd.conf", "", false},
-        {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
-        {"HTTPD.CONF", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
+        // The name in other letters names the same file on Windows only.
+        {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", ON_WINDOWS},
+        {"HTTPD.CONF", "DocumentRoot \"x\"\n<Directory \"x\">\n", ON_WINDOWS},
         {"httpd.conf.bak", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
     };
     testing::ScopedTempDir dir;

@@ -94,6 +94,19 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     const std::string runsOther =
         "The service wampapache64 runs C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf, "
         "not c:\\old place\\httpd.conf.\n";
+    const std::string noDataFolder =
+        "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n"
+        "  No data folder: neither projects.cfg nor httpd.cfg is in /a/data or /b/data\n"
+        "  The data folder is data/ in the working folder or beside the program, or the folder that --data DIR or "
+        "DOCROOT_SWITCH_DATA names.\n";
+#ifdef _WIN32
+    // ERROR_SHARING_VIOLATION: not "not found", not "not valid", whatever the caller would have said.
+    const os::FileError heldError("C:\\conf\\httpd.conf", 32);
+    const std::string held =
+        "Your HTTPD File cannot be read while another program holds it. Please close it there, then try again.\n"
+        "  C:\\conf\\httpd.conf: " +
+        heldError.reason + "\n";
+#endif
 
     const struct {
         const char* what;
@@ -152,6 +165,18 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
          EXIT_FATAL, MenuAction::End},
         {"deleted", reportOf(ProjectFileOutcome{}, Told::ProjectDeleted, Told::DeleteFailed), "Project deleted!\n",
          "Project deleted!\n", "", EXIT_DONE, MenuAction::Continue},
+        {"deleted, named", reportOf(ProjectFileOutcome{}, Told::ProjectDeletedNamed, Told::DeleteFailed, "Shop (/s)"),
+         "Project deleted: Shop (/s)\n", "Project deleted: Shop (/s)\n", "", EXIT_DONE, MenuAction::Continue},
+        {"no data folder", noDataFolderReport(DataFolder::notFound({"/a/data", "/b/data"})), noDataFolder, "",
+         noDataFolder, EXIT_FATAL, MenuAction::End},
+        {"a name in use", Report().add(Told::NameInUse, "Shop (/s)"),
+         "A project of that name exists already: Shop (/s)\n", "", "A project of that name exists already: Shop (/s)\n",
+         EXIT_FATAL, MenuAction::Continue},
+#ifdef _WIN32
+        {"a held location",
+         reportOf(LocationCheckOutcome{LocationCheck::Unreadable, heldError}, Told::LocationNotFound), "\n" + held, "",
+         held, EXIT_FATAL, MenuAction::Continue},
+#endif
         {"another instance kept the lock", Report().add(Told::Locked),
          "\nAnother docroot-switch is still changing files here. Nothing was changed.\n", "",
          "Another docroot-switch is still changing files here. Nothing was changed.\n", EXIT_LOCKED,
