@@ -108,8 +108,7 @@ TEST_F(SwitchTest, NothingIsInPlaceBeforeCommitAndTheServerChecksTheWhole) {
     // The copy of httpd.conf that the server checks reads the rewritten
     // virtual hosts in place of the installed ones (a backslash escaped, as
     // Apache reads it inside quotes).
-    const std::string include =
-        "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
+    const std::string include = "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
     EXPECT_EQ(server.runs[1].content, replaceAll(MAIN_AFTER, "Include conf/extra/httpd-vhosts.conf", include));
     EXPECT_EQ(readFile(conf), MAIN_BEFORE);
 
@@ -219,6 +218,22 @@ TEST_F(SwitchTest, TheHistoryKeepsTheOldBytesAndAnUndoPutsThemBack) {
     // A file edited since is named, and an undo would not go on.
     writeFile(hosts, HOSTS_BEFORE + "# edited\n");
     EXPECT_EQ(changedSince(history[0], error), hosts);
+}
+
+TEST_F(SwitchTest, TheHistoryKeepsTheLastTwentyChanges) {
+    for (int change = 0; change <= 20; ++change) {
+        AtomicFile out(conf, data.configTemporary());
+        ASSERT_TRUE(out.create());
+        out.write("# change " + std::to_string(change) + "\n");
+        ASSERT_EQ(commitAll(data, {&out}, {HistoryKind::Switch, "", std::to_string(change)}).result,
+                  CommitResult::Done);
+    }
+    const std::vector<HistoryEntry> history = loadHistory(data);
+    ASSERT_EQ(history.size(), HISTORY_KEPT);
+    EXPECT_EQ(history.front().label.to, "20");
+    EXPECT_EQ(history.back().label.to, "1");
+    EXPECT_EQ(readFile(history.back().files[0].oldCopy), "# change 0\n");
+    EXPECT_FALSE(fs::exists(fs::path(data.historyFolder()) / "000001"));
 }
 
 // A switch whose process was killed between two replaces leaves its record
