@@ -129,7 +129,7 @@ int showStatus(const Command& command, bool json) {
     // as they are, on standard error.
     if (json && status.projects.read && status.location.read) {
         std::erase_if(report.entries, [](const ReportEntry& entry) { return entry.told == Told::Result; });
-        report.entries.insert(report.entries.begin(), ReportEntry{Told::Result, statusJson(status), {}, {}, {}});
+        report.entries.insert(report.entries.begin(), ReportEntry{Told::Result, statusJson(status), {}, {}, {}, {}});
     }
     return show(command.screen, report);
 }
