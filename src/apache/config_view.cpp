@@ -94,6 +94,8 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
         }
     } else if (directive.name == "servername" && !arguments.empty()) {
         (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];
+    } else if (directive.name == "errorlog" && host == nullptr && !arguments.empty()) {
+        view_.mainErrorLog = arguments[0];
     } else if (directive.name == "serveralias" && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
     } else if (directive.name == "listen" && !arguments.empty()) {

@@ -49,12 +49,15 @@ struct ConfigView {
     std::optional<PlacedValue> mainDocumentRoot;
     std::set<std::string> mainRootKeys;
     std::optional<std::string> mainServerName;
+    std::optional<std::string> mainErrorLog;  // as written, ${NAME} replaced
     std::vector<ListenAddress> listens;  // each once
     std::vector<HostBlock> hosts;
 };
 
-// What a reading must hand on for the view.
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen"};
+// What a reading must hand on for the view (ServerRoot so that the view
+// has the last one even where nothing comes after it).
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias",
+                                                       "listen",       "errorlog",   "serverroot"};
 inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
 ConfigReadOptions viewReadOptions(const ServerAnswer* answer);
 

@@ -8,28 +8,53 @@ namespace docroot {
 
 namespace {
 
+// Runs `program` with `args`. Only a program that is not there is passed
+// over in silence; one that is there and cannot be run says why.
+ServerReply runServer(const std::string& program, const std::vector<std::string>& args) {
+    ServerReply reply;
+    // Not started at all where there is no file: a process that could not
+    // run the program is not always told from one that ran it (valgrind).
+    if (program.empty() || !os::isRegularFile(program)) {
+        return reply;
+    }
+    const os::ProgramRun run = os::runCapturing(program, args, CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);
+    if (!run.started) {
+        if (!run.missing) {
+            std::string reason = os::reasonFor(run.error);
+            if (reason.empty()) {
+                reason = os::describeError(run.error);
+                // The system's "not found" for a file that is there (Wine, for
+                // a path of 260 characters or more) would mislead.
+                if (os::isNotFound(run.error)) {
+                    reason += " (although the file is there)";
+                }
+            }
+            reply.cannotRun = os::FileError(program, run.error, reason);
+        }
+        return reply;
+    }
+    reply.ran = true;
+    reply.timedOut = !run.finished;
+    // An answer cut at CONFIG_CHECK_OUTPUT cannot be trusted as a whole.
+    reply.refused = !run.finished || run.exitCode != 0 || run.output.size() >= CONFIG_CHECK_OUTPUT;
+    reply.lines = firstLines(run.output, run.output.size() + 1);
+    return reply;
+}
+
 class InstalledServerProgram final : public ServerProgram {
 public:
     ServerReply check(const std::string& httpdConfPath, const std::string& file,
                       const std::vector<std::string>& defines) override {
-        ServerReply reply;
-        const std::string program = serverProgramFor(httpdConfPath);
-        if (program.empty() || !os::isRegularFile(program)) {
-            return reply;
-        }
         std::vector<std::string> args{"-t"};
         for (const auto& define : defines) {
             args.insert(args.end(), {"-D", define});
         }
         args.insert(args.end(), {"-f", os::absolutePath(file)});
-        const os::ProgramRun run = os::runCapturing(program, args, CONFIG_CHECK_LIMIT, CONFIG_CHECK_OUTPUT);
-        // A program that cannot be run at all checks nothing.
-        reply.ran = run.started;
-        reply.timedOut = run.started && !run.finished;
-        reply.refused =
-            run.started && (!run.finished || run.exitCode != 0 || run.output.size() >= CONFIG_CHECK_OUTPUT);
-        reply.lines = firstLines(run.output, run.output.size() + 1);
-        return reply;
+        return runServer(serverProgramFor(httpdConfPath), args);
+    }
+
+    ServerReply account(const std::string& program, const std::vector<std::string>& arguments) override {
+        return runServer(program, arguments);
     }
 };
 

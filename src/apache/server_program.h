@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "os/file.h"
+
 namespace docroot {
 
 inline constexpr std::chrono::milliseconds CONFIG_CHECK_LIMIT{30000};
@@ -29,6 +31,9 @@ struct ServerReply {
     bool refused = false;            // it ran and did not accept the configuration (or did not end in time)
     std::vector<std::string> lines;  // what it printed, standard output and error together
     bool timedOut = false;           // it was ended at CONFIG_CHECK_LIMIT (refused is true too)
+    // Where a program is there that could not be run (damaged, blocked, not
+    // a program): its path and the reason. The path is empty otherwise.
+    os::FileError cannotRun;
 };
 
 class ServerProgram {
@@ -40,6 +45,9 @@ public:
     // `defines` (-D) asking it to tell more.
     virtual ServerReply check(const std::string& httpdConfPath, const std::string& file,
                               const std::vector<std::string>& defines) = 0;
+    // Runs the server program `program` (a service's) with `arguments`,
+    // which ask it to tell how it reads its configuration, not to serve.
+    virtual ServerReply account(const std::string& program, const std::vector<std::string>& arguments) = 0;
 };
 
 // Where the server program lies in the standard layout: bin/ beside the
@@ -47,7 +55,8 @@ public:
 std::string serverProgramFor(const std::string& httpdConfPath);
 
 // The server program of the standard layout, run directly (no shell) for at
-// most CONFIG_CHECK_LIMIT; where there is none, nothing is checked.
+// most CONFIG_CHECK_LIMIT; where there is none, nothing is checked. One that
+// is there but cannot be run is told as such.
 std::unique_ptr<ServerProgram> makeServerProgram();
 
 }  // namespace docroot

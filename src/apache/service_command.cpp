@@ -1,7 +1,9 @@
 #include "apache/service_command.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "apache/server_answer.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -78,6 +80,8 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
         if (word.size() < 2 || word[0] != '-' || word == "--") {
             break;  // the end of the options
         }
+        const std::size_t first = index;
+        bool control = false;
         for (std::size_t at = 1; at < word.size(); ++at) {
             const char option = word[at];
             if (OPTIONS_WITH_ARGUMENT.find(option) == std::string_view::npos) {
@@ -99,6 +103,7 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
                     break;
                 case 'k':
                     command.control = value;
+                    control = true;
                     break;
                 case 'n':
                     command.serviceName = value;
@@ -108,9 +113,15 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
             }
             break;  // the rest of the word was the argument
         }
+        if (!control) {
+            command.withoutControl.insert(command.withoutControl.end(),
+                                          arguments.begin() + static_cast<std::ptrdiff_t>(first),
+                                          arguments.begin() + static_cast<std::ptrdiff_t>(index + 1));
+        }
     }
-    command.passedOver.insert(command.passedOver.end(), arguments.begin() + static_cast<std::ptrdiff_t>(index),
-                              arguments.end());
+    const auto rest = arguments.begin() + static_cast<std::ptrdiff_t>(index);
+    command.passedOver.insert(command.passedOver.end(), rest, arguments.end());
+    command.withoutControl.insert(command.withoutControl.end(), rest, arguments.end());
     command.serverRoot = root;
     if (file.empty()) {
         // Elsewhere the name is compiled in too (Debian's: apache2.conf).
@@ -119,6 +130,55 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
         command.configFile = isAbsolute(file, convention) ? file : joined(root, file, convention);
     }
     return command;
+}
+
+bool isServerAbsolute(std::string_view path, Convention convention) { return isAbsolute(path, convention); }
+
+std::string underServerRoot(const std::string& root, std::string_view relative, Convention convention) {
+    return joined(root, relative, convention);
+}
+
+bool isServerProgram(const std::string& program, Convention convention) {
+    const auto nameStart = program.find_last_of(separatorsOf(convention));
+    const std::string_view name = std::string_view(program).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    if (convention == Convention::Windows) {
+        return equalsNoCase(name, "httpd.exe");
+    }
+    return name == "httpd" || name == "apache2";
+}
+
+ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& config, ServerProgram& server,
+                            Convention convention) {
+    ServiceServer found;
+    found.program = config.program;
+    if (!isServerProgram(config.program, convention)) {
+        return found;
+    }
+    std::vector<std::string> arguments = config.configArguments;
+    arguments.insert(arguments.end(), config.arguments.begin(), config.arguments.end());
+    const ServiceCommand command = readServiceCommand(config.program, arguments, convention);
+    found.serverRoot = command.serverRoot;
+    found.configFile = isAbsolute(command.configFile, convention) ? command.configFile : "";
+    if (convention != Convention::Windows) {
+        return found;
+    }
+    // Without -k the server serves nothing: it reads its configuration, says
+    // which files it read, and ends.
+    std::vector<std::string> asked = command.withoutControl;
+    if (command.serviceName.empty()) {
+        asked.insert(asked.end(), {"-n", name});
+    }
+    asked.insert(asked.end(), {"-t", "-D", "DUMP_INCLUDES"});
+    const ServerReply reply = server.account(config.program, asked);
+    // The tree of included files comes first, also before a syntax error.
+    const ServerAnswer answer = parseServerAnswer(reply.lines);
+    if (reply.ran && !answer.includedFiles.empty() && isAbsolute(answer.includedFiles.front().path, convention)) {
+        // The server writes its paths with forward slashes.
+        found.configFile = answer.includedFiles.front().path;
+        std::replace(found.configFile.begin(), found.configFile.end(), '/', '\\');
+        found.toldByServer = true;
+    }
+    return found;
 }
 
 }  // namespace docroot

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "apache/server_program.h"
 #include "os/process.h"
+#include "os/service_manager.h"
 
 namespace docroot {
 
@@ -27,6 +30,9 @@ struct ServiceCommand {
     // follows the options, in their order: what the server must be given
     // again to read the same configuration (-D, -C, -c among them).
     std::vector<std::string> passedOver;
+    // The arguments as given but -k and its argument: what makes the
+    // program read the same configuration without serving.
+    std::vector<std::string> withoutControl;
 };
 
 // `arguments` are those after the program, already split the platform's
@@ -34,5 +40,38 @@ struct ServiceCommand {
 // without -d (the platform's own by default; the tests choose).
 ServiceCommand readServiceCommand(const std::string& program, const std::vector<std::string>& arguments,
                                   os::ProgramConvention convention = os::PROGRAM_CONVENTION);
+
+// Whether the server takes `path` as it stands rather than under its server
+// root (-f, -d, ServerRoot, ErrorLog).
+bool isServerAbsolute(std::string_view path, os::ProgramConvention convention = os::PROGRAM_CONVENTION);
+
+// `relative` under the server root `root`, as the server takes a relative
+// path; on Windows in the separators the root is written with. Empty where
+// the root is.
+std::string underServerRoot(const std::string& root, std::string_view relative,
+                            os::ProgramConvention convention = os::PROGRAM_CONVENTION);
+
+// Whether `program` is the web server's own program (httpd.exe on Windows;
+// httpd or Debian's apache2 elsewhere), whose command line the tool reads.
+// Another program (a wrapper, apachectl) is never run nor read.
+bool isServerProgram(const std::string& program, os::ProgramConvention convention = os::PROGRAM_CONVENTION);
+
+// What the tool can tell of the web server a service runs.
+struct ServiceServer {
+    std::string program;     // the service's program
+    std::string serverRoot;  // as its command line tells it; may be empty
+    // The main configuration file it reads, absolute; empty where that
+    // cannot be told (another program, a file compiled in).
+    std::string configFile;
+    bool toldByServer = false;  // the server's own answer named it
+};
+
+// The web server that the service `name`, registered as `config`, runs.
+// The arguments stored with the service come first, as the server takes
+// them. On Windows the server itself is asked (-n NAME -t -D DUMP_INCLUDES
+// with the same arguments, no -k): the first file of its include tree wins
+// over the command line's reading.
+ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& config, ServerProgram& server,
+                            os::ProgramConvention convention = os::PROGRAM_CONVENTION);
 
 }  // namespace docroot

@@ -31,6 +31,13 @@ int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
     return show(screen, report);
 }
 
+// The service, and where its server's error log can be found: from the
+// file its server reads where that is known, else from `httpdConfPath`.
+RestartTarget targetOf(const FoundService& service, const std::string& httpdConfPath) {
+    const bool known = !service.server.configFile.empty();
+    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath, service.server.serverRoot};
+}
+
 // The project a folder is, by name, or else the folder itself.
 std::string projectOrFolder(const Context& context, const std::string& folder) {
     const LoadedProjects loaded = loadProjects(context.data);
@@ -41,7 +48,8 @@ std::string projectOrFolder(const Context& context, const std::string& folder) {
 // The steps of a change of the configuration, then the restart: the change
 // is told before the restart, which may take a while.
 template <typename Label>
-Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& change, Label&& label) {
+Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& change, const RestartTarget& target,
+                        Label&& label) {
     SwitchOutcome outcome = change.prepare();
     if (outcome.result == SwitchResult::Done) {
         outcome = change.check();
@@ -54,7 +62,7 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
     }
     show(screen, reportOf(outcome));
     std::fflush(screen.out.output);
-    return reportOf(restartService(context.manager, context.clock));
+    return reportOf(restartService(context.manager, context.clock, target));
 }
 
 }  // namespace
@@ -65,9 +73,9 @@ int addProjectShown(Screen& screen, const Context& context, const std::string& n
     });
 }
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project) {
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
     return lockedAndShown(screen, context, [&] {
-        return reportOf(deleteProject(context.data, project), Told::ProjectDeleted, Told::DeleteFailed);
+        return reportOf(deleteProject(context.data, project), done, Told::DeleteFailed, projectNamed(project));
     });
 }
 
@@ -75,17 +83,23 @@ int storeLocationShown(Screen& screen, const Context& context, const std::string
     return lockedAndShown(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
 }
 
-int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project) {
+int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service) {
+    return lockedAndShown(screen, context, [&] {
+        return foundConfReport(service, storeLocation(context.data, service.server.configFile));
+    });
+}
+
+int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
+                       const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
-        return changeAndRestart(screen, context, change, [&] {
+        return changeAndRestart(screen, context, change, targetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Switch, projectOrFolder(context, change.oldMainRoot()), project.name};
         });
     });
 }
 
-int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath) {
+int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
         const std::vector<HistoryEntry> history = loadHistory(context.data);
         const HistoryEntry* last = lastDone(history);
@@ -101,7 +115,7 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
             return Report().add(std::move(entry));
         }
         ConfigSwitch change(context.data, httpdConfPath, *last, context.server);
-        return changeAndRestart(screen, context, change, [&] {
+        return changeAndRestart(screen, context, change, targetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Undo, last->label.to, last->label.from};
         });
     });
@@ -158,11 +172,12 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
     return show(screen, report.add(change.checkedByServer() ? Told::DryRunAccepted : Told::DryRunUnchecked));
 }
 
-int restartServiceShown(Screen& screen, const Context& context) {
+int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
+                        const std::string& httpdConfPath) {
     return lockedAndShown(screen, context, [&] {
         show(screen, Report().add(Told::Restarting));
         std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock));
+        return reportOf(restartService(context.manager, context.clock, targetOf(service, httpdConfPath)));
     });
 }
 

@@ -10,32 +10,42 @@
 #include "app/context.h"
 #include "app/report.h"
 #include "projects/projects.h"
+#include "switching/service_choice.h"
 
 namespace docroot {
 
 int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src);
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project);
+// Deletes `project` and says so with `done` (ProjectDeleted, or
+// ProjectDeletedNamed, which names it).
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project,
+                       Told done = Told::ProjectDeleted);
 
 // Stores `location`, which has passed the check.
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location);
 
+// Stores the httpd.conf that `service` runs, which has passed the check,
+// saying where it was found.
+int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service);
+
 // Switches the configuration at `httpdConfPath` to `project` and, once
-// every file is in place, restarts the service under the same lock.
-int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                       const Project& project);
+// every file is in place, restarts `service` under the same lock.
+int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
+                       const FoundService& service);
+
+// Restarts `service` as a switch does, under the writer lock; `httpdConfPath`
+// is the stored location, where that can be read.
+int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
+                        const std::string& httpdConfPath);
 
 // Everything a switch does up to the server's check, and nothing after: the
 // diff of each file that would change, then the server's verdict. No file
 // is replaced and no lock taken; its temporary files are its own.
 int dryRunShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project);
 
-// Restarts the service as a switch does, under the writer lock.
-int restartServiceShown(Screen& screen, const Context& context);
-
 // Puts back the files of the last change in the history, as a switch puts
 // its files in place (the server's check, every file or none, the restart).
-int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath);
+int undoShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const FoundService& service);
 
 // Makes the files of a change that a killed process left half done agree,
 // and says what it did. Only where no other instance is changing files.

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/context.h"
 
 namespace docroot {
+
+// Takes the first `--data DIR` out of `args`, wherever it stands, and
+// returns DIR (one pair of quotes around it removed); nothing where there is
+// none. A --data without a folder after it stays, for runCommandLine to
+// refuse.
+std::optional<std::string> takeDataOption(std::vector<std::string>& args);
 
 // Runs the command that `args` (the arguments after the program's name)
 // names, with results on `out` and errors on `err`; returns the exit status

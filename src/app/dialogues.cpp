@@ -7,6 +7,7 @@
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
+#include "switching/service_choice.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -20,9 +21,40 @@ LocationCheckOutcome checkSettled(Screen& screen, const Context& context, const 
         [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
 }
 
+// Asks with `prompt` until `accepted` takes the answer, and returns what it
+// makes of it. End of input ends the tool, with nothing changed.
+template <typename Accepted>
+std::string askUntil(Screen& screen, std::string_view prompt, Accepted&& accepted) {
+    std::string typed;
+    for (;;) {
+        say(screen.out, prompt);
+        if (!askLine(screen.out, typed)) {
+            endProcess(screen.out, EXIT_DONE);
+        }
+        if (std::optional<std::string> answer = accepted(typed)) {
+            return std::move(*answer);
+        }
+    }
+}
+
+// Asks a yes-or-no question until it is answered.
+bool askYesOrNo(Screen& screen, std::string_view question) {
+    const std::string answer = askUntil(screen, question, [](const std::string& typed) -> std::optional<std::string> {
+        const std::string word = trim(typed);
+        if (equalsNoCase(word, "y") || equalsNoCase(word, "yes")) {
+            return "y";
+        }
+        if (equalsNoCase(word, "n") || equalsNoCase(word, "no")) {
+            return "n";
+        }
+        return std::nullopt;
+    });
+    return answer == "y";
+}
+
 }  // namespace
 
-std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context) {
+std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context, const std::string* current) {
     std::string typed;
     std::string location;
     for (;;) {
@@ -31,6 +63,11 @@ std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& c
             endProcess(screen.out, EXIT_FATAL);
         }
         location = typedPath(typed);
+        // The way back to the menu, where there is one to go back to.
+        if (location.empty() && current != nullptr &&
+            checkSettled(screen, context, *current).result == LocationCheck::Valid) {
+            return std::nullopt;
+        }
         const Report unusable = reportOf(checkSettled(screen, context, location), Told::LocationNotValid);
         if (unusable.entries.empty()) {
             break;
@@ -48,7 +85,21 @@ bool ensureUsableLocation(Screen& screen, const Context& context, std::string& h
     if (unusable.entries.empty()) {
         return true;
     }
+    // The service's own registration may say where it is.
+    const FoundService service = findService(context.manager, context.server, {});
+    const std::string& runs = service.server.configFile;
+    if (!runs.empty() && checkSettled(screen, context, runs).result == LocationCheck::Valid) {
+        if (storeFoundLocationShown(screen, context, service) != EXIT_DONE) {
+            return false;
+        }
+        httpdConfPath = runs;
+        return true;
+    }
     show(screen, unusable);
+    // The file is there and will do once the other program lets go of it.
+    if (unusable.entries.front().told == Told::LocationHeld) {
+        return false;
+    }
     std::optional<std::string> location = askHttpdConfLocation(screen, context);
     if (!location) {
         return false;
@@ -58,23 +109,34 @@ bool ensureUsableLocation(Screen& screen, const Context& context, std::string& h
 }
 
 void createProject(Screen& screen, const Context& context) {
-    std::string typed;
-    say(screen.out, messages::NAME_PROMPT);
-    if (!askLine(screen.out, typed)) {
-        endProcess(screen.out, EXIT_DONE);
-    }
-    const std::string name = trim(typed);
-    say(screen.out, messages::DIRECTORY_PROMPT);
-    if (!askLine(screen.out, typed)) {
-        endProcess(screen.out, EXIT_DONE);
-    }
-    addProjectShown(screen, context, name, std::string(typedPath(typed)));
+    const std::string name = askUntil(screen, messages::NAME_PROMPT, [](const std::string& typed) {
+        return isBlank(typed) ? std::nullopt : std::optional<std::string>(trim(typed));
+    });
+    const std::string src = askUntil(screen, messages::DIRECTORY_PROMPT, [](const std::string& typed) {
+        const std::string_view path = typedPath(typed);
+        // No path the tool takes holds a double quote (os::forbiddenPathCharacter);
+        // one left in a pasted Windows path would end up in httpd.conf.
+        return path.empty() || path.find('"') != std::string_view::npos ? std::nullopt
+                                                                        : std::optional<std::string>(path);
+    });
+    addProjectShown(screen, context, name, src);
 }
 
 void runSwitch(Screen& screen, const Context& context, std::string& httpdConfPath, const Project& project) {
-    if (ensureUsableLocation(screen, context, httpdConfPath)) {
-        switchProjectShown(screen, context, httpdConfPath, project);
+    if (!ensureUsableLocation(screen, context, httpdConfPath)) {
+        return;
     }
+    const FoundService service = findService(context.manager, context.server, httpdConfPath);
+    if (runsOtherConf(service, httpdConfPath)) {
+        show(screen, otherConfReport(service, httpdConfPath, false));
+        if (askYesOrNo(screen, messages::SWITCH_OTHER_PROMPT)) {
+            if (storeLocationShown(screen, context, service.server.configFile) != EXIT_DONE) {
+                return;
+            }
+            httpdConfPath = service.server.configFile;
+        }
+    }
+    switchProjectShown(screen, context, httpdConfPath, project, service);
 }
 
 }  // namespace docroot

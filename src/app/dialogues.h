@@ -14,21 +14,29 @@
 namespace docroot {
 
 // Asks until a usable path is typed, stores it in the location file and
-// returns it; nothing when another instance kept the lock. Fatal when the
-// location file cannot be handled; end of input ends the process with
+// returns it; nothing when another instance kept the lock. An empty line
+// changes nothing and returns nothing where `current` (the location in use)
+// is usable; otherwise it is asked again, like any unusable path. Fatal when
+// the location file cannot be handled; end of input ends the process with
 // status 1 and leaves the location file as it was.
-std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context);
+std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context,
+                                                const std::string* current = nullptr);
 
 // Checks that `httpdConfPath` names a usable httpd.conf; where it does not,
-// says so and why, and asks for a new one. False when `httpdConfPath` is
-// still not usable: the new one could not be stored.
+// stores the one the service runs where that passes the check; otherwise
+// says so and why, and asks for a new one, but for a file that another
+// program holds, which is only told. False when `httpdConfPath` is still not
+// usable: held, or the new one could not be stored.
 bool ensureUsableLocation(Screen& screen, const Context& context, std::string& httpdConfPath);
 
-// Asks for a name and a web directory and adds the project.
+// Asks for a name and a web directory and adds the project. Each question
+// comes again for an empty or blank answer, and for a path with a double
+// quote, which no path the tool writes into httpd.conf may hold.
 void createProject(Screen& screen, const Context& context);
 
 // Switches to the chosen project, asking for a new location first when the
-// stored one is no longer usable.
+// stored one is no longer usable, and whether to switch the httpd.conf the
+// service runs instead where that is another one.
 void runSwitch(Screen& screen, const Context& context, std::string& httpdConfPath, const Project& project);
 
 }  // namespace docroot

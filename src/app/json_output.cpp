@@ -73,6 +73,7 @@ std::string statusJson(const Status& status) {
         {"documentRoot", status.root.read ? rootJson(status.root.root, projects) : json(nullptr)},
         {"virtualHosts", hosts},
         {"service", nullptr},
+        {"restartPending", status.restartPending ? json(*status.restartPending) : json(nullptr)},
     };
     if (status.service) {
         document["service"] = {{"name", status.service->name}, {"state", stateWord(status.service->state)}};

@@ -1,14 +1,20 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/menu.h"
+#include "os/file.h"
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::optional<std::string> dataOption = docroot::takeDataOption(args);
     const auto manager = docroot::os::makeServiceManager();
     const auto server = docroot::makeServerProgram();
-    const docroot::Context context{docroot::DataFolder(), *manager, *server, docroot::systemClock()};
-    if (argc > 1) {
-        return docroot::runCommandLine({argv + 1, argv + argc}, stdout, stderr, context);
+    const docroot::Context context{
+        docroot::findDataFolder(dataOption, std::getenv(docroot::DATA_FOLDER_VARIABLE), docroot::os::executablePath()),
+        *manager, *server, docroot::systemClock()};
+    if (!args.empty()) {
+        return docroot::runCommandLine(args, stdout, stderr, context);
     }
     docroot::Console console{docroot::readerFromFd(0), stdout, 0};
     docroot::runMainMenu(console, context);

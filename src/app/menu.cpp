@@ -19,6 +19,9 @@ namespace {
 
 std::string startUp(Screen& screen, const Context& context) {
     say(screen.out, messages::BANNER);
+    if (!context.data.found()) {
+        show(screen, noDataFolderReport(context.data));
+    }
     // A change that a killed process left half done is mended first.
     repairShown(screen, context);
     StoredLocation stored = readSettled(
@@ -76,7 +79,7 @@ void runMainMenu(Console& console, const Context& context) {
                 break;
             }
             case 4:
-                if (auto location = askHttpdConfLocation(screen, context)) {
+                if (auto location = askHttpdConfLocation(screen, context, &httpdConfPath)) {
                     httpdConfPath = std::move(*location);
                 }
                 break;

@@ -47,6 +47,33 @@ inline constexpr std::string_view DIRECTORY_PROMPT = "\nPlease enter the project
 inline constexpr std::string_view PROJECT_ADDED = "\nProject Added!\n";
 inline constexpr std::string_view PROJECT_DELETED = "Project deleted!\n";
 
+// Bad input and files the tool cannot take as they are: names, paths, held
+// files, the data folder.
+inline constexpr std::string_view LOCATION_HELD =
+    "\nYour HTTPD File cannot be read while another program holds it. Please close it there, then try again.\n";
+// The command line's delete, naming the project: its name and folder.
+inline constexpr std::string_view PROJECT_DELETED_NAMED = "Project deleted: {}\n";
+// A usage error: "NAME for \"switch\"", "PATH for \"add\"".
+inline constexpr std::string_view BLANK_ARGUMENT = "empty or blank {}\n";
+inline constexpr std::string_view NO_PROJECT_NAMED = "No project is named: {}\n";
+inline constexpr std::string_view SEVERAL_PROJECTS_NAMED = "More than one project is named: {}\n";
+inline constexpr std::string_view NAME_IN_USE = "A project of that name exists already: {}\n";
+inline constexpr std::string_view NAME_CONTROL_CHARACTER =
+    "A project's name cannot hold a tab or another control character: {}\n";
+// Then the path as given.
+inline constexpr std::string_view PATH_CHARACTER = "A project's path cannot hold {}:\n";
+// After a path that ends in a quote.
+inline constexpr std::string_view PATH_QUOTE_HINT =
+    "(In cmd.exe and PowerShell a backslash right before the closing quote keeps that quote: leave the backslash "
+    "out.)";
+inline constexpr std::string_view NO_FOLDER = "There is no folder at: {}\n";
+// After Error #1 where no data folder was found: the folders looked in, then
+// where the tool looks.
+inline constexpr std::string_view NO_DATA_FOLDER = "  No data folder: neither projects.cfg nor httpd.cfg is in ";
+inline constexpr std::string_view DATA_FOLDER_PLACES =
+    "  The data folder is data/ in the working folder or beside the program, or the folder that --data DIR or "
+    "DOCROOT_SWITCH_DATA names.";
+
 // The switch and the restart.
 inline constexpr std::string_view SWITCHED = "\nHTTPD Modified! Project switched.\n";
 // A file besides httpd.conf that a switch changed.
@@ -73,6 +100,26 @@ inline constexpr std::string_view START_NOT_AWAITED = "Service start requested; 
 inline constexpr std::string_view INTERRUPTED =
     "\nInterrupted: the tool ends now that the change under way is complete.\n";
 
+// The service, and the server it runs.
+inline constexpr std::string_view SERVICE_CONF_FOUND = "\nFound the httpd.conf of the service {}: {}\n";
+inline constexpr std::string_view SERVICE_RUNS_OTHER = "\nThe service {} runs {}, not {}.\n";
+inline constexpr std::string_view SWITCH_OTHER_PROMPT = "Switch that one instead, and store it? (y/n) ";
+// The command line, after SERVICE_RUNS_OTHER.
+inline constexpr std::string_view STORE_OTHER_FIRST =
+    "Nothing was switched. To switch that one, store it first: docroot-switch location {}\n";
+inline constexpr std::string_view SERVICE_DISABLED =
+    "\nThe service {} is disabled, so it was left as it is: the new configuration applies once it is enabled and "
+    "started.\n";
+// After SCP-3.
+inline constexpr std::string_view ERROR_LOG_SAYS = "The web server's error log {} says since the restart began:\n";
+inline constexpr std::string_view ERROR_LOG_SILENT =
+    "The web server's error log {} has nothing new since the restart began.\n";
+inline constexpr std::string_view ERROR_LOG_MISSING = "The web server's error log {} is not there.\n";
+inline constexpr std::string_view ERROR_LOG_UNREADABLE = "The web server's error log {} could not be read.\n";
+// Then the program and why it could not be run.
+inline constexpr std::string_view SERVER_CANNOT_RUN =
+    "\nThe web server's program could not be run to check the new configuration, so it was not applied:\n";
+
 // The fatal errors.
 inline constexpr std::string_view ERROR_LOAD_PROJECTS = "Unable to open program resources. Please re-install. [Error #1]";
 inline constexpr std::string_view ERROR_ADD_PROJECT = "Unable to open program resources. Please re-install. [Error #2]";
@@ -90,8 +137,8 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
 inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [list [--json] | status [--json] | current | switch NAME [--dry-run] | restart"
-    " | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current | switch NAME [--dry-run]"
+    " | restart | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
 inline constexpr std::string_view HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -106,13 +153,16 @@ inline constexpr std::string_view HELP =
     "  restart          restart the service as a switch does\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
-    "  add NAME PATH    add a project\n"
-    "  delete NAME      delete a project\n"
+    "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
+    "  delete NAME      delete the project of that name (in any letter case)\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "  --json           (list, status, history) one JSON document instead of text\n"
+    "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
+    "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
     "\n"
-    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
-    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
+    "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"
+    "could not be run (nothing applied), 4 the configuration was applied but the\n"
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 // Usage errors name the word at fault; the usage line follows.
@@ -160,6 +210,15 @@ inline constexpr std::string_view SERVICE_RUNNING = "running";
 inline constexpr std::string_view SERVICE_STARTING = "starting";
 inline constexpr std::string_view SERVICE_STOPPED = "stopped";
 inline constexpr std::string_view SERVICE_UNKNOWN = "unknown";
+inline constexpr std::string_view RESTART_PENDING = "Restart pending: the configuration changed after the server started.\n";
+// After the service's state where both names exist: why it is the one.
+inline constexpr std::string_view STATUS_CHOSEN_CONF = " (chosen over {}: it runs the stored httpd.conf)";
+inline constexpr std::string_view STATUS_CHOSEN_RUNNING = " (chosen over {}: it is the one running)";
+inline constexpr std::string_view STATUS_CHOSEN_BY_DEFAULT =
+    " (chosen over {}: neither the stored httpd.conf nor their states tell them apart)";
+// Then the file, where the service's registration tells it.
+inline constexpr std::string_view STATUS_SERVICE_CONF = "httpd.conf of the service {}: ";
+inline constexpr std::string_view STATUS_NOT_STORED = " (not the stored one)";
 
 // What a switch leaves as it is, and a check of the server's that took too
 // long. "{}" stands in turn for each part of the subject.

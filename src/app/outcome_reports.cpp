@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "projects/project_lookup.h"
+#include "text/text.h"
 
 namespace docroot {
 
@@ -51,6 +52,49 @@ std::string_view stateName(os::ServiceState state) {
     return messages::SERVICE_UNKNOWN;
 }
 
+// A path as one word of a command line, in the shells of both platforms.
+std::string commandWord(const std::string& path) {
+    const bool plain = !path.empty() && path.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_-.,/\\:+@") == std::string::npos;
+    return plain ? path : "\"" + path + "\"";
+}
+
+std::string_view choiceText(ServiceChoice choice) {
+    switch (choice) {
+        case ServiceChoice::RunsStoredConf:
+            return messages::STATUS_CHOSEN_CONF;
+        case ServiceChoice::Running:
+            return messages::STATUS_CHOSEN_RUNNING;
+        case ServiceChoice::ByDefault:
+            return messages::STATUS_CHOSEN_BY_DEFAULT;
+        case ServiceChoice::Only:
+            break;
+    }
+    return {};
+}
+
+// What the server's error log said after a start that failed.
+Report errorLogReport(const RestartOutcome& restart) {
+    Report report;
+    if (restart.errorLog.empty()) {
+        return report;
+    }
+    ReportEntry entry;
+    entry.subject = restart.errorLog;
+    const os::FileError& error = restart.errorLogLines.error;
+    if (error.code != 0 || !error.path.empty()) {
+        entry.told = os::isNotFound(error.code) ? Told::ErrorLogMissing : Told::ErrorLogUnreadable;
+        entry.error = error;
+    } else if (restart.errorLogLines.lines.empty()) {
+        entry.told = Told::ErrorLogSilent;
+    } else {
+        entry.told = Told::ErrorLogSays;
+        entry.lines = restart.errorLogLines.lines;
+    }
+    return report.add(std::move(entry));
+}
+
 }  // namespace
 
 Report fileErrorReport(Told failed, const os::FileError& error) {
@@ -60,8 +104,14 @@ Report fileErrorReport(Told failed, const os::FileError& error) {
     return Report().add(std::move(entry));
 }
 
-Report reportOf(const LocationCheckOutcome& check, Told unusable) {
-    return check.result == LocationCheck::Valid ? Report() : fileErrorReport(unusable, check.error);
+Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::string& path) {
+    if (check.result == LocationCheck::Valid) {
+        return {};
+    }
+    const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
+    Report report = fileErrorReport(held ? Told::LocationHeld : unusable, check.error);
+    report.entries.front().subject = path;
+    return report;
 }
 
 Report reportOf(const StoreOutcome& stored) {
@@ -76,8 +126,19 @@ Report reportOf(const StoreOutcome& stored) {
     return Report().add(Told::LocationChanged);
 }
 
-Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed) {
-    return outcome.done ? Report().add(done) : fileErrorReport(failed, outcome.error);
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed, const std::string& subject) {
+    return outcome.done ? Report().add(done, subject) : fileErrorReport(failed, outcome.error);
+}
+
+Report noDataFolderReport(const DataFolder& data) {
+    ReportEntry entry;
+    entry.told = Told::LoadProjectsFailed;
+    std::string places;
+    for (const auto& folder : data.lookedAt()) {
+        places.append(places.empty() ? "" : " or ").append(folder);
+    }
+    entry.lines = {std::string(messages::NO_DATA_FOLDER).append(places), std::string(messages::DATA_FOLDER_PLACES)};
+    return Report().add(std::move(entry));
 }
 
 Report reportOf(const SwitchOutcome& outcome) {
@@ -104,6 +165,14 @@ Report reportOf(const SwitchOutcome& outcome) {
             return Report().add(Told::CheckTimedOut, checkLimitSeconds());
         case SwitchResult::NotReplaced:
             return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
+        case SwitchResult::ServerCannotRun: {
+            ReportEntry entry;
+            entry.told = Told::ServerCannotRun;
+            const os::FileError& error = outcome.error;
+            entry.lines.push_back("  " + error.path + ": " +
+                                  (error.reason.empty() ? os::describeError(error.code) : error.reason));
+            return Report().add(std::move(entry));
+        }
         case SwitchResult::PartlyCommitted: {
             Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
             ReportEntry entry;
@@ -120,8 +189,11 @@ Report reportOf(const SwitchOutcome& outcome) {
 Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites) {
     Report report;
     for (const auto& site : otherSites) {
-        report.add(Told::OtherSiteLeft, subjectOf({std::to_string(site.place.port), site.name,
-                                                   site.file + ":" + std::to_string(site.line)}));
+        ReportEntry entry;
+        entry.told = Told::OtherSiteLeft;
+        entry.subject = std::to_string(site.place.port);
+        entry.more = {site.name, site.file + ":" + std::to_string(site.line)};
+        report.add(std::move(entry));
     }
     return report;
 }
@@ -139,9 +211,11 @@ Report reportOf(const RestartOutcome& restart) {
         case RestartResult::NotStarted:
             return report.add(Told::NotStarted);
         case RestartResult::StoppedAgain:
-            return report.add(Told::StoppedAgain);
+            return report.add(Told::StoppedAgain).append(errorLogReport(restart));
         case RestartResult::Interrupted:
             return report.add(Told::StartNotAwaited);
+        case RestartResult::Disabled:
+            return report.add(Told::ServiceDisabled, restart.service);
     }
     return report;
 }
@@ -157,7 +231,7 @@ Report reportOf(const Status& status) {
     Report report;
     report.add(Told::Result, std::string(messages::STATUS_CONF).append(status.location.path).append("\n"));
     if (status.check.result != LocationCheck::Valid) {
-        report.add(Told::LocationUnusable, status.location.path);
+        report.append(reportOf(status.check, Told::LocationUnusable, status.location.path));
     } else if (!status.root.read) {
         report.append(fileErrorReport(Told::ReadConfigFailed, status.root.error));
     } else {
@@ -181,11 +255,24 @@ Report reportOf(const Status& status) {
         }
     }
     if (status.service) {
+        const FoundService& service = *status.service;
         report.add(Told::Result, std::string(messages::STATUS_SERVICE)
-                                     .append(status.service->name)
+                                     .append(service.name)
                                      .append(": ")
-                                     .append(stateName(status.service->state))
+                                     .append(stateName(service.state))
+                                     .append(replaceAll(choiceText(service.choice), "{}", service.passedOver))
                                      .append("\n"));
+        if (!service.server.configFile.empty()) {
+            const bool stored = samePath(service.server.configFile, status.location.path) ||
+                                os::sameFile(service.server.configFile, status.location.path);
+            report.add(Told::Result, replaceAll(messages::STATUS_SERVICE_CONF, "{}", service.name)
+                                         .append(service.server.configFile)
+                                         .append(stored ? std::string_view() : messages::STATUS_NOT_STORED)
+                                         .append("\n"));
+        }
+    }
+    if (status.restartPending.value_or(false)) {
+        report.add(Told::Result, std::string(messages::RESTART_PENDING));
     }
     return report;
 }
@@ -234,8 +321,34 @@ Report historyReport(const std::vector<HistoryEntry>& history) {
     return report;
 }
 
+Report otherConfReport(const FoundService& service, const std::string& storedConf, bool commandLine) {
+    ReportEntry entry;
+    entry.told = Told::ServiceRunsOther;
+    entry.subject = service.name;
+    entry.more = {service.server.configFile, storedConf};
+    Report report;
+    report.add(std::move(entry));
+    if (commandLine) {
+        report.add(Told::StoreOtherFirst, commandWord(service.server.configFile));
+    }
+    return report;
+}
+
+Report foundConfReport(const FoundService& service, const StoreOutcome& stored) {
+    if (stored.result != StoreResult::Stored) {
+        return reportOf(stored);
+    }
+    ReportEntry entry;
+    entry.told = Told::ServiceConfFound;
+    entry.subject = service.name;
+    entry.more = {service.server.configFile};
+    return Report().add(std::move(entry));
+}
+
 std::string projectLine(std::string_view mark, const Project& project) {
     return std::string(mark).append(project.name).append("\t").append(project.src).append("\n");
 }
+
+std::string projectNamed(const Project& project) { return project.name + " (" + project.src + ")"; }
 
 }  // namespace docroot

@@ -7,6 +7,7 @@
 #include "projects/projects.h"
 #include "switching/history.h"
 #include "switching/restart.h"
+#include "switching/service_choice.h"
 #include "switching/status.h"
 #include "switching/switch.h"
 
@@ -15,13 +16,18 @@ namespace docroot {
 // A file error, told as `failed` with the file and the system's reason.
 Report fileErrorReport(Told failed, const os::FileError& error);
 
-// The location check of a path the user gave (LocationNotValid) or that was
-// stored (LocationNotFound, before the menus ask for another); empty when
-// the path is usable.
-Report reportOf(const LocationCheckOutcome& check, Told unusable);
+// The location check of `path`, given by the user (LocationNotValid) or
+// stored (LocationNotFound, before the menus ask for another;
+// LocationUnusable on the command line); empty when the path is usable. A
+// file that another program holds is told as such (LocationHeld), whatever
+// `unusable` is.
+Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::string& path = {});
 Report reportOf(const StoreOutcome& stored);
-// Adding (`done` ProjectAdded, else AddFailed) or deleting a project.
-Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed);
+// Adding (`done` ProjectAdded, else AddFailed) or deleting a project; `done`
+// is told of `subject`.
+Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed, const std::string& subject = {});
+// Error #1 where no data folder was found, with the folders looked in.
+Report noDataFolderReport(const DataFolder& data);
 // A switch: committed, it says so and that the restart begins.
 Report reportOf(const SwitchOutcome& outcome);
 // The virtual hosts of other sites that answer localhost, left as they are.
@@ -35,8 +41,15 @@ Report reportOf(const RepairOutcome& repair);
 // The history, newest first: for each change its time, kind, the project
 // before and after, and its files.
 Report historyReport(const std::vector<HistoryEntry>& history);
+// The service runs another httpd.conf than the stored one; on the command
+// line, with the command that stores that one.
+Report otherConfReport(const FoundService& service, const std::string& storedConf, bool commandLine);
+// The service's httpd.conf was stored: `stored` tells how that went.
+Report foundConfReport(const FoundService& service, const StoreOutcome& stored);
 
 // A project as `list` shows it: `mark`, the name, a tab, the folder.
 std::string projectLine(std::string_view mark, const Project& project);
+// A project as a message names it: the name, then the folder in brackets.
+std::string projectNamed(const Project& project);
 
 }  // namespace docroot

@@ -15,8 +15,6 @@ namespace {
 using namespace messages;
 
 constexpr std::string_view SUBJECT = "{}";
-// Between the parts of a subject for several "{}".
-constexpr char SUBJECT_SEPARATOR = '\x1f';
 
 // clang-format off
 constexpr std::array REPORT_TABLE = {
@@ -50,6 +48,16 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::PartlySwitched,          PARTLY_SWITCHED,         Stream::Err,  EXIT_FATAL,         false},
     ReportRow{Told::Locked,                  LOCK_GAVE_UP,            Stream::Err,  EXIT_LOCKED,        false},
     ReportRow{Told::Interrupted,             INTERRUPTED,             Stream::Err,  EXIT_DONE,          false},
+    // The service, and the server it runs.
+    ReportRow{Told::ServiceConfFound,        SERVICE_CONF_FOUND,      Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::ServiceRunsOther,        SERVICE_RUNS_OTHER,      Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::StoreOtherFirst,         STORE_OTHER_FIRST,       Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::ServiceDisabled,         SERVICE_DISABLED,        Stream::Err,  EXIT_NOT_RESTARTED, false},
+    ReportRow{Told::ErrorLogSays,            ERROR_LOG_SAYS,          Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogSilent,          ERROR_LOG_SILENT,        Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogMissing,         ERROR_LOG_MISSING,       Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ErrorLogUnreadable,      ERROR_LOG_UNREADABLE,    Stream::Err,  EXIT_DONE,          false},
+    ReportRow{Told::ServerCannotRun,         SERVER_CANNOT_RUN,       Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::UnknownProject,          UNKNOWN_PROJECT,         Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::AmbiguousProject,        AMBIGUOUS_PROJECT,       Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::NotOneLine,              ONE_LINE_ONLY,           Stream::Err,  EXIT_USAGE,         false},
@@ -64,6 +72,16 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::RepairedComplete,        REPAIRED_COMPLETE,       Stream::Err,  EXIT_DONE,          false},
     ReportRow{Told::RepairedPutBack,         REPAIRED_PUT_BACK,       Stream::Err,  EXIT_DONE,          false},
     ReportRow{Told::RepairFailed,            REPAIR_FAILED,           Stream::Err,  EXIT_FATAL,         false},
+    // Bad input, and files the tool cannot take as they are.
+    ReportRow{Told::LocationHeld,            LOCATION_HELD,           Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::ProjectDeletedNamed,     PROJECT_DELETED_NAMED,   Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::BlankArgument,           BLANK_ARGUMENT,          Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::NoProjectNamed,          NO_PROJECT_NAMED,        Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::SeveralProjectsNamed,    SEVERAL_PROJECTS_NAMED,  Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::NameInUse,               NAME_IN_USE,             Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::NameControlCharacter,    NAME_CONTROL_CHARACTER,  Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::PathCharacter,           PATH_CHARACTER,          Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::NoFolder,                NO_FOLDER,               Stream::Err,  EXIT_FATAL,         false},
     ReportRow{Told::UnknownCommand,          UNKNOWN_COMMAND,         Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::UnknownOption,           UNKNOWN_OPTION,          Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::UnexpectedArgument,      UNEXPECTED_ARGUMENT,     Stream::Err,  EXIT_USAGE,         false},
@@ -124,16 +142,6 @@ std::string_view withoutBlankLines(std::string_view message) {
 
 const ReportRow& rowOf(Told told) { return REPORT_TABLE[static_cast<std::size_t>(told)]; }
 
-std::string subjectOf(std::initializer_list<std::string_view> parts) {
-    std::string subject;
-    for (const auto part : parts) {
-        subject.append(part).push_back(SUBJECT_SEPARATOR);
-    }
-    if (!subject.empty()) {
-        subject.pop_back();
-    }
-    return subject;
-}
 
 Report& Report::add(Told told, std::string subject) {
     ReportEntry entry;
@@ -178,11 +186,12 @@ std::string textOf(const ReportEntry& entry, bool asLine) {
         text = entry.subject;
     } else {
         std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
-        std::string_view subject = entry.subject;
+        // The subject, then the others in turn.
+        std::size_t next = 0;
         for (auto at = message.find(SUBJECT); at != std::string_view::npos; at = message.find(SUBJECT)) {
-            const auto partEnd = subject.find(SUBJECT_SEPARATOR);
-            text.append(message.substr(0, at)).append(subject.substr(0, partEnd));
-            subject = partEnd == std::string_view::npos ? std::string_view() : subject.substr(partEnd + 1);
+            text.append(message.substr(0, at));
+            text.append(next == 0 ? entry.subject : next <= entry.more.size() ? entry.more[next - 1] : std::string());
+            ++next;
             message.remove_prefix(at + SUBJECT.size());
         }
         text.append(message);

@@ -60,6 +60,16 @@ enum class Told {
     PartlySwitched,
     Locked,
     Interrupted,
+    // The service, and the server it runs.
+    ServiceConfFound,
+    ServiceRunsOther,
+    StoreOtherFirst,
+    ServiceDisabled,
+    ErrorLogSays,
+    ErrorLogSilent,
+    ErrorLogMissing,
+    ErrorLogUnreadable,
+    ServerCannotRun,
     UnknownProject,
     AmbiguousProject,
     NotOneLine,
@@ -74,6 +84,16 @@ enum class Told {
     RepairedComplete,
     RepairedPutBack,
     RepairFailed,
+    // Bad input, and files the tool cannot take as they are.
+    LocationHeld,
+    ProjectDeletedNamed,
+    BlankArgument,
+    NoProjectNamed,
+    SeveralProjectsNamed,
+    NameInUse,
+    NameControlCharacter,
+    PathCharacter,
+    NoFolder,
     UnknownCommand,
     UnknownOption,
     UnexpectedArgument,
@@ -96,12 +116,10 @@ struct ReportRow {
 
 const ReportRow& rowOf(Told told);
 
-// The subject of a message with several "{}": each part fills one, in turn.
-std::string subjectOf(std::initializer_list<std::string_view> parts);
-
 struct ReportEntry {
     Told told = Told::Result;
-    std::string subject;             // put in for "{}"; see subjectOf for several
+    std::string subject;             // put in for "{}"
+    std::vector<std::string> more;   // put in for the second "{}" on, in turn
     std::vector<std::string> lines;  // shown under the message, each on a line of its own
     os::FileError error;             // why a file failed, on a line of its own
     std::optional<int> status;       // where the status is not the row's (an interrupt's 128 + N)

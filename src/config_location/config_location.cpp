@@ -33,8 +33,9 @@ bool hasMainDocumentRoot(LineReader& main, const std::string& path, const Server
 
 // The name's check, then httpd.conf alone.
 LocationCheckOutcome checkAlone(const std::string& path) {
+    // Letter case as the file system takes it: on Windows "HTTPD.CONF" opens httpd.conf.
     if (path.size() < MIN_PATH_LENGTH ||
-        path.compare(path.size() - CONF_NAME.size(), CONF_NAME.size(), CONF_NAME) != 0) {
+        !os::sameFileName(std::string_view(path).substr(path.size() - CONF_NAME.size()), CONF_NAME)) {
         return {LocationCheck::BadName, {}};
     }
     LineReader reader;
@@ -75,10 +76,8 @@ LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& serv
 StoredLocation loadLocation(const DataFolder& data) {
     StoredLocation stored;
     LineReader reader;
-    os::ErrorCode error = 0;
     const std::string file = data.locationFile();
-    if (!openLineReader(reader, file, &error)) {
-        stored.error = {file, error};
+    if (!openDataFile(reader, file, stored.error)) {
         return stored;
     }
     readDataLine(reader, stored.path);
@@ -94,11 +93,13 @@ StoredLocation loadLocation(const DataFolder& data) {
 
 StoreOutcome storeLocation(const DataFolder& data, const std::string& location) {
     const std::string file = data.locationFile();
-    const int existing = os::openForReading(file);
-    if (existing < 0) {
-        return {StoreResult::NoLocationFile, {file, os::lastError()}};
+    StoreOutcome refused{StoreResult::NoLocationFile, {}};
+    {
+        LineReader existing;
+        if (!openDataFile(existing, file, refused.error)) {
+            return refused;
+        }
     }
-    os::closeFile(existing);
 
     AtomicFile out(file, data.locationTemporary());
     if (!out.create()) {

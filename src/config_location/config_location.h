@@ -13,7 +13,7 @@ namespace docroot {
 // Whether a path names a usable httpd.conf.
 enum class LocationCheck {
     Valid,
-    BadName,       // shorter than 12 bytes, or not ending in "httpd.conf"
+    BadName,       // shorter than 12 bytes, or not ending in "httpd.conf" (in any letter case on Windows)
     Unreadable,    // cannot be opened or read: `error` says why
     MissingLines,  // no DocumentRoot for the main server
 };
@@ -44,7 +44,7 @@ StoredLocation loadLocation(const DataFolder& data);
 
 enum class StoreResult {
     Stored,
-    NoLocationFile,  // the location file is not there to be replaced
+    NoLocationFile,  // the location file is not there to be replaced, or not one the tool reads (UTF-16)
     WriteFailed,     // the new location file could not be written or put in place
 };
 

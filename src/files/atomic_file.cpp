@@ -3,11 +3,16 @@
 #include <utility>
 #include <vector>
 
+#include "os/write_back.h"
+
 namespace docroot {
 
 namespace {
 
 constexpr std::size_t FLUSH_SIZE = 256 * 1024;
+// How much is written before its write-back is started: the disk works
+// while the rest is rewritten, and the flush at the end finds little left.
+constexpr std::uint64_t WRITE_BACK_SIZE = 8 * 1024 * 1024;
 
 // Where the content is copied when the temporary file cannot be moved to the
 // target's file system.
@@ -40,6 +45,8 @@ bool AtomicFile::create() {
     }
     pending_.clear();
     hash_.reset();
+    written_ = 0;
+    writtenBack_ = 0;
     failed_ = false;
     finished_ = false;
     fd_ = os::createForWriting(temporary_);
@@ -52,12 +59,25 @@ bool AtomicFile::create() {
     return true;
 }
 
+void AtomicFile::writeOut(std::string_view bytes) {
+    hash_.update(bytes);
+    if (failed_) {
+        return;
+    }
+    if (!os::writeAll(fd_, bytes.data(), bytes.size())) {
+        fail(temporary_);
+        return;
+    }
+    written_ += bytes.size();
+    if (written_ - writtenBack_ >= WRITE_BACK_SIZE) {
+        os::startWriteBack(fd_, writtenBack_, written_ - writtenBack_);
+        writtenBack_ = written_;
+    }
+}
+
 void AtomicFile::writePending() {
     if (!pending_.empty()) {
-        hash_.update(pending_);
-        if (!failed_ && !os::writeAll(fd_, pending_.data(), pending_.size())) {
-            fail(temporary_);
-        }
+        writeOut(pending_);
         pending_.clear();
     }
 }
@@ -80,10 +100,7 @@ bool AtomicFile::writeContentOf(const std::string& path) {
     std::vector<char> chunk(FLUSH_SIZE);
     long got = 0;
     while (!failed_ && (got = os::readSome(in, chunk.data(), chunk.size())) > 0) {
-        hash_.update({chunk.data(), static_cast<std::size_t>(got)});
-        if (!os::writeAll(fd_, chunk.data(), static_cast<std::size_t>(got))) {
-            fail(temporary_);
-        }
+        writeOut({chunk.data(), static_cast<std::size_t>(got)});
     }
     if (got < 0) {
         fail(path);

@@ -3,6 +3,7 @@
 // file in one step. The old file is never removed first.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,7 @@ private:
     void fail(const std::string& path);
     bool commit(bool mayCopy);
     void writePending();
+    void writeOut(std::string_view bytes);
 
     std::string target_;
     std::string temporary_;
@@ -70,6 +72,8 @@ private:
     std::string pending_;
     os::FileError error_;
     ContentHash hash_;
+    std::uint64_t written_ = 0;      // bytes in the temporary file
+    std::uint64_t writtenBack_ = 0;  // of those, whose write-back has been started
 };
 
 }  // namespace docroot

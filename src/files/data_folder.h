@@ -1,11 +1,13 @@
-// The folder where the tool keeps its own files, and the name of every file
-// in it. Every operation that touches one of them is given this object; no
-// other code spells a name of the folder.
+// The folder where the tool keeps its own files, the name of every file in
+// it, and where it is found. Every operation that touches one of them is
+// given this object; no other code spells a name of the folder.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace docroot {
 
@@ -14,6 +16,14 @@ public:
     // `data/` under the working folder, where the tool has always kept it.
     DataFolder() = default;
     explicit DataFolder(std::string path) : path_(std::move(path)) {}
+
+    // A data folder looked for in each of `lookedAt` and found in none:
+    // its names are those of `data` under the working folder.
+    static DataFolder notFound(std::vector<std::string> lookedAt) {
+        DataFolder folder;
+        folder.lookedAt_ = std::move(lookedAt);
+        return folder;
+    }
 
     const std::string& path() const { return path_; }
 
@@ -24,6 +34,10 @@ public:
         tagged.tag_ = "." + std::move(tag);
         return tagged;
     }
+    // False when findDataFolder found none; then lookedAt() names the folders
+    // it looked in, and no file should be read or written here.
+    bool found() const { return lookedAt_.empty(); }
+    const std::vector<std::string>& lookedAt() const { return lookedAt_; }
 
     // Where httpd.conf is: one line.
     std::string locationFile() const { return in("httpd.cfg"); }
@@ -54,6 +68,22 @@ private:
 
     std::string path_ = "data";
     std::string tag_;
+    std::vector<std::string> lookedAt_;
 };
+
+// The environment variable that names the data folder.
+inline constexpr const char* DATA_FOLDER_VARIABLE = "DOCROOT_SWITCH_DATA";
+
+// Where the tool's data folder is. Named by the user, `option` (--data DIR)
+// or else `variable` (the value of DATA_FOLDER_VARIABLE, nullptr where it
+// is not set): that folder and no other. Else `data` under the working
+// folder, as the tool has always kept it; where that is not the tool's,
+// `data` beside the program's own file `executable` (a portable install
+// started from a shortcut or through PATH; empty where unknown). A folder
+// is the tool's when it holds projects.cfg or httpd.cfg (a folder named
+// `data` may belong to anything); where it holds only one, the other is
+// told missing as always. Not found: DataFolder::notFound.
+DataFolder findDataFolder(const std::optional<std::string>& option, const char* variable,
+                          const std::string& executable);
 
 }  // namespace docroot

@@ -2,7 +2,9 @@
 // implementation file per platform; CMake picks the right one.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -98,8 +100,16 @@ bool sameFile(const std::string& first, const std::string& second);
 // this file keeps the links.
 std::string linkedFile(const std::string& path);
 
+// When the file's content last changed; nothing where that cannot be read.
+std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path);
+
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);
+
+// True when `path` names a folder (a link to one too). False otherwise, with
+// the system's reason in lastError(): why it could not be looked at, or that
+// what is there is no folder.
+bool isDirectory(const std::string& path);
 
 // `path` made absolute against the current folder, and lexically normal, so
 // that its folders are the ones the user sees. An empty path stays empty.

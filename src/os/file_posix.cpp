@@ -176,6 +176,18 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return failed(false);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        lastFailure = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 std::string absolutePath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
@@ -223,6 +235,15 @@ bool removeFolder(const std::string& path) {
 
 bool hardLink(const std::string& existing, const std::string& link) {
     return ::link(existing.c_str(), link.c_str()) == 0 || failed(false);
+}
+
+std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return failed(std::optional<std::chrono::system_clock::time_point>());
+    }
+    const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
 }  // namespace docroot::os

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "os/file.h"
+#include "os/time_win32.h"
 #include "os/wide_win32.h"
 
 namespace docroot::os {
@@ -401,6 +402,21 @@ bool isRegularFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool isDirectory(const std::string& path) {
+    const auto wide = widePath(path);
+    if (!wide) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return failed(false);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return failedWith(ERROR_DIRECTORY, false);
+    }
+    return true;
+}
+
 std::string absolutePath(const std::string& path) { return toUtf8(fullPathOf(toUtf16(path))); }
 
 bool isAbsolutePath(std::string_view path) {
@@ -527,6 +543,15 @@ bool hardLink(const std::string& existing, const std::string& link) {
     const auto from = widePath(existing);
     const auto to = widePath(link);
     return (from && to && ::CreateHardLinkW(to->c_str(), from->c_str(), nullptr)) || failed(false);
+}
+
+std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path) {
+    const auto wide = widePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!wide || !::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &info)) {
+        return failed(std::optional<std::chrono::system_clock::time_point>());
+    }
+    return timeOf(info.ftLastWriteTime);
 }
 
 }  // namespace docroot::os

@@ -41,6 +41,11 @@ struct ServiceConfig {
     // ExecStart). Empty where the registration names none (a masked unit).
     std::string program;
     std::vector<std::string> arguments;
+    // Windows: the arguments stored for the service under its Parameters
+    // key (ConfigArgs), where the web server's installer puts the -f, -d and
+    // -D it was given; the server reads them when it runs as the service and
+    // takes them before `arguments`. Empty elsewhere and where there are none.
+    std::vector<std::string> configArguments;
     // The manager will start it on no request until an administrator
     // changes that (Windows: start type disabled; systemd: a masked unit).
     bool disabled = false;

@@ -2,9 +2,11 @@
 // service with just the access it needs and closes it again.
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "os/service_manager.h"
+#include "os/time_win32.h"
 #include "os/wide_win32.h"
 
 namespace docroot::os {
@@ -33,17 +35,6 @@ private:
     SC_HANDLE handle_;
     bool missing_;
 };
-
-// The 100-nanosecond intervals between 1601-01-01, where FILETIME counts
-// from, and 1970-01-01, the system clock's epoch.
-constexpr ULONGLONG FILETIME_TO_UNIX_EPOCH = 116444736000000000ULL;
-
-std::chrono::system_clock::time_point timeOf(const FILETIME& time) {
-    const ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        Ticks(static_cast<long long>(ticks - FILETIME_TO_UNIX_EPOCH))));
-}
 
 using SplitCommandLine = LPWSTR*(WINAPI*)(LPCWSTR, int*);
 
@@ -87,6 +78,30 @@ bool splitBinaryPath(const wchar_t* binaryPath, ServiceConfig& config) {
     }
     ::LocalFree(words);
     return true;
+}
+
+// The ConfigArgs of the service `name`: a list of strings (REG_MULTI_SZ).
+// None where the value is not there or cannot be read.
+std::vector<std::string> storedArguments(const std::string& name) {
+    const std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\" + toUtf16(name) + L"\\Parameters";
+    DWORD size = 0;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    // Two more characters: the list ends with an empty string, also where
+    // the value was stored without it.
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
+    size = static_cast<DWORD>((text.size() - 2) * sizeof(wchar_t));
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ConfigArgs", RRF_RT_REG_MULTI_SZ, nullptr, text.data(),
+                       &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::vector<std::string> arguments;
+    for (const wchar_t* at = text.data(); *at != L'\0'; at += std::wcslen(at) + 1) {
+        arguments.push_back(toUtf8(at));
+    }
+    return arguments;
 }
 
 class WindowsServiceManager final : public ServiceManager {
@@ -168,6 +183,7 @@ public:
             return std::nullopt;
         }
         config.disabled = registered->dwStartType == SERVICE_DISABLED;
+        config.configArguments = storedArguments(name);
         return config;
     }
 

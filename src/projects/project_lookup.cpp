@@ -21,13 +21,13 @@ std::vector<std::size_t> indexesWhere(const ProjectList& projects, Matches match
 
 }  // namespace
 
-std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed) {
+std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed, NameMatch match) {
     auto found = indexesWhere(projects, [typed](const std::string& name) { return name == typed; });
     if (found.empty()) {
-        found = indexesWhere(projects, [typed](const std::string& name) { return equalsNoCase(name, typed); });
+        found = indexesWhere(projects, [typed](const std::string& name) { return sameName(name, typed); });
     }
-    if (found.empty()) {
-        found = indexesWhere(projects, [typed](const std::string& name) { return startsWithNoCase(name, typed); });
+    if (found.empty() && match == NameMatch::WholeOrBeginning) {
+        found = indexesWhere(projects, [typed](const std::string& name) { return nameBeginsWith(name, typed); });
     }
     return found;
 }

@@ -9,11 +9,19 @@
 
 namespace docroot {
 
+// How much of a name a user must type.
+enum class NameMatch {
+    Whole,            // the whole name (a deletion)
+    WholeOrBeginning  // or, where no whole name matches, its beginning (a switch)
+};
+
 // The projects `typed` names, as indexes into `projects`: those whose name
 // is exactly `typed`; failing that, those whose name is `typed` apart from
-// letter case; failing that, those whose name begins with `typed` apart from
-// letter case. Empty when none does.
-std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed);
+// letter case (sameName); failing that, where `match` allows it, those whose
+// name begins with `typed` apart from letter case (nameBeginsWith). Empty
+// when none does. An empty `typed` begins every name: callers refuse it.
+std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed,
+                                    NameMatch match = NameMatch::WholeOrBeginning);
 
 // True when the found projects are one: a single entry, or copies of one
 // entry (the same name line and folder), which are deleted together.

@@ -100,15 +100,8 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
 LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     LoadedProjects loaded;
     LineReader reader;
-    os::ErrorCode error = 0;
     const std::string file = data.projectFile();
-    if (!openLineReader(reader, file, &error)) {
-        loaded.error = {file, error};
-        return loaded;
-    }
-    // Read as bytes, it would hold no entry: the list would look empty.
-    if (reader.byteOrderMark() == ByteOrderMark::Utf16) {
-        loaded.error = {file, 0, UTF16_REASON};
+    if (!openDataFile(reader, file, loaded.error)) {
         return loaded;
     }
     // A list grown one entry at a time moves and touches about twice the
@@ -137,28 +130,26 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
     // Appended in place, a full disk or a crash could leave half an entry
     // behind; so the file is rewritten with the entry and replaced.
     const std::string file = data.projectFile();
+    ProjectFileOutcome refused{false, {}};
+    LineReader in;
+    if (!openDataFile(in, file, refused.error)) {
+        return refused;
+    }
     AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
     }
-    {
-        LineReader in;
-        os::ErrorCode error = 0;
-        if (!openLineReader(in, file, &error)) {
-            return {false, {file, error}};
-        }
-        // The lines as they are, with their ends; only those from before the
-        // tool wrote UTF-8 are converted.
-        std::string_view line;
-        std::string room;
-        while (in.nextWithEnd(line)) {
-            const std::size_t endLength = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
-            out.write(lineInUtf8(line.substr(0, line.size() - endLength), room));
-            out.write(line.substr(line.size() - endLength));
-        }
-        if (in.failed()) {
-            return {false, {file, in.error()}};
-        }
+    // The lines as they are, with their ends; only those from before the
+    // tool wrote UTF-8 are converted.
+    std::string_view line;
+    std::string room;
+    while (in.nextWithEnd(line)) {
+        const std::size_t endLength = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
+        out.write(lineInUtf8(line.substr(0, line.size() - endLength), room));
+        out.write(line.substr(line.size() - endLength));
+    }
+    if (in.failed()) {
+        return {false, {file, in.error()}};
     }
     out.write(entry);
     if (!out.commit()) {
@@ -169,10 +160,10 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
 
 ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project) {
     LineReader reader;
-    os::ErrorCode error = 0;
     const std::string file = data.projectFile();
-    if (!openLineReader(reader, file, &error)) {
-        return {false, {file, error}};
+    ProjectFileOutcome refused{false, {}};
+    if (!openDataFile(reader, file, refused.error)) {
+        return refused;
     }
     AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {

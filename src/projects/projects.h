@@ -13,8 +13,6 @@ namespace docroot {
 
 inline constexpr const char* PROJECT_NAME_TAG = "{PROJECT_NAME}";
 inline constexpr const char* PROJECT_SRC_TAG = "{PROJECT_SRC}";
-// Why a project file that starts with a UTF-16 byte order mark is refused.
-inline constexpr const char* UTF16_REASON = "The file is UTF-16 text, which this tool does not read";
 
 // Text in UTF-8: lines stored in the machine's legacy code page are converted.
 struct Project {
@@ -37,7 +35,8 @@ struct LoadedProjects {
     os::FileError error;
 };
 
-// Reads the project file. One in UTF-16 is refused (`error.reason` says so).
+// Reads the project file. One in UTF-16 is refused (`error.reason` says so),
+// here and wherever the file is read or rewritten.
 LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled = {});
 
 // What adding or deleting did: `done`, or the file that failed and why.

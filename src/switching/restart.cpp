@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "os/interrupt.h"
+#include "switching/status.h"
 
 namespace docroot {
 
@@ -71,35 +72,38 @@ RetryClock systemClock() {
                       [] { return os::heldInterrupt() != 0; }};
 }
 
-RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock) {
+RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock, const RestartTarget& target) {
     RestartOutcome outcome;
+    outcome.service = target.service;
     outcome.connected = manager.connect();
-    std::string service;
+    const std::string& service = target.service;
+    // A disabled service would refuse the start after the stop, and stay down.
+    if (const auto config = manager.config(service); config && config->disabled) {
+        outcome.result = RestartResult::Disabled;
+        return outcome;
+    }
+    if (outcome.connected && !target.httpdConfPath.empty()) {
+        outcome.errorLog = errorLogOf(target.httpdConfPath, target.serverRoot);
+    }
+    const ErrorLogMark mark = outcome.errorLog.empty() ? ErrorLogMark{} : markErrorLog(outcome.errorLog);
     // A job of the manager's own finishes even if the tool is ended half way.
-    std::optional<StartResult> oneJob;
-    const StartResult answer = askFirstKnownService(
-        [&](const std::string& name) {
-            oneJob = manager.restart(name);
-            return oneJob.value_or(StartResult::Refused);
-        },
-        service);
-    if (oneJob) {
-        outcome.result = untilStarted(manager, service, clock, answer,
+    if (const std::optional<StartResult> oneJob = manager.restart(service)) {
+        outcome.result = untilStarted(manager, service, clock, *oneJob,
                                       [&] { return manager.restart(service).value_or(StartResult::Refused); });
-        return outcome;
-    }
-    // A service that is not running refuses the stop; the start goes on
-    // anyway, so the refusal is not looked at.
-    if (askFirstKnownService([&](const std::string& name) { return manager.stop(name); }, service) !=
-        os::StopResult::Requested) {
+    } else if (manager.stop(service) != os::StopResult::Requested) {
+        // Only a service that cannot be opened ends here: one that is not
+        // running refuses the stop, and the start goes on all the same.
         outcome.result = RestartResult::CannotOpen;
-        return outcome;
+    } else {
+        os::startOwed(service);
+        // The stop does not wait for the service to go down, so the start is
+        // refused until it has.
+        outcome.result =
+            untilStarted(manager, service, clock, manager.start(service), [&] { return manager.start(service); });
     }
-    os::startOwed(service);
-    // The stop does not wait for the service to go down, so the start is
-    // refused until it has.
-    outcome.result =
-        untilStarted(manager, service, clock, manager.start(service), [&] { return manager.start(service); });
+    if (outcome.result == RestartResult::StoppedAgain && !outcome.errorLog.empty()) {
+        outcome.errorLogLines = errorLogSince(outcome.errorLog, mark);
+    }
     return outcome;
 }
 

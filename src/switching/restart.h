@@ -7,14 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "apache/error_log.h"
 #include "os/service_manager.h"
 
 namespace docroot {
-
-inline constexpr const char* SERVICE_NAME = "wampapache";
-// The name the 64-bit installs give the service; used where the manager
-// knows no SERVICE_NAME.
-inline constexpr const char* SERVICE_NAME_64 = "wampapache64";
 
 // How the restart waits between attempts; tests substitute a clock that
 // does not really sleep.
@@ -39,28 +35,31 @@ enum class RestartResult {
     NotStarted,    // the start was refused, or it was still starting at the limit
     StoppedAgain,  // it stopped again while it came up
     Interrupted,   // the start was accepted; the wait for running was cut short
+    Disabled,      // it is disabled: it was neither stopped nor started
+};
+
+// The service to restart, and where its server would say why it did not
+// come up.
+struct RestartTarget {
+    std::string service;
+    // The configuration its server reads, and its server root where known:
+    // they tell where the error log is. Read only once the manager answers.
+    std::string httpdConfPath;
+    std::string serverRoot;
 };
 
 struct RestartOutcome {
     bool connected = true;  // false: no connection to the service manager
     RestartResult result = RestartResult::Started;
+    std::string service;
+    // StoppedAgain: the server's error log (its path; empty where it is no
+    // file) and what it wrote since the restart began.
+    std::string errorLog;
+    ErrorLogLines errorLogLines;
 };
 
-// Restarts SERVICE_NAME, or SERVICE_NAME_64 where the manager knows no
-// SERVICE_NAME: as one job where the manager can, else by a stop and a start.
-RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock);
-
-// Asks `ask` about SERVICE_NAME, then, where the manager knows no service of
-// that name, about SERVICE_NAME_64; `name` is left at the last name asked.
-template <typename Ask>
-auto askFirstKnownService(Ask&& ask, std::string& name) {
-    name = SERVICE_NAME;
-    auto answer = ask(name);
-    if (answer == decltype(answer)::NoSuchService) {
-        name = SERVICE_NAME_64;
-        answer = ask(name);
-    }
-    return answer;
-}
+// Restarts the service, as one job where the manager can, else by a stop
+// and a start; a disabled service is left as it is.
+RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock, const RestartTarget& target);
 
 }  // namespace docroot

@@ -5,12 +5,16 @@
 #include "apache/config_view.h"
 #include "apache/localhost_hosts.h"
 #include "apache/server_answer.h"
-#include "switching/restart.h"
+#include "apache/service_command.h"
+#include "switching/service_choice.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
+
+// Where the server logs its errors without an ErrorLog, under its root.
+constexpr std::string_view DEFAULT_ERROR_LOG = "logs/error.log";
 
 // The root and the hosts for localhost as the reading `read` (with the
 // server's `answer`, or none) sees them.
@@ -56,17 +60,33 @@ ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath) {
     return configured;
 }
 
-ServiceStatus serviceState(os::ServiceManager& manager) {
-    ServiceStatus status{SERVICE_NAME};
-    if (manager.connect()) {
-        status.state =
-            askFirstKnownService([&manager](const std::string& name) { return manager.state(name); }, status.name);
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot) {
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, nullptr);
+    if (!read.read.read) {
+        return {};
     }
-    // Where neither exists, the status names the usual one.
-    if (status.state == os::ServiceState::NoSuchService) {
-        status.name = SERVICE_NAME;
+    const ConfigView& view = read.view;
+    const std::string log = view.mainErrorLog.value_or(std::string(DEFAULT_ERROR_LOG));
+    // A pipe to a program, or the system's log.
+    if (log.starts_with('|') || startsWithNoCase(log, "syslog")) {
+        return {};
     }
-    return status;
+    if (isServerAbsolute(log)) {
+        return log;
+    }
+    if (isServerAbsolute(view.serverRoot)) {
+        return underServerRoot(view.serverRoot, log);
+    }
+    if (!serverRoot.empty()) {
+        return underServerRoot(serverRoot, log);
+    }
+    // The standard layout: the server root holds the configuration's folder.
+    const std::string path = os::absolutePath(httpdConfPath);
+    const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
+    const auto aboveEnd = folderEnd == std::string::npos || folderEnd == 0
+                              ? folderEnd
+                              : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
+    return aboveEnd == std::string::npos ? std::string() : underServerRoot(path.substr(0, aboveEnd), log);
 }
 
 Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
@@ -89,17 +109,28 @@ Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerP
     if (status.check.result == LocationCheck::Valid) {
         lookThroughServer(path, server, status);
     }
-    status.service = serviceState(manager);
+    status.service = findService(manager, server, path);
+    // The files' times tell of the running server only where it reads them.
+    if (status.service->state == os::ServiceState::Running && status.root.read &&
+        !runsOtherConf(*status.service, path)) {
+        const auto since = manager.runningSince(status.service->name);
+        auto changed = os::modifiedAt(path);
+        for (const auto& host : status.hosts) {
+            const auto hostChanged = os::modifiedAt(host.file);
+            changed = changed && hostChanged ? std::max(*changed, *hostChanged) : changed;
+        }
+        if (since && changed) {
+            status.restartPending = *changed > *since;
+        }
+    }
     return status;
 }
 
-std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook) {
-    const StoredLocation stored = readSettled(
-        secondLook, [&data] { return loadLocation(data); }, [](const StoredLocation& read) { return !read.read; });
-    if (!stored.read || !isValidHttpdConf(stored.path)) {
+std::optional<std::string> liveRoot(const std::string& httpdConfPath) {
+    if (!isValidHttpdConf(httpdConfPath)) {
         return std::nullopt;
     }
-    return readMainDocumentRoot(stored.path).root;
+    return readMainDocumentRoot(httpdConfPath).root;
 }
 
 }  // namespace docroot

@@ -13,6 +13,7 @@
 #include "os/file.h"
 #include "os/service_manager.h"
 #include "projects/projects.h"
+#include "switching/service_choice.h"
 
 namespace docroot {
 
@@ -45,16 +46,6 @@ struct CurrentCheck {
     std::vector<std::string> lines;  // a refusal's, errors first
 };
 
-struct ServiceStatus {
-    std::string name;  // the service the restart would use
-    os::ServiceState state = os::ServiceState::Unknown;
-};
-
-// What the service manager reports of the service a restart would use:
-// SERVICE_NAME, or SERVICE_NAME_64 where it knows no SERVICE_NAME. Unknown
-// without a connection to it.
-ServiceStatus serviceState(os::ServiceManager& manager);
-
 // Everything the status tells, gathered in order; each look is taken only
 // where the ones before it succeeded.
 struct Status {
@@ -67,7 +58,10 @@ struct Status {
     ConfiguredRoot root;
     std::vector<HostRoot> hosts;  // where its root was read
     CurrentCheck server;          // where its root was read
-    std::optional<ServiceStatus> service;  // once the location was read
+    std::optional<FoundService> service;  // once the location was read
+    // Whether the running server started before the last change of a file a
+    // switch replaces; nothing where either time cannot be read.
+    std::optional<bool> restartPending;
 };
 
 // Reads that another instance may meet in the middle of a replace take a
@@ -75,7 +69,14 @@ struct Status {
 Status gatherStatus(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
                     const SecondLook& secondLook);
 
-// The main DocumentRoot of the stored httpd.conf, when there is a usable one.
-std::optional<std::string> liveRoot(const DataFolder& data, const SecondLook& secondLook);
+// The main DocumentRoot of the httpd.conf at `httpdConfPath`, when that is a usable one.
+std::optional<std::string> liveRoot(const std::string& httpdConfPath);
+
+// The file the main server of `httpdConfPath` logs its errors to: its
+// ErrorLog under its ServerRoot (else under `serverRoot`, else under the
+// folder above the configuration's folder), logs/error.log there without
+// one. Empty where the log is no file (a pipe, syslog) or the configuration
+// cannot be read. httpd.conf alone, as the server reads it.
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot);
 
 }  // namespace docroot

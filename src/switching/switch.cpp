@@ -274,6 +274,10 @@ std::string ConfigSwitch::Steps::usersFile(const std::string& named) const {
 }
 
 SwitchOutcome ConfigSwitch::Steps::verdictOf(const ServerReply& reply) const {
+    // Only a program that is not there at all lets the switch go on unchecked.
+    if (!reply.cannotRun.path.empty()) {
+        return failed(SwitchResult::ServerCannotRun, reply.cannotRun);
+    }
     if (reply.timedOut) {
         return failed(SwitchResult::TimedOut, {});
     }

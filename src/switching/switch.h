@@ -27,11 +27,12 @@ enum class SwitchResult {
     TimedOut,         // the server did not finish its check within CONFIG_CHECK_LIMIT
     NotReplaced,      // a file could not be put in place; every file holds its old content
     PartlyCommitted,  // a file could not be put in place, and one put in place before could not be put back
+    ServerCannotRun,  // the server's program is there but could not be run: nothing was checked
 };
 
 struct SwitchOutcome {
     SwitchResult result = SwitchResult::Done;
-    os::FileError error;                   // the file that failed, and why
+    os::FileError error;                   // the file that failed, and why (ServerCannotRun: the program)
     // The server's answer, when it refused: its errors first, the user's
     // files named where it named the tool's temporary files.
     std::vector<std::string> serverLines;

@@ -186,6 +186,23 @@ bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* 
     return true;
 }
 
+bool openDataFile(LineReader& reader, const std::string& path, os::FileError& error) {
+    os::ErrorCode code = 0;
+    if (!openLineReader(reader, path, &code)) {
+        error = {path, code};
+        return false;
+    }
+    if (reader.isUtf16()) {
+        error = {path, 0, UTF16_REASON};
+        return false;
+    }
+    if (reader.failed()) {
+        error = {path, reader.error()};
+        return false;
+    }
+    return true;
+}
+
 bool readLine(LineReader& reader, std::string& line) {
     std::string_view view;
     const bool got = reader.next(view);

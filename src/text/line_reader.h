@@ -92,6 +92,15 @@ inline bool nextLine(LineReader& reader, std::string_view& line) { return reader
 // The next line, copied into `line`.
 bool readLine(LineReader& reader, std::string& line);
 
+// Why one of the tool's data files in UTF-16 is refused.
+inline constexpr const char* UTF16_REASON = "The file is UTF-16 text, which this tool does not read: save it as UTF-8";
+
+// Opens one of the tool's data files for reading. False, with the file and
+// why in `error`, when it cannot be opened or read, or holds UTF-16 text
+// (with a byte order mark or without): read as bytes, its lines would not be
+// found, and a line written into it would spoil it for good.
+bool openDataFile(LineReader& reader, const std::string& path, os::FileError& error);
+
 // The next line of one of the tool's data files, copied into `line` in UTF-8:
 // a line written before the tool used UTF-8 is read in the machine's legacy
 // code page.

@@ -27,6 +27,13 @@ std::string_view trimView(std::string_view text);
 // dropped onto a console, put them there).
 std::string_view typedPath(std::string_view typed);
 
+// True when `text` holds nothing but spaces and tabs, or nothing at all.
+bool isBlank(std::string_view text);
+
+// Where the first control character of `text` begins (U+0000 to U+001F,
+// U+007F to U+009F: a tab, a line break, an escape), or npos.
+std::size_t controlCharacterAt(std::string_view text);
+
 // True when `text` is well-formed UTF-8: no stray continuation bytes, no
 // truncated, overlong or surrogate sequences, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);

@@ -217,11 +217,19 @@ TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
     close(taken);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("\nRestarting WAMP Service, please wait...\n"
-                              "\nThe service stopped again right after it started. Check the web server's error log. "
-                              "[Error #SCP-3]\n\nPlease choose an option:\n"),
-              std::string::npos)
-        << run.output << failureContext();
+    const std::string told =
+        "\nRestarting WAMP Service, please wait...\n"
+        "\nThe service stopped again right after it started. Check the web server's error log. "
+        "[Error #SCP-3]\nThe web server's error log " +
+        (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
+    const auto at = run.output.find(told);
+    ASSERT_NE(at, std::string::npos) << run.output << failureContext();
+    // Debian's server writes why it could not bind to standard error (the
+    // stand-in's log), not to its error log: what the log got since the
+    // restart began is the stop, not the start before it.
+    const std::string logged = run.output.substr(at + told.size(), run.output.find("\n\n", at) - at - told.size());
+    EXPECT_NE(logged.find("AH00491: caught SIGTERM, shutting down"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("AH00489"), std::string::npos) << logged;
     EXPECT_EQ(run.output.find("Service started successfully!"), std::string::npos) << run.output;
     const auto events = managerEvents(manager);
     ASSERT_FALSE(events.empty());
@@ -288,14 +296,18 @@ TEST_F(ApacheSwitchTest, TheCommandLineReportsAServiceThatDidNotComeUp) {
     auto result = runWithArguments(work, {"switch", "Project B"}, env);
     close(taken);
     EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
-    EXPECT_EQ(result.err,
-              "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n")
-        << failureContext();
+    const std::string scp3 =
+        "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
+        "The web server's error log " +
+        (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
+    EXPECT_EQ(result.err.substr(0, scp3.size()), scp3) << failureContext();
+    EXPECT_NE(result.err.find("AH00491: caught SIGTERM, shutting down\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.status, 4);
 
     result = runWithArguments(work, {"status"}, env);
     EXPECT_EQ(result.out, "httpd.conf: " + conf.string() + "\nDocumentRoot: Project B (" + projectB.string() +
-                              ")\nService wampapache: stopped\n");
+                              ")\nService wampapache: stopped\nhttpd.conf of the service wampapache: " + conf.string() +
+                              "\n");
     EXPECT_EQ(result.status, 0);
 }
 

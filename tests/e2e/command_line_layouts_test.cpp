@@ -76,9 +76,10 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
 
     result = runWithArguments(served.work, {"status"}, env);
     const std::string namedB = "Project B (" + layout.projectB.string() + ")\n";
-    EXPECT_EQ(result.out, "httpd.conf: " + layout.conf.string() + "\nDocumentRoot: " + namedB +
-                              (layout.vhostFile.empty() ? "" : hostLabel.substr(1) + namedB) +
-                              "Service wampapache: running\n");
+    EXPECT_EQ(result.out,
+              "httpd.conf: " + layout.conf.string() + "\nDocumentRoot: " + namedB +
+                  (layout.vhostFile.empty() ? "" : hostLabel.substr(1) + namedB) +
+                  "Service wampapache: running\nhttpd.conf of the service wampapache: " + layout.conf.string() + "\n");
     result = runWithArguments(served.work, {"list"}, env);
     EXPECT_EQ(result.out,
               "  Project A\t" + layout.projectA.string() + "\n* Project B\t" + layout.projectB.string() + "\n");

@@ -253,7 +253,11 @@ TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
     EXPECT_EQ(status, 0) << shown;
     EXPECT_NE(shown.find("DocumentRoot: Blog (" + (root / "projects" / "blog").string() + ")\n"), std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("Service wampapache: running\n"), std::string::npos) << shown;
+    // The service's own command line names the file the tool switches.
+    EXPECT_TRUE(shown.ends_with("Service wampapache: running\nhttpd.conf of the service wampapache: " +
+                                (root / "wamp64" / "bin" / "apache" / "apache2.4" / "conf" / "httpd.conf").string() +
+                                "\n"))
+        << shown;
 
     EXPECT_EQ(pageAt(port, blogPage), blogPage);
 

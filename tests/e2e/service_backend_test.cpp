@@ -21,6 +21,11 @@ const std::string NOT_STARTED = "\nUnable to start service. You will need to do 
 const std::string NOT_OPENED = "Fatal Error: Unable to open service.\n";
 const std::string STOPPED_AGAIN =
     "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
+// Then the log's path and what it says.
+const std::string ERROR_LOG = "The web server's error log ";
+const std::string DISABLED =
+    "\nThe service wampapache is disabled, so it was left as it is: the new configuration applies once it is enabled "
+    "and started.\n";
 
 struct BackendCase {
     const char* name;
@@ -78,10 +83,17 @@ const BackendCase CASES[] = {
      0,
      {"started", "restart refused: busy+", "restart", "stopped", "started"},
      milliseconds{800}},
-    // A masked unit (systemd's disabled service) is refused for good: at
-    // once, not after the minute a busy unit may take.
+    // A masked unit (systemd's disabled service) would refuse the start: it
+    // is left running as it is.
     {"MaskedUnit",
      {"--load-state", "masked", "--start-error", "org.freedesktop.systemd1.UnitMasked"},
+     DISABLED + MENU_START,
+     0,
+     {"started"}},
+    // A refusal for good comes at once, not after the minute a busy unit may
+    // take.
+    {"StartRefused",
+     {"--start-error", "org.freedesktop.systemd1.UnitMasked"},
      NOT_STARTED + MENU_START,
      0,
      {"started", "restart refused: org.freedesktop.systemd1.UnitMasked"}},
@@ -95,13 +107,13 @@ const BackendCase CASES[] = {
      milliseconds{600}},
     {"FailsWhileComingUp",
      {"--start-ms", "300", "--start-fails"},
-     STOPPED_AGAIN + MENU_START,
+     STOPPED_AGAIN + ERROR_LOG,
      0,
      {"started", "restart", "stopped", "starting", "start failed"},
      milliseconds{300}},
     {"FailsAtOnce",
      {"--start-fails"},
-     STOPPED_AGAIN + MENU_START,
+     STOPPED_AGAIN + ERROR_LOG,
      0,
      {"started", "restart", "stopped", "start failed"}},
     // Without a readable state the accepted job has to stand for success.
@@ -162,14 +174,19 @@ TEST_P(ServiceBackendTest, SwitchRestartsThroughTheManager) {
     EXPECT_LT(run.elapsed, c.below);
 }
 
-// The command line's status names the service a switch would restart.
+// The command line's status names the service a switch would restart, and
+// why that one where both exist.
 TEST_F(ServiceBackendTest, StatusReportsTheServiceFound) {
     const struct {
         std::vector<std::string> options;
         std::string line;
     } cases[] = {
         {{"--unit", "wampapache64"}, "Service wampapache64: running\n"},
-        {{"--unit", "wampapache64", "--inactive", "--other-unit", "wampapache"}, "Service wampapache: running\n"},
+        {{"--unit", "wampapache64", "--inactive", "--other-unit", "wampapache"},
+         "Service wampapache: running (chosen over wampapache64: it is the one running)\n"},
+        {{"--unit", "wampapache64", "--other-unit", "wampapache"},
+         "Service wampapache: running (chosen over wampapache64: neither the stored httpd.conf nor their states tell "
+         "them apart)\n"},
         {{"--unit", "httpd"}, "Service wampapache: unknown\n"},
     };
     for (const auto& c : cases) {
@@ -192,6 +209,124 @@ TEST_F(ServiceBackendTest, NoManagerOnTheBusCannotOpenTheService) {
     const std::string tail = RESTARTING + NOT_OPENED;
     ASSERT_GE(run.output.size(), tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+// Two server trees, the service running the one the stored location does
+// not name: the unit's ExecStart tells the tool which httpd.conf it runs.
+class ServiceConfTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = temp.path / "work";
+        fs::create_directories(work / "data");
+        for (const auto& conf : {stored, running}) {
+            fs::create_directories(conf.parent_path());
+            writeFile(conf, CONF);
+        }
+        writeFile(work / "data" / "httpd.cfg", stored.string() + "\n");
+        writeFile(work / "data" / "projects.cfg", "{PROJECT_NAME} shop\n{PROJECT_SRC} /srv/shop\n");
+        startPrivateBus(bus, temp.path);
+    }
+
+    // The unit runs `conf`, with the other options given.
+    void serve(const fs::path& conf, std::vector<std::string> options = {}) {
+        options.insert(options.end(), {"--exec-start", "/usr/sbin/apache2", "--exec-start", "-f", "--exec-start",
+                                       conf.string(), "--exec-start", "-k", "--exec-start", "start"});
+        startManagerStandIn(manager, bus, temp.path, options);
+    }
+
+    static inline const std::string CONF = "DocumentRoot \"/srv/old\"\n<Directory \"/srv/old\">\n</Directory>\n";
+    static inline const std::string SHOP = "DocumentRoot \"/srv/shop\"\n<Directory \"/srv/shop\">\n</Directory>\n";
+
+    ScopedTempDir temp;
+    fs::path work;
+    fs::path stored = temp.path / "apache2.4.1" / "conf" / "httpd.conf";
+    fs::path running = temp.path / "apache2.4.2" / "conf" / "httpd.conf";
+    PrivateBus bus;
+    ManagerStandIn manager;
+};
+
+TEST_F(ServiceConfTest, TheMenuAsksWhetherToSwitchTheOneTheServiceRuns) {
+    serve(running);
+    const std::string told = "\nThe service wampapache runs " + running.string() + ", not " + stored.string() +
+                             ".\nSwitch that one instead, and store it? (y/n) ";
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        writeFile(stored, CONF);
+        writeFile(running, CONF);
+        writeFile(work / "data" / "httpd.cfg", stored.string() + "\n");
+        // An answer that is neither is asked again.
+        const ToolRun run = runTool(work, std::string("1\n1\nmaybe\n") + (yes ? "Y" : "n") + "\n5\n", bus.address);
+        EXPECT_EQ(run.status, 0);
+        const std::string switched = "\nHTTPD Modified! Project switched.\n" + RESTARTING + STARTED;
+        EXPECT_NE(run.output.find(told + told.substr(told.rfind('\n') + 1) +
+                                  (yes ? "\nHTTPD File Location Changed!\n" : "") + switched),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(readFile(running), yes ? SHOP : CONF);
+        EXPECT_EQ(readFile(stored), yes ? CONF : SHOP);
+        EXPECT_EQ(readFile(work / "data" / "httpd.cfg"), (yes ? running : stored).string() + "\n");
+    }
+    EXPECT_TRUE(eventsMatch({"started", "restart", "stopped", "started", "restart", "stopped", "started"},
+                            managerEvents(manager)));
+}
+
+TEST_F(ServiceConfTest, TheCommandLineSwitchesNothingAndTheStatusShowsBoth) {
+    serve(running);
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address};
+    const CommandResult switched = runWithArguments(work, {"switch", "shop"}, env);
+    EXPECT_EQ(switched.out, "");
+    EXPECT_EQ(switched.err,
+              "The service wampapache runs " + running.string() + ", not " + stored.string() +
+                  ".\nNothing was switched. To switch that one, store it first: docroot-switch location " +
+                  running.string() + "\n");
+    EXPECT_EQ(switched.status, 1);
+    EXPECT_EQ(readFile(stored), CONF);
+    EXPECT_EQ(readFile(running), CONF);
+    EXPECT_TRUE(eventsMatch({"started"}, managerEvents(manager)));
+
+    const CommandResult status = runWithArguments(work, {"status"}, env);
+    EXPECT_EQ(status.out, "httpd.conf: " + stored.string() +
+                              "\nDocumentRoot: /srv/old\nService wampapache: running\nhttpd.conf of the service "
+                              "wampapache: " +
+                              running.string() + " (not the stored one)\n");
+}
+
+// On a first start, with no location stored, the service's own httpd.conf
+// is stored where it passes the check; otherwise the menus ask as before.
+TEST_F(ServiceConfTest, AFirstStartStoresTheHttpdConfTheServiceRuns) {
+    serve(running);
+    writeFile(work / "data" / "httpd.cfg", "");
+    ToolRun run = runTool(work, "5\n", bus.address);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find(">>\n\nFound the httpd.conf of the service wampapache: " + running.string() + "\n" +
+                              MENU_START),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(work / "data" / "httpd.cfg"), running.string() + "\n");
+
+    writeFile(work / "data" / "httpd.cfg", "");
+    writeFile(running, "# not a configuration a switch can point at\n");
+    run = runTool(work, "", bus.address);
+    EXPECT_NE(run.output.find("\nYour HTTPD File was not found. Please specify a new one:\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(work / "data" / "httpd.cfg"), "");
+}
+
+// Of both units, the one whose server reads the stored httpd.conf is
+// restarted, although both run; the status says why.
+TEST_F(ServiceConfTest, TheUnitRunningTheStoredHttpdConfIsRestarted) {
+    serve(running, {"--other-unit", "wampapache64", "--other-exec-start", "/usr/sbin/apache2", "--other-exec-start",
+                    "-f", "--other-exec-start", stored.string()});
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address};
+    const CommandResult status = runWithArguments(work, {"status"}, env);
+    EXPECT_TRUE(status.out.ends_with("Service wampapache64: running (chosen over wampapache: it runs the stored "
+                                     "httpd.conf)\nhttpd.conf of the service wampapache64: " +
+                                     stored.string() + "\n"))
+        << status.out;
+    const CommandResult switched = runWithArguments(work, {"switch", "shop"}, env);
+    EXPECT_EQ(switched.status, 0) << switched.err;
+    EXPECT_EQ(readFile(stored), SHOP);
+    EXPECT_TRUE(eventsMatch({"started", "other: restart"}, managerEvents(manager)));
 }
 
 // The systemd backend in this process, reading how the stand-in registers

@@ -72,6 +72,8 @@ struct Scenario {
     // After each kill another run of the program (which first mends a change
     // left half done) must leave the two files agreeing.
     bool repairAfterKill = false;
+    // The command line the program runs with (none: the menus).
+    std::vector<std::string> arguments{};
 };
 
 struct Window {
@@ -130,7 +132,7 @@ protected:
 
     Child start(const Scenario& s, int state) {
         writeFile(temp.path / "crash-input.txt", s.inputs[state]);
-        return Child(work, temp.path / "crash-input.txt", temp.path / "crash-output.txt");
+        return Child(work, temp.path / "crash-input.txt", temp.path / "crash-output.txt", s.arguments);
     }
 
     // An uninterrupted run from a clean data folder, timed. It must replace
@@ -380,6 +382,42 @@ TEST_F(CrashTest, AKilledSwitchOfTwoFilesIsMendedAtTheNextStart) {
     s.repairAfterKill = true;
     writeFile(conf, s.contents[0]);
     writeFile(vhosts, s.alsoContents[0]);
+    killRepeatedly(s);
+}
+
+// An undo puts the old files back as a switch puts its files in place: each
+// kill leaves each file old or new, and the next run finds the two agreeing.
+// Each undo undoes the one before it, so the runs go back and forth.
+TEST_F(CrashTest, AKilledUndoLeavesEveryFileOldOrNew) {
+    writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
+    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
+    const auto vhostText = [](const std::string& src) {
+        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
+                          "</VirtualHost>"});
+    };
+    fs::create_directories(temp.path / "bin");
+    const fs::path server = temp.path / "bin" / "httpd";
+    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
+                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
+                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+    fs::permissions(server, fs::perms::owner_all);
+    Scenario s{"undo",
+               conf,
+               dataFile("httpd-temp.cfg"),
+               {largeConfigIncluding("c:/www/two", vhosts), largeConfigIncluding("c:/www/one", vhosts)},
+               {"", ""}};
+    s.normalStatus = 4;  // no service manager answers
+    s.kills = 100;
+    s.alsoTarget = vhosts;
+    s.alsoContents[0] = vhostText("c:/www/two");
+    s.alsoContents[1] = vhostText("c:/www/one");
+    s.repairAfterKill = true;
+    s.arguments = {"undo"};
+    // The switch to undo, from "one" to "two".
+    writeFile(conf, s.contents[1]);
+    writeFile(vhosts, s.alsoContents[1]);
+    ASSERT_EQ(runWithArguments(work, {"switch", "two"}).status, 4);
+    ASSERT_EQ(readFile(conf), s.contents[0]);
     killRepeatedly(s);
 }
 

@@ -18,11 +18,12 @@ extern char** environ;
 
 namespace docroot::testing {
 
-// The program in `workDir`, reading `input`, writing to `output`, with no
-// service manager to reach.
+// The program in `workDir`, with the arguments `args`, reading `input`,
+// writing to `output`, with no service manager to reach.
 class Child {
 public:
-    Child(const fs::path& workDir, const fs::path& input, const fs::path& output) {
+    Child(const fs::path& workDir, const fs::path& input, const fs::path& output,
+          std::vector<std::string> args = {}) {
         std::vector<std::string> settings;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (std::string_view(*entry).rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) != 0) {
@@ -36,7 +37,11 @@ public:
         }
         envp.push_back(nullptr);
         std::string program = DOCROOT_SWITCH_EXE;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -44,7 +49,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started = std::chrono::steady_clock::now();
-        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             throw std::runtime_error("cannot start the program");

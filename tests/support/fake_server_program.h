@@ -30,6 +30,20 @@ public:
         runs.push_back({httpdConfPath, file, defines, readFile(file)});
         return answer ? answer(runs.back()) : ServerReply{};
     }
+
+    // A service's program asked how it reads its configuration.
+    struct Account {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    // The answer to each such run; empty: as if the program were not there.
+    std::function<ServerReply(const Account& account)> accountAnswer;
+    std::vector<Account> accounts;
+
+    ServerReply account(const std::string& program, const std::vector<std::string>& arguments) override {
+        accounts.push_back({program, arguments});
+        return accountAnswer ? accountAnswer(accounts.back()) : ServerReply{};
+    }
 };
 
 }  // namespace docroot::testing

@@ -4,15 +4,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "os/process.h"
 #include "os/service_manager.h"
 #include "switching/restart.h"
 
 namespace docroot::testing {
+
+// How the web server's service is registered to read `conf`, in the form of
+// the platform the tests run on: httpd.exe as the Service Control Manager
+// runs it, Debian's program as systemd does.
+inline os::ServiceConfig serverReading(const std::string& conf, bool disabled = false) {
+    const bool windows = os::PROGRAM_CONVENTION == os::ProgramConvention::Windows;
+    return os::ServiceConfig{windows ? "C:\\Apache24\\bin\\httpd.exe" : "/usr/sbin/apache2",
+                             {"-f", conf, "-k", windows ? "runservice" : "start"},
+                             {},
+                             disabled};
+}
 
 class FakeServiceManager final : public os::ServiceManager {
 public:
@@ -25,12 +38,18 @@ public:
     bool restartsInOneJob = false;
     // Answers to the start requests in turn; the last one repeats.
     std::vector<os::StartResult> startAnswers{os::StartResult::Accepted};
-    // Answers to the state queries in turn; the last one repeats.
+    // Answers to the state queries in turn once a stop, start or restart
+    // has been asked for; the last one repeats.
     std::vector<os::ServiceState> stateAnswers{os::ServiceState::Running};
+    // What each service reports before that (a name not here: Running);
+    // such queries are neither counted nor recorded.
+    std::map<std::string, os::ServiceState> statesBefore;
     // How each service is registered; a name not here cannot be read.
     std::map<std::string, os::ServiceConfig> configs;
     // When each running service came up; a name not here: not told.
     std::map<std::string, std::chrono::system_clock::time_point> runningSinces;
+    // Called at each start or restart request, as the service comes up.
+    std::function<void()> onStart;
     std::vector<std::string> calls;
     int startRequests = 0;
     int stateQueries = 0;
@@ -41,6 +60,7 @@ public:
         return connects;
     }
     os::StopResult stop(const std::string& name) override {
+        requested_ = true;
         calls.push_back("stop " + name);
         if (isUnknown(name)) {
             return os::StopResult::NoSuchService;
@@ -55,6 +75,13 @@ public:
         return startLike("restart ", name);
     }
     os::ServiceState state(const std::string& name) override {
+        if (!requested_) {
+            const auto before = statesBefore.find(name);
+            return !connected_                    ? os::ServiceState::CannotOpen
+                   : isUnknown(name)              ? os::ServiceState::NoSuchService
+                   : before != statesBefore.end() ? before->second
+                                                  : os::ServiceState::Running;
+        }
         if (stateQueries++ == 0) {
             calls.push_back("state " + name);
         }
@@ -86,6 +113,10 @@ private:
     // Records the first request for each name; a service of an unknown name
     // is not requested again.
     os::StartResult startLike(const char* what, const std::string& name) {
+        requested_ = true;
+        if (onStart) {
+            onStart();
+        }
         if (isUnknown(name)) {
             calls.push_back(what + name);
             return os::StartResult::NoSuchService;
@@ -103,6 +134,7 @@ private:
     }
 
     bool connected_ = false;
+    bool requested_ = false;
 };
 
 struct FakeClock {

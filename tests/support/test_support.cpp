@@ -158,13 +158,24 @@ std::string readFile(const fs::path& path) {
     return content.str();
 }
 
-CapturedConsole::CapturedConsole(std::string input) : console{readerFromText(std::move(input)), std::tmpfile()} {
+CapturedConsole::CapturedConsole(std::string input) : console{readerFromText(std::move(input)), nullptr} {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && console.output == nullptr; ++attempt) {
+        file_ = fs::temp_directory_path() / ("docroot-console-" + std::to_string(seed()));
+        if (!fs::exists(file_)) {
+            console.output = std::fopen(file_.string().c_str(), "w+b");
+        }
+    }
     if (console.output == nullptr) {
         throw std::runtime_error("cannot create a temporary file");
     }
 }
 
-CapturedConsole::~CapturedConsole() { std::fclose(console.output); }
+CapturedConsole::~CapturedConsole() {
+    std::fclose(console.output);
+    std::error_code ignored;
+    fs::remove(file_, ignored);
+}
 
 std::string CapturedConsole::output() {
     std::fflush(console.output);
@@ -193,13 +204,14 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
 }
 
 CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env, const std::string& wrapper) {
+                               const std::vector<std::string>& env, const std::string& wrapper,
+                               const fs::path& program) {
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = workDir.parent_path() / "stdout.txt";
     const fs::path err = workDir.parent_path() / "stderr.txt";
     writeFile(in, "");
-    std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " +
-                          quoted(DOCROOT_SWITCH_EXE);
+    std::string command =
+        CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " + quoted(program);
     for (const auto& arg : args) {
         command += " " + argument(arg);
     }

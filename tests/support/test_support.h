@@ -59,7 +59,14 @@ struct CapturedConsole {
     Console console;
     explicit CapturedConsole(std::string input);
     ~CapturedConsole();
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
     std::string output();
+
+private:
+    // A file of its own: MinGW's tmpfile() takes names in the drive's root
+    // from a count that parallel test programs share, and fails when they meet.
+    fs::path file_;
 };
 
 struct RunResult {
@@ -89,11 +96,12 @@ struct CommandResult {
     int status = -1;
 };
 
-// Runs the built program in `workDir` with the arguments `args` (none with a
-// double quote, for Windows' command interpreter) and empty standard input;
-// `env` as for runProgram.
+// Runs the built program (or `program`) in `workDir` with the arguments
+// `args` (none with a double quote, for Windows' command interpreter) and
+// empty standard input; `env` as for runProgram.
 CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env = {}, const std::string& wrapper = {});
+                               const std::vector<std::string>& env = {}, const std::string& wrapper = {},
+                               const fs::path& program = DOCROOT_SWITCH_EXE);
 
 // Like runProgram, but standard input comes from a shell script run in
 // `workDir`; the variable OUT names the file that collects the program's

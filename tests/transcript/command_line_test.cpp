@@ -1,14 +1,18 @@
 // The command line of the built program: one command from the arguments,
 // results on standard output, errors on standard error, and the exit status.
 // No service manager answers here, so a switch ends in a failed restart.
+#include "files/data_folder.h"
 #include "transcript/transcript.h"
+#ifdef _WIN32
+#include "windows/wine_paths.h"
+#endif
 
 namespace docroot::testing {
 namespace {
 
 const std::string USAGE =
-    "usage: docroot-switch [list [--json] | status [--json] | current | switch NAME [--dry-run] | restart"
-    " | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current | switch NAME [--dry-run]"
+    " | restart | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -23,13 +27,16 @@ const std::string HELP =
     "  restart          restart the service as a switch does\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
-    "  add NAME PATH    add a project\n"
-    "  delete NAME      delete a project\n"
+    "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
+    "  delete NAME      delete the project of that name (in any letter case)\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
     "  --json           (list, status, history) one JSON document instead of text\n"
+    "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
+    "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
     "\n"
-    "Exit status: 0 done, 1 a file error, 2 a usage error, 3 the web server refused\n"
-    "the new configuration (nothing applied), 4 the configuration was applied but the\n"
+    "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
+    "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"
+    "could not be run (nothing applied), 4 the configuration was applied but the\n"
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 
@@ -189,33 +196,39 @@ TEST_F(CommandLineTest, SwitchTakesANameOrAnUnambiguousBeginning) {
     }
 }
 
+// A switch takes a beginning, a deletion only a whole name.
 TEST_F(CommandLineTest, ANameOfNoneOrOfSeveralProjectsListsTheCandidatesAndChangesNothing) {
+    const std::string sameNameTwice =
+        fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}a", "{PROJECT_NAME}Shop", "{PROJECT_SRC}b"});
     const struct {
         std::string projects;
+        const char* command;
         const char* typed;
         std::string err;
     } cases[] = {
-        {PROJECTS, "s",
+        {PROJECTS, "switch", "s",
          "More than one project's name is or begins with: s\n"
          "  Shop\tc:\\wamp\\www\\shop\\\n  Shopware\tc:\\wamp\\www\\shopware\n"},
-        {PROJECTS, "Shops", "No project's name is or begins with: Shops\nThe projects:\n" + LISTED},
-        {PROJECTS, "", "More than one project's name is or begins with: \n" + LISTED},
+        {PROJECTS, "switch", "Shops", "No project's name is or begins with: Shops\nThe projects:\n" + LISTED},
+        {PROJECTS, "delete", "Shops", "No project is named: Shops\nThe projects:\n" + LISTED},
+        {PROJECTS, "delete", "b", "No project is named: b\nThe projects:\n" + LISTED},
         // The same name for two folders.
-        {fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}a", "{PROJECT_NAME}Shop", "{PROJECT_SRC}b"}), "Shop",
+        {sameNameTwice, "switch", "Shop",
          "More than one project's name is or begins with: Shop\n  Shop\ta\n  Shop\tb\n"},
-        {"", "Shop", "No project's name is or begins with: Shop\n<< Oops! No projects are in the system. >>\n"},
+        {sameNameTwice, "delete", "Shop", "More than one project is named: Shop\n  Shop\ta\n  Shop\tb\n"},
+        {"", "switch", "Shop",
+         "No project's name is or begins with: Shop\n<< Oops! No projects are in the system. >>\n"},
+        {"", "delete", "Shop", "No project is named: Shop\n<< Oops! No projects are in the system. >>\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.command) + " " + c.typed);
         writeFile(dataFile("projects.cfg"), c.projects);
         const std::string before = files();
-        for (const char* command : {"switch", "delete"}) {
-            const auto result = cli({command, c.typed});
-            EXPECT_EQ(result.out, "") << command;
-            EXPECT_EQ(result.err, c.err) << command;
-            EXPECT_EQ(result.status, 2) << command;
-            EXPECT_EQ(files(), before) << command;
-        }
+        const auto result = cli({c.command, c.typed});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(files(), before);
     }
 }
 
@@ -228,8 +241,8 @@ TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(readFile(conf), confFor("c:\\wamp\\www\\shop"));
 
-    result = cli({"delete", "sh"});
-    EXPECT_EQ(result.out, "Project deleted!\n");
+    result = cli({"delete", "shop"});
+    EXPECT_EQ(result.out, "Project deleted: Shop (c:\\wamp\\www\\shop)\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(data("projects.cfg"), fileLines({"{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\wamp\\www\\blog"}));
 }
@@ -272,14 +285,94 @@ TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
     }
 }
 
+// The data folder found from anywhere: data/ in the working folder, else
+// the one beside the program; or the one that --data (before or after the
+// command) or DOCROOT_SWITCH_DATA names, the option first.
+TEST_F(CommandLineTest, TheDataFolderIsFoundFromAnyWorkingFolder) {
+    // A copy of the program in a folder of its own, its data folder beside it.
+    const fs::path app = temp.path / "app";
+    fs::create_directories(app / "data");
+    const fs::path program = app / fs::path(DOCROOT_SWITCH_EXE).filename();
+    fs::copy_file(DOCROOT_SWITCH_EXE, program);
+    writeFile(app / "data" / "projects.cfg", fileLines({"{PROJECT_NAME}App", "{PROJECT_SRC}c:\\wamp\\www\\app"}));
+    writeFile(app / "data" / "httpd.cfg", data("httpd.cfg"));
+    const fs::path elsewhere = temp.path / "elsewhere";
+    fs::create_directories(elsewhere / "empty");
+    const std::string dataDir = (work / "data").string();
+    const std::string appData = (app / "data").string();
+    const std::string variable = std::string(DATA_FOLDER_VARIABLE) + "=";
+    const std::string appListed = "  App\tc:\\wamp\\www\\app\n";
+    const struct {
+        const char* what;
+        fs::path workDir;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool copy;  // the copy beside its own data folder, else the built program
+        std::string out;
+    } cases[] = {
+        {"the working folder's", work, {"list"}, {}, true, LISTED},
+        {"beside the program", elsewhere, {"list"}, {}, true, appListed},
+        {"--data before the command", elsewhere, {"--data", dataDir, "list"}, {}, false, LISTED},
+        {"--data after the command", elsewhere, {"list", "--data", dataDir}, {}, false, LISTED},
+        {"the variable", elsewhere, {"list"}, {variable + dataDir}, false, LISTED},
+        {"the variable before the working folder's", work, {"list"}, {variable + appData}, false, appListed},
+        {"the option before the variable", elsewhere, {"list", "--data", dataDir}, {variable + appData}, true, LISTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result =
+            runWithArguments(c.workDir, c.args, c.env, {}, c.copy ? program : fs::path(DOCROOT_SWITCH_EXE));
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+
+    // A switch from elsewhere works in the folder found.
+    auto result = runWithArguments(elsewhere, {"switch", "blog", "--data", dataDir});
+    EXPECT_EQ(result.out, SWITCHED_OUT);
+    EXPECT_EQ(readFile(conf), confFor("c:\\wamp\\www\\blog"));
+    EXPECT_FALSE(fs::exists(work / "data" / "httpd-temp.cfg"));
+
+    // Nowhere: the places looked at.
+    std::string besideTheProgram = (fs::path(DOCROOT_SWITCH_EXE).parent_path() / "data").string();
+#ifdef _WIN32
+    besideTheProgram = windowsPath(besideTheProgram);
+#endif
+    const std::string places =
+        "  The data folder is data/ in the working folder or beside the program, or the folder that --data DIR or "
+        "DOCROOT_SWITCH_DATA names.\n";
+    result = runWithArguments(elsewhere, {"list"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_1) + "  No data folder: neither projects.cfg nor httpd.cfg is in " +
+                              (elsewhere / "data").string() + " or " + besideTheProgram + "\n" + places);
+    EXPECT_EQ(result.status, 1);
+    result = runWithArguments(elsewhere, {"list"}, {variable + (elsewhere / "empty").string()});
+    EXPECT_EQ(result.err, fatal(ERROR_1) + "  No data folder: neither projects.cfg nor httpd.cfg is in " +
+                              (elsewhere / "empty").string() + "\n" + places);
+    EXPECT_EQ(result.status, 1);
+}
+
+// An absolute path is stored as given, a relative one made absolute from the
+// working folder.
 TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
+    const fs::path www = temp.path / "www";
+    fs::create_directories(www / "my shop");
+    fs::create_directories(work / "blog");
     writeFile(dataFile("projects.cfg"), "");
-    auto result = cli({"add", "  My Shop  ", "  c:\\wamp\\www\\my shop\\  "});
+    const std::string shop = (www / "my shop").string() + std::string(1, fs::path::preferred_separator);
+    auto result = cli({"add", "  My Shop  ", "  " + shop + "  "});
     EXPECT_EQ(result.out, "Project Added!\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
-    const std::string added = fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}c:\\wamp\\www\\my shop\\"});
-    EXPECT_EQ(data("projects.cfg"), added);
+    result = cli({"add", "Blog", "blog"});
+    EXPECT_EQ(result.status, 0);
+    const std::string added = data("projects.cfg");
+    const std::string entry =
+        fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}" + shop, "", "{PROJECT_NAME}Blog"}) + "{PROJECT_SRC}";
+    ASSERT_TRUE(added.starts_with(entry)) << added;
+    const std::string blog = added.substr(entry.size(), added.size() - entry.size() - LINE_END.size());
+    EXPECT_TRUE(fs::path(blog).is_absolute()) << blog;
+    EXPECT_TRUE(fs::equivalent(blog, work / "blog")) << blog;
 
 #ifndef _WIN32
     // A line break would split the entry. (Windows' command interpreter
@@ -294,7 +387,7 @@ TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
 #endif
 
     fs::create_directory(dataFile("temp.cfg"));
-    result = cli({"add", "Blog", "b"});
+    result = cli({"add", "Www", www.string()});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, fatal(ERROR_2) + reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
@@ -302,8 +395,8 @@ TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
 }
 
 TEST_F(CommandLineTest, DeleteRemovesTheNamedProject) {
-    auto result = cli({"delete", "BL"});
-    EXPECT_EQ(result.out, "Project deleted!\n");
+    auto result = cli({"delete", "BLOG"});
+    EXPECT_EQ(result.out, "Project deleted: Blog (c:\\wamp\\www\\blog)\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     const std::string left = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\",

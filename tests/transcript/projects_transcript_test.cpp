@@ -18,6 +18,25 @@ TEST_F(ProjectsTest, AddingStoresTheTrimmedAnswersAsANewEntry) {
     EXPECT_EQ(data("projects.cfg"), fileLines({"", "{PROJECT_NAME}My Shop", "{PROJECT_SRC}c:\\wamp\\www\\shop\\"}));
 }
 
+// An empty or blank answer, or a path with a double quote (cmd.exe's
+// reading of "C:\shop\"), gets the same question again. The rest of the
+// dialogue is as it was: a person sees the list right after, so a name in
+// use or with a tab inside is taken.
+TEST_F(ProjectsTest, AddingAsksAgainForAnEmptyOrBlankAnswerAndForAQuoteInThePath) {
+    writeFile(dataFile("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\shop"}));
+    const auto result =
+        run("2\n\n   \n\t \nSHOP\n\n  \n\"\"\nc:\\www\\shop\"\nc:\\www\\\"shop\nc:\\www\\shop\n"
+            "2\nMy\tShop\nc:\\www\\my\n3\n0\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + NAME_PROMPT + NAME_PROMPT + NAME_PROMPT +
+                                 DIR_PROMPT + DIR_PROMPT + DIR_PROMPT + DIR_PROMPT + DIR_PROMPT + DIR_PROMPT + ADDED +
+                                 MENU_TEXT + NAME_PROMPT + DIR_PROMPT + ADDED + MENU_TEXT +
+                                 chooserList("delete", {"Shop", "SHOP", "My\tShop"}) + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("projects.cfg"),
+              fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\shop", "", "{PROJECT_NAME}SHOP",
+                         "{PROJECT_SRC}c:\\www\\shop", "", "{PROJECT_NAME}My\tShop", "{PROJECT_SRC}c:\\www\\my"}));
+}
+
 TEST_F(ProjectsTest, AnEntryAddedAfterAnUnterminatedLastLineStartsOnItsOwnLine) {
     writeFile(dataFile("projects.cfg"), "{PROJECT_NAME}A\n{PROJECT_SRC}a");
     const auto result = run("2\nB\nb\n3\n0\n5\n");

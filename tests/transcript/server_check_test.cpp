@@ -86,23 +86,21 @@ TEST_F(ServerCheckTest, ARejectedConfigurationIsNotAppliedAndTheServerIsLeftAlon
     }
 }
 
-TEST_F(ServerCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrCannotBeAsked) {
+TEST_F(ServerCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrIsNotThere) {
     struct Case {
         const char* name;
         std::string body;  // empty: no server program at all
-        fs::perms mode;
     };
     const Case cases[] = {
-        {"accepted", "echo 'Syntax OK'\nexit 0\n", fs::perms::owner_all},
-        {"no program", "", fs::perms::owner_all},
-        {"a program that cannot be run", "exit 1\n", fs::perms::owner_read | fs::perms::owner_write},
+        {"accepted", "echo 'Syntax OK'\nexit 0\n"},
+        {"no program", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(conf, CONF_TEXT);
         fs::remove(server);
         if (!c.body.empty()) {
-            installServer(c.body, c.mode);
+            installServer(c.body, fs::perms::owner_all);
         }
         const auto result = run("1\n1\n");
         EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHED);
@@ -164,6 +162,27 @@ TEST_F(ServerCheckTest, ACheckPastTheLimitIsToldAsTimedOut) {
                                  MENU_TEXT);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+}
+
+// A program that is there but cannot be run (damaged, blocked, without the
+// right to run it) checks nothing: nothing is applied, and the message names
+// it and the system's reason.
+TEST_F(ServerCheckTest, AProgramThatCannotBeRunStopsTheSwitch) {
+    installServer("exit 0\n", fs::perms::owner_read | fs::perms::owner_write);
+    const auto result = run("1\n1\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST +
+                                 "\nThe web server's program could not be run to check the new configuration, so it "
+                                 "was not applied:\n  " +
+                                 server.string() + ": " + os::describeError(EACCES) + "\n" + MENU_TEXT);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+
+    const CommandResult switched = runWithArguments(work, {"switch", "Shop"});
+    EXPECT_EQ(switched.err, "The web server's program could not be run to check the new configuration, so it was not "
+                            "applied:\n  " +
+                                server.string() + ": " + os::describeError(EACCES) + "\n");
+    EXPECT_EQ(switched.status, 3);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
 
 }  // namespace

@@ -45,6 +45,21 @@ TEST_F(StartupTest, TheDialogueRepeatsUntilAUsablePathIsTyped) {
     EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
 }
 
+// Option 4 has a way back: an empty line, where the location in use is
+// usable. At the start, where it is not, the empty line is no answer.
+TEST_F(StartupTest, AnEmptyLocationGoesBackToTheMenuWhereTheStoredOneIsUsable) {
+    auto result = run("4\n\n4\n \t \n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + MENU_TEXT + LOCATION_PROMPT + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
+
+    writeFile(dataFile("httpd.cfg"), "");
+    result = run("\n" + conf + "\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
+                                 LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
+}
+
 TEST_F(StartupTest, TheStoredLocationIsReadAsStoredAndCheckedAtStart) {
     // Only the first line counts, and trailing spaces make it a different path.
     writeFile(dataFile("httpd.cfg"), conf + " \nignored\n");
@@ -75,6 +90,25 @@ TEST_F(StartupTest, MissingDataFilesAreFatal) {
     fs::remove(dataFile("httpd.cfg"));
     result = run("5\n");
     EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_4));
+    EXPECT_EQ(result.status, 1);
+}
+
+// Started elsewhere, the menus find the data folder as the command line
+// does: here through the environment variable.
+TEST_F(StartupTest, TheMenusFindTheDataFolderFromAnyWorkingFolder) {
+    const fs::path elsewhere = temp.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    writeFile(dataFile("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\shop"}));
+    auto result = runProgram(elsewhere, "3\n0\n5\n", {"DOCROOT_SWITCH_DATA=" + (work / "data").string()});
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"Shop"}) + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+
+    result = runProgram(elsewhere, "5\n");
+    EXPECT_TRUE(result.output.starts_with(BANNER_TEXT + fatal(ERROR_1) +
+                                          "  No data folder: neither projects.cfg nor "
+                                          "httpd.cfg is in " +
+                                          (elsewhere / "data").string() + " or "))
+        << result.output;
     EXPECT_EQ(result.status, 1);
 }
 
@@ -119,6 +153,23 @@ TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
                                  LOCATION_CHANGED + MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(data("httpd.cfg"), fileLines({good}));
+}
+
+// The location in use is gone by the time option 4 is chosen: there is no
+// way back to it, and an empty line is asked again.
+TEST_F(StartupTest, AnEmptyLocationIsAskedAgainWhereTheOneInUseIsGone) {
+    const std::string other = (temp.path / "conf" / "other-httpd.conf").string();
+    writeFile(other, CONF_TEXT);
+    const auto result = runProgramScripted(work,
+                                           "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                           "rm '" +
+                                               conf +
+                                               "'\n"
+                                               "printf '4\\n\\n%s\\n5\\n' '" +
+                                               other + "'\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
+                                 LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
 }
 
 // The data files vanish while the program waits at the menu: the script

@@ -1,6 +1,6 @@
 // Text from elsewhere through the built program: paths pasted with quotes,
 // files with byte order marks, and project files the tool did not write.
-#include "projects/projects.h"
+#include "text/line_reader.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -53,23 +53,77 @@ TEST_F(TextTest, ByteOrderMarksAreSkippedAndHttpdConfKeepsItsOwn) {
     EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
 }
 
-// Read as bytes, a UTF-16 file would be an empty list.
-TEST_F(TextTest, AUtf16ProjectFileIsRefusedNotReadAsEmpty) {
-    const std::string text = "{PROJECT_NAME}Shop\r\n{PROJECT_SRC}c:\\shop\r\n";
-    for (const bool littleEndian : {true, false}) {
-        std::string utf16 = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-        for (const char c : text) {
-            utf16 += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+// ASCII `text` as UTF-16: little-endian, or big-endian; with its byte order
+// mark or without one.
+std::string utf16(std::string_view text, bool bigEndian, bool marked) {
+    std::string wide = marked ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char c : text) {
+        wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return wide;
+}
+
+std::string utf16Reason(const std::string& file) { return "  data/" + file + ": " + UTF16_REASON + "\n"; }
+
+// Read as bytes, a UTF-16 project file would be an empty list and a UTF-16
+// location file mojibake: the menus end before either is used.
+TEST_F(TextTest, Utf16DataFilesEndTheStartAndStayAsTheyAre) {
+    const std::string projects = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\shop"});
+    const struct {
+        const char* file;
+        std::string error;
+    } cases[] = {{"projects.cfg", ERROR_1}, {"httpd.cfg", ERROR_4}};
+    for (const auto& c : cases) {
+        writeFile(dataFile("projects.cfg"), projects);
+        writeFile(dataFile("httpd.cfg"), conf + std::string(LINE_END));
+        const std::string text = data(c.file);
+        for (const bool bigEndian : {false, true}) {
+            for (const bool marked : {true, false}) {
+                SCOPED_TRACE(std::string(c.file) + (bigEndian ? " big-endian" : " little-endian") +
+                             (marked ? " with its mark" : " without a mark"));
+                writeFile(dataFile(c.file), utf16(text, bigEndian, marked));
+                const std::string before = data("projects.cfg") + "|" + data("httpd.cfg") + "|" + readFile(conf);
+                const auto result = run("1\n1\n");
+                EXPECT_EQ(result.output, BANNER_TEXT + fatal(c.error) + utf16Reason(c.file));
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(data("projects.cfg") + "|" + data("httpd.cfg") + "|" + readFile(conf), before);
+            }
         }
-        writeFile(dataFile("projects.cfg"), utf16);
-        const auto result = run("1\n1\n");
-        EXPECT_EQ(result.output,
-                  BANNER_TEXT + fatal(ERROR_1) + "  data/projects.cfg: " + std::string(UTF16_REASON) + "\n")
-            << littleEndian;
-        EXPECT_EQ(result.status, 1) << littleEndian;
-        EXPECT_EQ(data("projects.cfg"), utf16) << littleEndian;
     }
 }
+
+#ifndef _WIN32
+// The project file saved in UTF-16 by an editor while the menu waits: adding
+// and deleting refuse it instead of writing into it.
+TEST_F(TextTest, AProjectFileSavedInUtf16MeanwhileIsNeitherAddedToNorDeletedFrom) {
+    const std::string projects = fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:\\shop"});
+    const fs::path saved = temp.path / "saved.cfg";
+    writeFile(saved, utf16(projects, false, false));
+    const struct {
+        const char* answers;
+        std::string shown;
+        std::string error;
+    } cases[] = {
+        {"2\\nBlog\\nb\\n", NAME_PROMPT + DIR_PROMPT, ERROR_2},
+        {"3\\n1\\n", chooserList("delete", {"Shop"}), ERROR_3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        writeFile(dataFile("projects.cfg"), projects);
+        const auto result = runProgramScripted(work,
+                                               "until grep -q 'Choice: ' \"$OUT\"; do sleep 0.02; done\n"
+                                               "cp '" +
+                                                   saved.string() +
+                                                   "' data/projects.cfg\n"
+                                                   "printf '" +
+                                                   c.answers + "'\n");
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + c.shown + fatal(c.error) + utf16Reason("projects.cfg"));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(data("projects.cfg"), readFile(saved));
+        EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
+    }
+}
+#endif
 
 // Adding rewrites the whole project file: every line comes back as it was,
 // with its own line end.

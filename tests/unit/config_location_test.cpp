@@ -8,6 +8,12 @@
 namespace docroot {
 namespace {
 
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
 TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServer) {
     const struct {
         const char* name;
@@ -27,8 +33,9 @@ TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServer) {
         {"httpd.conf", "DocumentRoot\n<Directory \"x\">\n", false},
         {"httpd.conf", "<VirtualHost *:80>\n  DocumentRoot x\n</VirtualHost>\n", false},
         {"httpd.conf", "", false},
-        {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
-        {"HTTPD.CONF", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
+        // The name in other letters names the same file on Windows only.
+        {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", ON_WINDOWS},
+        {"HTTPD.CONF", "DocumentRoot \"x\"\n<Directory \"x\">\n", ON_WINDOWS},
         {"httpd.conf.bak", "DocumentRoot \"x\"\n<Directory \"x\">\n", false},
     };
     testing::ScopedTempDir dir;
@@ -80,7 +87,7 @@ TEST(CheckHttpdConf, AsksTheServerOnlyWhereHttpdConfAloneHasNoRoot) {
     testing::FakeServerProgram server;
     bool refuses = false;
     server.answer = [&](const testing::FakeServerProgram::Run&) {
-        return ServerReply{true, refuses, {"Included configuration files:", "  (*) " + conf, "    (1) " + included}};
+        return ServerReply{true, refuses, {"Included configuration files:", "  (*) " + conf, "    (1) " + included}, false, {}};
     };
 
     testing::writeFile(conf, "DocumentRoot /srv/www\n");

@@ -22,7 +22,12 @@ SwitchOutcome switchOutcome(SwitchResult result) {
     return outcome;
 }
 
-RestartOutcome restartOutcome(RestartResult result, bool connected = true) { return {connected, result}; }
+RestartOutcome restartOutcome(RestartResult result, bool connected = true) {
+    RestartOutcome outcome;
+    outcome.connected = connected;
+    outcome.result = result;
+    return outcome;
+}
 
 struct Shown {
     std::string out;
@@ -70,6 +75,39 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     ReportEntry interrupted;
     interrupted.told = Told::Interrupted;
     interrupted.status = 130;
+    SwitchOutcome cannotRun = switchOutcome(SwitchResult::ServerCannotRun);
+    cannotRun.error = {"/c/bin/httpd", DENIED, "Not a program"};
+    RestartOutcome disabled = restartOutcome(RestartResult::Disabled);
+    disabled.service = "wampapache64";
+    RestartOutcome logged = restartOutcome(RestartResult::StoppedAgain);
+    logged.errorLog = "/c/logs/error.log";
+    logged.errorLogLines.lines = {"[core:error] AH00072: make_sock: could not bind to address 0.0.0.0:80",
+                                  "[mpm_winnt:alert] AH00451: no listening sockets available, shutting down"};
+    RestartOutcome noLog = logged;
+    noLog.errorLogLines = {{}, {"/c/logs/error.log", ENOENT}};
+    RestartOutcome silentLog = logged;
+    silentLog.errorLogLines.lines.clear();
+    const std::string scp3 =
+        "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
+    FoundService other;
+    other.name = "wampapache64";
+    other.server.configFile = "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf";
+    const std::string runsOther =
+        "The service wampapache64 runs C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf, "
+        "not c:\\old place\\httpd.conf.\n";
+    const std::string noDataFolder =
+        "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n"
+        "  No data folder: neither projects.cfg nor httpd.cfg is in /a/data or /b/data\n"
+        "  The data folder is data/ in the working folder or beside the program, or the folder that --data DIR or "
+        "DOCROOT_SWITCH_DATA names.\n";
+#ifdef _WIN32
+    // ERROR_SHARING_VIOLATION: not "not found", not "not valid", whatever the caller would have said.
+    const os::FileError heldError("C:\\conf\\httpd.conf", 32);
+    const std::string held =
+        "Your HTTPD File cannot be read while another program holds it. Please close it there, then try again.\n"
+        "  C:\\conf\\httpd.conf: " +
+        heldError.reason + "\n";
+#endif
 
     const struct {
         const char* what;
@@ -139,6 +177,18 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
          EXIT_FATAL, MenuAction::End},
         {"deleted", reportOf(ProjectFileOutcome{}, Told::ProjectDeleted, Told::DeleteFailed), "Project deleted!\n",
          "Project deleted!\n", "", EXIT_DONE, MenuAction::Continue},
+        {"deleted, named", reportOf(ProjectFileOutcome{}, Told::ProjectDeletedNamed, Told::DeleteFailed, "Shop (/s)"),
+         "Project deleted: Shop (/s)\n", "Project deleted: Shop (/s)\n", "", EXIT_DONE, MenuAction::Continue},
+        {"no data folder", noDataFolderReport(DataFolder::notFound({"/a/data", "/b/data"})), noDataFolder, "",
+         noDataFolder, EXIT_FATAL, MenuAction::End},
+        {"a name in use", Report().add(Told::NameInUse, "Shop (/s)"),
+         "A project of that name exists already: Shop (/s)\n", "", "A project of that name exists already: Shop (/s)\n",
+         EXIT_FATAL, MenuAction::Continue},
+#ifdef _WIN32
+        {"a held location",
+         reportOf(LocationCheckOutcome{LocationCheck::Unreadable, heldError}, Told::LocationNotFound), "\n" + held, "",
+         held, EXIT_FATAL, MenuAction::Continue},
+#endif
         {"another instance kept the lock", Report().add(Told::Locked),
          "\nAnother docroot-switch is still changing files here. Nothing was changed.\n", "",
          "Another docroot-switch is still changing files here. Nothing was changed.\n", EXIT_LOCKED,
@@ -146,6 +196,50 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         {"interrupted during a change", Report().add(interrupted),
          "\nInterrupted: the tool ends now that the change under way is complete.\n", "",
          "Interrupted: the tool ends now that the change under way is complete.\n", 130, MenuAction::End},
+        {"the server's program cannot be run", reportOf(cannotRun),
+         "\nThe web server's program could not be run to check the new configuration, so it was not applied:\n"
+         "  /c/bin/httpd: Not a program\n",
+         "",
+         "The web server's program could not be run to check the new configuration, so it was not applied:\n"
+         "  /c/bin/httpd: Not a program\n",
+         EXIT_REFUSED, MenuAction::Continue},
+        {"disabled", reportOf(disabled),
+         "\nThe service wampapache64 is disabled, so it was left as it is: the new configuration applies once it "
+         "is enabled and started.\n",
+         "",
+         "The service wampapache64 is disabled, so it was left as it is: the new configuration applies once it is "
+         "enabled and started.\n",
+         EXIT_NOT_RESTARTED, MenuAction::Continue},
+        {"stopped again, as the error log says", reportOf(logged),
+         "\n" + scp3 + "The web server's error log /c/logs/error.log says since the restart began:\n" +
+             logged.errorLogLines.lines[0] + "\n" + logged.errorLogLines.lines[1] + "\n",
+         "",
+         scp3 + "The web server's error log /c/logs/error.log says since the restart began:\n" +
+             logged.errorLogLines.lines[0] + "\n" + logged.errorLogLines.lines[1] + "\n",
+         EXIT_NOT_RESTARTED, MenuAction::Continue},
+        {"stopped again, the error log silent", reportOf(silentLog),
+         "\n" + scp3 + "The web server's error log /c/logs/error.log has nothing new since the restart began.\n", "",
+         scp3 + "The web server's error log /c/logs/error.log has nothing new since the restart began.\n",
+         EXIT_NOT_RESTARTED, MenuAction::Continue},
+        {"stopped again, no error log", reportOf(noLog),
+         "\n" + scp3 + "The web server's error log /c/logs/error.log is not there.\n", "",
+         scp3 + "The web server's error log /c/logs/error.log is not there.\n", EXIT_NOT_RESTARTED,
+         MenuAction::Continue},
+        {"the service runs another httpd.conf", otherConfReport(other, "c:\\old place\\httpd.conf", false),
+         "\n" + runsOther, "", runsOther, EXIT_FATAL, MenuAction::Continue},
+        {"the service runs another httpd.conf, on the command line",
+         otherConfReport(other, "c:\\old place\\httpd.conf", true),
+         "\n" + runsOther +
+             "Nothing was switched. To switch that one, store it first: docroot-switch location "
+             "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
+         "",
+         runsOther + "Nothing was switched. To switch that one, store it first: docroot-switch location "
+                     "C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
+         EXIT_FATAL, MenuAction::Continue},
+        {"the service's httpd.conf found", foundConfReport(other, StoreOutcome{}),
+         "\nFound the httpd.conf of the service wampapache64: C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
+         "Found the httpd.conf of the service wampapache64: C:\\wamp64\\bin\\apache\\apache2.4.2\\conf\\httpd.conf\n",
+         "", EXIT_DONE, MenuAction::Continue},
         {"a location that is not usable", Report().add(Told::LocationUnusable, "/c/httpd.conf"),
          "The stored httpd.conf location is not usable: /c/httpd.conf\nStore it with: docroot-switch location PATH\n",
          "",
@@ -172,7 +266,13 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     status.hosts = {{"c:/wamp/conf/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", "c:/wamp/www/blog", false},
                     {"c:/other.conf", 7, {"127.0.0.1:80", "[::1]:80"}, "", "c:/wamp/www/shop/", true},
                     {"c:/other.conf", 12, {"*:8080"}, "local.test", std::nullopt, false}};
-    status.service = ServiceStatus{"wampapache64", os::ServiceState::Running};
+    FoundService service;
+    service.name = "wampapache64";
+    service.state = os::ServiceState::Running;
+    service.choice = ServiceChoice::Running;
+    service.passedOver = "wampapache";
+    service.server.configFile = "c:\\wamp64\\conf\\httpd.conf";
+    status.service = service;
     const Shown full = onCommandLine(reportOf(status));
     EXPECT_EQ(full.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\n"
@@ -180,7 +280,8 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
               "Virtual host for localhost in c:/wamp/conf/extra/httpd-vhosts.conf:3 (*:80, localhost): c:/wamp/www/blog\n"
               "Virtual host for localhost in c:/other.conf:7 (127.0.0.1:80 [::1]:80): Shop (c:/wamp/www/shop/)\n"
               "Virtual host for localhost in c:/other.conf:12 (*:8080, local.test): (none)\n"
-              "Service wampapache64: running\n");
+              "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
+              "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
     EXPECT_EQ(full.err, "");
     EXPECT_EQ(full.status, EXIT_DONE);
 
@@ -190,7 +291,8 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     const Shown refused = onCommandLine(reportOf(status));
     EXPECT_EQ(refused.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\nDocumentRoot: Shop (c:/wamp/www/shop/)\n"
-              "Service wampapache64: running\n");
+              "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
+              "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
     EXPECT_EQ(refused.err, "The web server refuses the current configuration:\n"
                            "AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:\nBad\n");
     EXPECT_EQ(refused.status, EXIT_REFUSED);
@@ -202,8 +304,12 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
 
     status.check.result = LocationCheck::MissingLines;
     status.service->state = os::ServiceState::Stopped;
+    status.service->choice = ServiceChoice::Only;
+    status.service->server.configFile = "C:\\WAMP\\conf\\httpd.conf";
     const Shown unusable = onCommandLine(reportOf(status));
-    EXPECT_EQ(unusable.out, "httpd.conf: c:\\wamp\\conf\\httpd.conf\nService wampapache64: stopped\n");
+    EXPECT_EQ(unusable.out,
+              "httpd.conf: c:\\wamp\\conf\\httpd.conf\nService wampapache64: stopped\n"
+              "httpd.conf of the service wampapache64: C:\\WAMP\\conf\\httpd.conf\n");
     EXPECT_EQ(unusable.err,
               "The stored httpd.conf location is not usable: c:\\wamp\\conf\\httpd.conf\n"
               "Store it with: docroot-switch location PATH\n");

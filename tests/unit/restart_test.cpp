@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "support/fake_service_manager.h"
+#include "support/test_support.h"
 
 namespace docroot {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::FakeClock;
 using testing::FakeServiceManager;
 using Calls = std::vector<std::string>;
@@ -21,7 +23,7 @@ struct Restart {
     FakeClock clock;
     RestartOutcome outcome;
 
-    void run() { outcome = restartService(manager, clock.retryClock()); }
+    void run() { outcome = restartService(manager, clock.retryClock(), RestartTarget{"wampapache", "", ""}); }
 };
 
 TEST(RestartService, StopsThenStartsAStoppedServiceAtOnce) {
@@ -118,14 +120,15 @@ TEST(RestartService, AServiceThatCannotBeOpenedEndsTheRestart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        const RestartOutcome outcome = restartService(*c.manager, clock.retryClock());
+        const RestartOutcome outcome =
+            restartService(*c.manager, clock.retryClock(), RestartTarget{"wampapache", "", ""});
         EXPECT_EQ(outcome.connected, c.connected);
         EXPECT_EQ(outcome.result, RestartResult::CannotOpen);
         EXPECT_EQ(c.manager->calls, c.calls);
     }
 }
 
-TEST(RestartService, FallsBackToTheSixtyFourBitServiceOnlyWhereTheFirstIsUnknown) {
+TEST(RestartService, RestartsTheServiceItIsGivenAlone) {
     const struct {
         const char* name;
         bool oneJob;
@@ -133,27 +136,64 @@ TEST(RestartService, FallsBackToTheSixtyFourBitServiceOnlyWhereTheFirstIsUnknown
         RestartResult result;
         Calls calls;
     } cases[] = {
-        {"only the 64-bit service", false, {"wampapache"}, RestartResult::Started,
-         {"connect", "stop wampapache", "stop wampapache64", "start wampapache64", "state wampapache64"}},
-        {"both: the first is used", false, {}, RestartResult::Started,
-         {"connect", "stop wampapache", "start wampapache", "state wampapache"}},
-        {"neither", false, {"wampapache", "wampapache64"}, RestartResult::CannotOpen,
-         {"connect", "stop wampapache", "stop wampapache64"}},
-        {"only the 64-bit service, one job", true, {"wampapache"}, RestartResult::Started,
-         {"connect", "restart wampapache", "restart wampapache64", "state wampapache64"}},
-        {"both, one job", true, {}, RestartResult::Started,
-         {"connect", "restart wampapache", "state wampapache"}},
-        {"neither, one job", true, {"wampapache", "wampapache64"}, RestartResult::CannotOpen,
-         {"connect", "restart wampapache", "restart wampapache64"}},
+        {"the 64-bit service", false, {"wampapache"}, RestartResult::Started,
+         {"connect", "stop wampapache64", "start wampapache64", "state wampapache64"}},
+        {"the 64-bit service, one job", true, {"wampapache"}, RestartResult::Started,
+         {"connect", "restart wampapache64", "state wampapache64"}},
+        {"no such service", false, {"wampapache64"}, RestartResult::CannotOpen, {"connect", "stop wampapache64"}},
+        {"no such service, one job", true, {"wampapache64"}, RestartResult::CannotOpen,
+         {"connect", "restart wampapache64"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        FakeServiceManager manager;
+        FakeClock clock;
+        manager.restartsInOneJob = c.oneJob;
+        manager.unknown = c.unknown;
+        const RestartOutcome outcome =
+            restartService(manager, clock.retryClock(), RestartTarget{"wampapache64", "", ""});
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.service, "wampapache64");
+        EXPECT_EQ(manager.calls, c.calls);
+    }
+}
+
+// A disabled service would refuse the start once stopped: it is neither
+// stopped nor started, whichever way the manager restarts.
+TEST(RestartService, ADisabledServiceIsLeftAsItIs) {
+    for (const bool oneJob : {false, true}) {
         Restart restart;
-        restart.manager.restartsInOneJob = c.oneJob;
-        restart.manager.unknown = c.unknown;
+        restart.manager.restartsInOneJob = oneJob;
+        restart.manager.configs["wampapache"] = testing::serverReading("/srv/conf/httpd.conf", true);
         restart.run();
-        EXPECT_EQ(restart.outcome.result, c.result);
-        EXPECT_EQ(restart.manager.calls, c.calls);
+        EXPECT_EQ(restart.outcome.result, RestartResult::Disabled);
+        EXPECT_EQ(restart.manager.calls, Calls{"connect"});
+    }
+}
+
+// After a start that failed, what the server's error log got since the
+// restart began; its ErrorLog is found through the configuration.
+TEST(RestartService, AStartThatFailedBringsTheErrorLogsNewLines) {
+    testing::ScopedTempDir temp;
+    const fs::path conf = temp.path / "conf" / "httpd.conf";
+    const fs::path log = temp.path / "logs" / "error.log";
+    fs::create_directories(conf.parent_path());
+    fs::create_directories(log.parent_path());
+    testing::writeFile(conf, "ServerRoot \"" + temp.path.string() + "\"\nErrorLog logs/error.log\n");
+    for (const os::ServiceState state : {STOPPED, RUNNING}) {
+        testing::writeFile(log, "[old] a line from before\n");
+        Restart restart;
+        restart.manager.stateAnswers = {state};
+        // The server writes to its log while it comes up.
+        restart.manager.onStart = [&] {
+            testing::writeFile(log, testing::readFile(log) + "[new] no listening sockets\n");
+        };
+        restart.outcome =
+            restartService(restart.manager, restart.clock.retryClock(), RestartTarget{"wampapache", conf.string(), ""});
+        EXPECT_EQ(restart.outcome.errorLog, (temp.path / "logs" / "error.log").string());
+        EXPECT_EQ(restart.outcome.errorLogLines.lines, state == STOPPED
+                                                           ? std::vector<std::string>{"[new] no listening sockets"}
+                                                           : std::vector<std::string>{});
     }
 }
 

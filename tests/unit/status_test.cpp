@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "apache/config_view.h"
+#include "support/test_support.h"
+#include "switching/status.h"
 
 namespace docroot {
 namespace {
@@ -41,6 +43,40 @@ TEST(MainDocumentRoot, ReadsTheDirectiveAsTheServerDoes) {
         EXPECT_EQ(mainDocumentRoot(read.view, nullptr), c.expected) << c.what;
     }
 }
+
+#ifndef _WIN32
+// The main server's ErrorLog, resolved as the server takes a relative path.
+TEST(ErrorLogOf, FindsTheMainServersErrorLogUnderItsRoot) {
+    testing::ScopedTempDir temp;
+    const std::string conf = (temp.path / "srv" / "conf" / "httpd.conf").string();
+    std::filesystem::create_directories(temp.path / "srv" / "conf");
+    const std::string above = (temp.path / "srv").string();
+    const struct {
+        const char* what;
+        std::string conf;
+        std::string serverRoot;  // as the service's command line gives it
+        std::string errorLog;
+    } cases[] = {
+        {"absolute", "ErrorLog \"/var/log/a.log\"\n", "", "/var/log/a.log"},
+        {"under ServerRoot, from a definition",
+         "Define SRVROOT \"/opt/apache\"\nServerRoot \"${SRVROOT}\"\nErrorLog \"logs/apache_error.log\"\n", "/ignored",
+         "/opt/apache/logs/apache_error.log"},
+        {"the last outside virtual hosts",
+         "ErrorLog /a.log\n<VirtualHost *:80>\nErrorLog /host.log\n</VirtualHost>\nErrorLog /b.log\n", "", "/b.log"},
+        {"none: the server's own default", "ServerRoot /opt/apache\n", "", "/opt/apache/logs/error.log"},
+        {"under the command line's root", "ErrorLog logs/x.log\n", "/srv/root", "/srv/root/logs/x.log"},
+        {"under the folder above conf/", "ErrorLog logs/x.log\n", "", above + "/logs/x.log"},
+        {"a pipe", "ErrorLog \"|bin/rotatelogs.exe logs/error.%Y.log 86400\"\n", "", ""},
+        {"the system's log", "ErrorLog syslog:local7\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeFile(conf, c.conf);
+        EXPECT_EQ(errorLogOf(conf, c.serverRoot), c.errorLog);
+    }
+    EXPECT_EQ(errorLogOf((temp.path / "missing.conf").string(), "/srv"), "");
+}
+#endif
 
 }  // namespace
 }  // namespace docroot

@@ -61,7 +61,7 @@ protected:
         // The first run tells the files and hosts of what it checked; a run
         // with no dumps asked for is the check of the whole.
         server.answer = [this](const FakeServerProgram::Run& run) {
-            ServerReply reply{true, refuses == static_cast<int>(server.runs.size()), {}};
+            ServerReply reply{true, refuses == static_cast<int>(server.runs.size()), {}, false, {}};
             if (!run.defines.empty()) {
                 reply.lines = {"Included configuration files:", "  (*) " + os::absolutePath(run.file),
                                "    (6) " + hosts,
@@ -108,8 +108,7 @@ TEST_F(SwitchTest, NothingIsInPlaceBeforeCommitAndTheServerChecksTheWhole) {
     // The copy of httpd.conf that the server checks reads the rewritten
     // virtual hosts in place of the installed ones (a backslash escaped, as
     // Apache reads it inside quotes).
-    const std::string include =
-        "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
+    const std::string include = "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
     EXPECT_EQ(server.runs[1].content, replaceAll(MAIN_AFTER, "Include conf/extra/httpd-vhosts.conf", include));
     EXPECT_EQ(readFile(conf), MAIN_BEFORE);
 
@@ -184,7 +183,7 @@ TEST_F(SwitchTest, TheServerRunsOnceWhereOnlyHttpdConfChanges) {
         writeFile(hosts, c.hosts);
         server.runs.clear();
         server.answer = [&](const FakeServerProgram::Run& run) {
-            ServerReply reply{true, false, {}};
+            ServerReply reply{true, false, {}, false, {}};
             if (!run.defines.empty()) {
                 reply.lines = {"Included configuration files:", "  (*) " + os::absolutePath(run.file),
                                "    (6) " + hosts, "VirtualHost configuration:", replaceAll(c.table, "@", hosts)};
@@ -213,7 +212,7 @@ TEST_F(SwitchTest, AHostOfAnotherSiteIsLeftAndNamed) {
     writeFile(hosts, HOSTS_BEFORE + fileLines({"<VirtualHost *:443>", "    ServerName shop.test",
                                                "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
     server.answer = [&](const FakeServerProgram::Run& run) {
-        ServerReply reply{true, false, {}};
+        ServerReply reply{true, false, {}, false, {}};
         if (!run.defines.empty()) {
             const std::string main = os::absolutePath(run.file);
             reply.lines = {"Included configuration files:", "  (*) " + main, "    (6) " + hosts,
@@ -242,7 +241,7 @@ TEST_F(SwitchTest, AHostOfAnotherSiteIsLeftAndNamed) {
 
 // A check past its limit is not a refusal, and changes nothing.
 TEST_F(SwitchTest, ACheckPastItsLimitIsToldApart) {
-    server.answer = [](const FakeServerProgram::Run&) { return ServerReply{true, true, {}, true}; };
+    server.answer = [](const FakeServerProgram::Run&) { return ServerReply{true, true, {}, true, {}}; };
     {
         ConfigSwitch change = makeSwitch();
         EXPECT_EQ(change.prepare().result, SwitchResult::TimedOut);
@@ -313,6 +312,22 @@ TEST_F(SwitchTest, TheHistoryKeepsTheOldBytesAndAnUndoPutsThemBack) {
     // A file edited since is named, and an undo would not go on.
     writeFile(hosts, HOSTS_BEFORE + "# edited\n");
     EXPECT_EQ(changedSince(history[0], error), hosts);
+}
+
+TEST_F(SwitchTest, TheHistoryKeepsTheLastTwentyChanges) {
+    for (int change = 0; change <= 20; ++change) {
+        AtomicFile out(conf, data.configTemporary());
+        ASSERT_TRUE(out.create());
+        out.write("# change " + std::to_string(change) + "\n");
+        ASSERT_EQ(commitAll(data, {&out}, {HistoryKind::Switch, "", std::to_string(change)}).result,
+                  CommitResult::Done);
+    }
+    const std::vector<HistoryEntry> history = loadHistory(data);
+    ASSERT_EQ(history.size(), HISTORY_KEPT);
+    EXPECT_EQ(history.front().label.to, "20");
+    EXPECT_EQ(history.back().label.to, "1");
+    EXPECT_EQ(readFile(history.back().files[0].oldCopy), "# change 0\n");
+    EXPECT_FALSE(fs::exists(fs::path(data.historyFolder()) / "000001"));
 }
 
 // A switch whose process was killed between two replaces leaves its record

@@ -1,78 +1,10 @@
-// A stand-in for the web server's Windows service: it comes up in a given
-// time and runs until asked to stop, then takes a given time to go down,
-// like a server finishing its requests. Told to fail, it goes from its
-// pending start straight to stopped, as the web server's service reports a
-// start that fails while it comes up (a port taken, a module that does not
-// load). Each start, failed start and completed stop is appended to a log
-// file.
+// The stand-in web server service (stand_in_service.h), its behaviour given
+// on its command line.
 //   fake_web_server_service.exe STOP_MILLISECONDS LOG_FILE [START_MILLISECONDS [fail]]
-#include <windows.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-namespace {
-
-DWORD stopMilliseconds = 0;
-DWORD startMilliseconds = 0;
-bool startFails = false;
-std::string logPath;
-SERVICE_STATUS_HANDLE statusHandle = nullptr;
-HANDLE stopRequested = nullptr;
-
-void appendToLog(const char* event) {
-    if (std::FILE* log = std::fopen(logPath.c_str(), "ab")) {
-        std::fprintf(log, "%s\n", event);
-        std::fclose(log);
-    }
-}
-
-void reportState(DWORD state, DWORD waitHint, DWORD serviceExitCode = 0) {
-    SERVICE_STATUS status{};
-    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    status.dwCurrentState = state;
-    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
-    status.dwWin32ExitCode = serviceExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
-    status.dwServiceSpecificExitCode = serviceExitCode;
-    status.dwWaitHint = waitHint;
-    ::SetServiceStatus(statusHandle, &status);
-}
-
-DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
-    if (control == SERVICE_CONTROL_STOP) {
-        reportState(SERVICE_STOP_PENDING, stopMilliseconds + 1000);
-        ::SetEvent(stopRequested);
-        return NO_ERROR;
-    }
-    return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
-}
-
-// The service manager passes the name the service is registered under
-// first: the same program stands in for "wampapache" and "wampapache64".
-void WINAPI serviceMain(DWORD, char** argv) {
-    statusHandle = ::RegisterServiceCtrlHandlerExA(argv[0], handleControl, nullptr);
-    if (statusHandle == nullptr) {
-        return;
-    }
-    stopRequested = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    appendToLog("start");
-    reportState(SERVICE_START_PENDING, startMilliseconds + 1000);
-    ::Sleep(startMilliseconds);
-    if (startFails) {
-        appendToLog("failed");
-        reportState(SERVICE_STOPPED, 0, 1);
-        return;
-    }
-    reportState(SERVICE_RUNNING, 0);
-    ::WaitForSingleObject(stopRequested, INFINITE);
-    ::Sleep(stopMilliseconds);
-    appendToLog("stop");
-    reportState(SERVICE_STOPPED, 0);
-}
-
-}  // namespace
+#include "windows/stand_in_service.h"
 
 int main(int argc, char** argv) {
     const bool failGiven = argc == 5 && std::strcmp(argv[4], "fail") == 0;
@@ -80,12 +12,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s STOP_MILLISECONDS LOG_FILE [START_MILLISECONDS [fail]]\n", argv[0]);
         return 2;
     }
-    stopMilliseconds = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
-    logPath = argv[2];
-    startMilliseconds = argc >= 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
-    startFails = failGiven;
-    // A service of its own process: the dispatcher runs it whatever its name.
-    char name[] = "wampapache";
-    const SERVICE_TABLE_ENTRYA table[] = {{name, serviceMain}, {nullptr, nullptr}};
-    return ::StartServiceCtrlDispatcherA(table) ? 0 : 1;
+    docroot::testing::stand_in::Settings settings;
+    settings.stopMilliseconds = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+    settings.logPath = argv[2];
+    settings.startMilliseconds = argc >= 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
+    settings.startFails = failGiven;
+    return docroot::testing::stand_in::runService(settings);
 }

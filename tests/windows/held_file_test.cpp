@@ -5,6 +5,7 @@
 // holder.
 #include <windows.h>
 
+#include "app/report.h"
 #include "files/atomic_file.h"
 #include "os/lock.h"
 #include "text/line_reader.h"
@@ -92,7 +93,7 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
     // The lock file held without sharing: no lock can be taken on the folder.
     writeFile(dir.path / "docroot-switch.lock", "");
     const Held held((dir.path / "docroot-switch.lock").string(), NO_SHARING);
-    os::FolderLock lock(dir.path.string());
+    os::FolderLock lock(dir.path.string(), (dir.path / "docroot-switch.lock").string());
     EXPECT_EQ(lock.tryLock(), os::LockResult::Unavailable);
 }
 
@@ -120,13 +121,104 @@ TEST_F(HeldFileTest, HeldWithoutDeleteSharingTheSwitchSaysWhy) {
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
 }
 
-// Not even readable: not "missing", but held.
-TEST_F(HeldFileTest, HeldWithoutAnySharingTheLocationSaysWhy) {
-    const auto result = runWhileHeld(NO_SHARING, conf + "\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + heldLine(conf, ERROR_SHARING_VIOLATION) + LOCATION_PROMPT +
-                                 NOT_VALID_TEXT + heldLine(conf, ERROR_SHARING_VIOLATION) + LOCATION_PROMPT);
+const std::string HELD_TEXT =
+    "\nYour HTTPD File cannot be read while another program holds it. Please close it there, then try again.\n";
+
+// Not even readable: not "missing", not "not valid", but held. The menus
+// ask for no other location (this one will do once let go of) and switch
+// nothing; option 4 keeps asking.
+TEST_F(HeldFileTest, HeldWithoutAnySharingTheMenusSayItIsHeldAndChangeNothing) {
+    const std::string location = data("httpd.cfg");
+    const auto result = runWhileHeld(NO_SHARING, "1\n1\n4\n\n" + conf + "\n");
+    const std::string held = HELD_TEXT + heldLine(conf, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(result.output, BANNER_TEXT + held + MENU_TEXT + SWITCH_LIST + held + MENU_TEXT + LOCATION_PROMPT +
+                                 NOT_VALID_TEXT + LOCATION_PROMPT + held + LOCATION_PROMPT);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_EQ(data("httpd.cfg"), location);
+}
+
+// Each command that meets a held file (httpd.conf, the project file, the
+// location file) tells it with the system's reason and changes nothing.
+TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
+    const std::string blog = (temp.path / "blog").string();
+    fs::create_directories(blog);
+    const std::string projects = dataFile("projects.cfg").string();
+    const std::string location = dataFile("httpd.cfg").string();
+    const auto held = [](const std::string& path) {
+        return std::string(withoutBlankLines(HELD_TEXT)) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
+    };
+    const auto fatalHeld = [](const std::string& error, const char* file) {
+        return fatal(error) + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        DWORD sharing;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"status", conf, NO_SHARING, {"status"}, "httpd.conf: " + conf + "\nService wampapache: unknown\n", held(conf)},
+        {"switch", conf, NO_SHARING, {"switch", "Shop"}, "", held(conf)},
+        {"current", conf, NO_SHARING, {"current"}, "", held(conf)},
+        {"location", conf, NO_SHARING, {"location"}, conf + "\n", held(conf)},
+        {"location PATH", conf, NO_SHARING, {"location", conf}, "", held(conf)},
+        {"add, the project file unreadable",
+         projects,
+         NO_SHARING,
+         {"add", "Blog", blog},
+         "",
+         fatalHeld(ERROR_2, "projects.cfg")},
+        {"add, the project file not replaceable",
+         projects,
+         NO_DELETE_SHARING,
+         {"add", "Blog", blog},
+         "",
+         fatalHeld(ERROR_2, "projects.cfg")},
+        {"delete, the project file unreadable",
+         projects,
+         NO_SHARING,
+         {"delete", "Shop"},
+         "",
+         fatalHeld(ERROR_1, "projects.cfg")},
+        {"delete, the project file not replaceable",
+         projects,
+         NO_DELETE_SHARING,
+         {"delete", "Shop"},
+         "",
+         fatalHeld(ERROR_3, "projects.cfg")},
+        {"list, the location file unreadable", location, NO_SHARING, {"list"}, "", fatalHeld(ERROR_4, "httpd.cfg")},
+        {"location PATH, the location file unreadable",
+         location,
+         NO_SHARING,
+         {"location", conf},
+         "",
+         fatalHeld(ERROR_5, "httpd.cfg")},
+        {"location PATH, the location file not replaceable",
+         location,
+         NO_DELETE_SHARING,
+         {"location", conf},
+         "",
+         fatalHeld(ERROR_6, "httpd.cfg")},
+    };
+    const auto files = [&] { return readFile(conf) + "|" + data("httpd.cfg") + "|" + data("projects.cfg"); };
+    const std::string before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandResult result;
+        {
+            const Held holder(c.file, c.sharing);
+            result = runWithArguments(work, c.args);
+        }
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(files(), before);
+        for (const char* temporary : {"temp.cfg", "httpd-out.cfg", "httpd-temp.cfg"}) {
+            EXPECT_FALSE(fs::exists(dataFile(temporary))) << temporary;
+        }
+    }
 }
 
 }  // namespace

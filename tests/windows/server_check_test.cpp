@@ -66,35 +66,38 @@ TEST_F(ConfigCheckTest, ARejectedConfigurationIsShownAndNotApplied) {
     EXPECT_NE(readFile(serverBin / "checked.conf").find(SHOP_ROOT), std::string::npos);
 }
 
-// Accepted, or where the server program cannot be run at all (then it checks
-// nothing), the switch goes on to the restart, which fails here: this prefix
-// has no service.
-TEST_F(ConfigCheckTest, TheSwitchGoesOnWhenTheServerAcceptsOrCannotBeRun) {
-    struct Case {
-        const char* name;
-        bool runnable;
-    };
-    for (const Case& c : {Case{"accepted", true}, Case{"not a program", false}}) {
-        SCOPED_TRACE(c.name);
-        writeFile(conf, CONF_TEXT);
-        fs::remove(serverBin / "args.txt");
-        if (c.runnable) {
-            answer("0\nSyntax OK\n");
-        } else {
-            writeFile(serverBin / "httpd.exe", "MZ, and no more of a program\n");
-        }
-        const auto result = run("1\n1\n5\n");
-        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + fatal("Unable to open service."));
-        EXPECT_EQ(result.status, 1);
-        EXPECT_NE(readFile(conf).find(SHOP_ROOT), std::string::npos);
-        EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
-        if (c.runnable) {
-            EXPECT_EQ(serverArgs(), expectedArgs());
-            EXPECT_EQ(readFile(conf), readFile(serverBin / "checked.conf"));
-        } else {
-            EXPECT_EQ(serverArgs(), "[not run]");
-        }
-    }
+// Accepted, the switch goes on to the restart, which fails here: this
+// prefix has no service.
+TEST_F(ConfigCheckTest, TheSwitchGoesOnWhenTheServerAccepts) {
+    answer("0\nSyntax OK\n");
+    const auto result = run("1\n1\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + fatal("Unable to open service."));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(readFile(conf).find(SHOP_ROOT), std::string::npos);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+    EXPECT_EQ(serverArgs(), expectedArgs());
+    EXPECT_EQ(readFile(conf), readFile(serverBin / "checked.conf"));
+}
+
+// An httpd.exe that is not a program (a damaged download) checks nothing:
+// nothing is applied, and the message names it with the reason.
+TEST_F(ConfigCheckTest, AnHttpdExeThatIsNotAProgramStopsTheSwitch) {
+    writeFile(serverBin / "httpd.exe", "MZ, and no more of a program\n");
+    const std::string told =
+        "The web server's program could not be run to check the new configuration, so it was not applied:\n  " +
+        (serverBin / "httpd.exe").string() +
+        ": It is not a program that this Windows can run (damaged, or made for another system)\n";
+    const auto result = run("1\n1\n5\n");
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + "\n" + told + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
+    EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));
+
+    const CommandResult switched = runWithArguments(work, {"switch", "shop"});
+    EXPECT_EQ(switched.out, "");
+    EXPECT_EQ(switched.err, told);
+    EXPECT_EQ(switched.status, 3);
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
 
 // A server whose localhost is a virtual host in conf\extra\httpd-vhosts.conf,

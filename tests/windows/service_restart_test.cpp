@@ -1,129 +1,14 @@
 // Option 1 of the built tool against Wine's own service manager, with the
 // stand-in web server service registered as "wampapache" or "wampapache64".
-#include <windows.h>
-
-#include <chrono>
-#include <map>
-#include <thread>
-#include <vector>
-
 #include "apache/service_command.h"
 #include "os/service_manager.h"
-#include "transcript/transcript.h"
-#include "windows/wine_paths.h"
+#include "windows/service_test_support.h"
 
 namespace docroot::testing {
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-using std::chrono::steady_clock;
-
-const std::string SWITCH_LIST = "\nPlease choose a project to switch to:\n 0. << Cancel >>\n 1. Shop\n\nChoice: ";
-const std::string SWITCHING =
-    "\nHTTPD Modified! Project switched.\n"
-    "\nRestarting WAMP Service, please wait...\n";
-const std::string STARTED = "Service started successfully!\n";
-const std::string SCP2 = "\nUnable to start service. You will need to do so manually. [Error #SCP-2]\n";
 const std::string SCP3 =
     "\nThe service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n";
-
-// How the stand-in comes up once started: pending for `time`, then running,
-// or, when it fails, stopped.
-struct StartBehaviour {
-    milliseconds time{0};
-    bool fails = false;
-};
-
-// The names the web server's service has: the 32-bit installs' and the
-// 64-bit ones'.
-const std::string WAMPAPACHE = "wampapache";
-const std::string WAMPAPACHE64 = "wampapache64";
-
-class ServiceRestartTest : public TranscriptTest {
-protected:
-    void SetUp() override {
-        TranscriptTest::SetUp();
-        writeFile(dataFile("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:/wamp/www/shop"}));
-        manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager, nullptr) << ::GetLastError();
-    }
-
-    void TearDown() override {
-        for (const auto& [name, service] : services) {
-            // A start still pending cannot be stopped; a service left so would
-            // stay registered, marked for deletion, and fail the next test.
-            waitUntil([](DWORD state) { return state != SERVICE_START_PENDING; }, seconds(15), name);
-            SERVICE_STATUS status{};
-            ::ControlService(service, SERVICE_CONTROL_STOP, &status);
-            waitForState(SERVICE_STOPPED, seconds(15), name);
-            ::DeleteService(service);
-            ::CloseServiceHandle(service);
-        }
-        if (manager != nullptr) {
-            ::CloseServiceHandle(manager);
-        }
-    }
-
-    // Registers the stand-in as `name`; it takes `stopTime` to stop once asked.
-    void install(milliseconds stopTime, DWORD startType = SERVICE_DEMAND_START, StartBehaviour start = {},
-                 const std::string& name = WAMPAPACHE) {
-        const std::string command = "\"" + windowsPath(FAKE_SERVICE_EXE) + "\" " + std::to_string(stopTime.count()) +
-                                    " \"" + logOf(name).string() + "\" " + std::to_string(start.time.count()) +
-                                    (start.fails ? " fail" : "");
-        const SC_HANDLE service =
-            ::CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                             startType, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr,
-                             nullptr);
-        ASSERT_NE(service, nullptr) << ::GetLastError();
-        services[name] = service;
-    }
-
-    void start(const std::string& name = WAMPAPACHE) {
-        ASSERT_TRUE(::StartServiceA(services.at(name), 0, nullptr)) << ::GetLastError();
-        ASSERT_TRUE(waitForState(SERVICE_RUNNING, seconds(15), name));
-    }
-
-    DWORD currentState(const std::string& name = WAMPAPACHE) const {
-        SERVICE_STATUS status{};
-        return ::QueryServiceStatus(services.at(name), &status) ? status.dwCurrentState : 0;
-    }
-
-    template <typename Predicate>
-    bool waitUntil(Predicate reached, steady_clock::duration limit, const std::string& name = WAMPAPACHE) const {
-        const auto deadline = steady_clock::now() + limit;
-        SERVICE_STATUS status{};
-        while (::QueryServiceStatus(services.at(name), &status) && !reached(status.dwCurrentState)) {
-            if (steady_clock::now() >= deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-        return reached(status.dwCurrentState);
-    }
-
-    bool waitForState(DWORD wanted, steady_clock::duration limit, const std::string& name = WAMPAPACHE) const {
-        return waitUntil([wanted](DWORD state) { return state == wanted; }, limit, name);
-    }
-
-    fs::path logOf(const std::string& name) const { return temp.path / (name + ".log"); }
-
-    // The service's own record of its starts and completed stops.
-    std::string events(const std::string& name = WAMPAPACHE) const {
-        return fs::exists(logOf(name)) ? readFile(logOf(name)) : "";
-    }
-
-    // Runs the tool and measures how long it took.
-    RunResult timedRun(std::string_view input, steady_clock::duration& took) const {
-        const auto begin = steady_clock::now();
-        RunResult result = run(input);
-        took = steady_clock::now() - begin;
-        return result;
-    }
-
-    SC_HANDLE manager = nullptr;
-    std::map<std::string, SC_HANDLE> services;
-};
 
 TEST_F(ServiceRestartTest, ARunningServiceIsStartedAgainOnlyOnceItHasStopped) {
     ASSERT_NO_FATAL_FAILURE(install(milliseconds(2000)));
@@ -163,15 +48,20 @@ TEST_F(ServiceRestartTest, ASlowStartIsWaitedForUntilTheServiceRuns) {
 }
 
 // The service manager accepts the start, and the server gives up while it
-// comes up (its port taken): the tool says so and goes back to the menu,
-// whether the server fails at once or after half a second of pending start.
+// comes up (its port taken): the tool says so, shows what the server's
+// error log got meanwhile and goes back to the menu, whether the server
+// fails at once or after half a second of pending start. The stand-in's
+// record of its starts stands in for the log.
 class FailingStartTest : public ServiceRestartTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FailingStartTest, IsReportedAsStoppedAgain) {
     ASSERT_NO_FATAL_FAILURE(install(milliseconds(0), SERVICE_DEMAND_START, {milliseconds(GetParam()), true}));
+    writeFile(conf, CONF_TEXT + "ErrorLog \"" + logOf(WAMPAPACHE).string() + "\"\n");
     steady_clock::duration took{};
     const auto result = timedRun("1\n1\n5\n", took);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + SCP3 + MENU_TEXT);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + SCP3 + "The web server's error log " +
+                                 logOf(WAMPAPACHE).string() + " says since the restart began:\nstart\nfailed\n" +
+                                 MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_LT(took, seconds(10));
     EXPECT_EQ(events(), "start\nfailed\n");
@@ -180,9 +70,10 @@ TEST_P(FailingStartTest, IsReportedAsStoppedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(PendingMilliseconds, FailingStartTest, ::testing::Values(0, 500));
 
-// The service a switch restarts is "wampapache" wherever the service
-// manager knows it, else "wampapache64"; with neither, the rewrite stands and
-// the tool ends. Any other service of the two names is left alone.
+// Where only one of the names is known, that service is restarted; where
+// nothing tells the two apart (both run, and this stand-in is no server
+// program whose httpd.conf could be read), "wampapache". With neither, the
+// rewrite stands and the tool ends. The other service is left alone.
 struct ServiceNamesCase {
     const char* label;
     std::vector<std::string> registered;
@@ -227,13 +118,16 @@ TEST_F(ServiceRestartTest, TheStatusNamesTheServiceOf64BitInstalls) {
     EXPECT_EQ(result.status, 0);
 }
 
-// A disabled service refuses every start; the tool says so at once instead
-// of retrying.
-TEST_F(ServiceRestartTest, ADisabledServiceIsReportedWithoutWaiting) {
+// A disabled service would refuse the start: it is left as it is, and the
+// tool says so at once.
+TEST_F(ServiceRestartTest, ADisabledServiceIsLeftAsItIs) {
     ASSERT_NO_FATAL_FAILURE(install(milliseconds(0), SERVICE_DISABLED));
     steady_clock::duration took{};
     const auto result = timedRun("1\n1\n5\n", took);
-    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + SCP2 + MENU_TEXT);
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING +
+                                 "\nThe service wampapache is disabled, so it was left as it is: the new configuration "
+                                 "applies once it is enabled and started.\n" +
+                                 MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_LT(took, seconds(5));
     EXPECT_EQ(events(), "");
@@ -244,17 +138,6 @@ TEST_F(ServiceRestartTest, ADisabledServiceIsReportedWithoutWaiting) {
 // it is disabled, and since when its process runs.
 class ServiceRegistrationTest : public ServiceRestartTest {
 protected:
-    // Registers `binaryPath` as `name`, which is never started here.
-    void registerAs(const std::string& name, const std::wstring& binaryPath) {
-        const std::wstring wideName(name.begin(), name.end());
-        const SC_HANDLE service =
-            ::CreateServiceW(manager, wideName.c_str(), wideName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                             SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr, nullptr,
-                             nullptr, nullptr);
-        ASSERT_NE(service, nullptr) << ::GetLastError();
-        services[name] = service;
-    }
-
     std::unique_ptr<os::ServiceManager> tool = os::makeServiceManager();
 };
 

@@ -1,0 +1,61 @@
+#include "files/data_folder.h"
+
+#include <algorithm>
+
+#include "os/file.h"
+#include "text/text.h"
+
+namespace docroot {
+
+namespace {
+
+// True when something stands at `path`, or may: a name that cannot be
+// looked at (no right to) is not taken for a missing one.
+bool mayExist(const std::string& path) {
+    return os::isRegularFile(path) || os::isDirectory(path) || !os::isNotFound(os::lastError());
+}
+
+bool holdsDataFiles(const DataFolder& folder) {
+    return mayExist(folder.projectFile()) || mayExist(folder.locationFile());
+}
+
+// The folder that holds the program's file, without its last separator; empty
+// where the path has none.
+std::string folderOf(const std::string& file) {
+    const auto separator = file.find_last_of(os::PATH_SEPARATORS);
+    return separator == std::string::npos ? std::string() : file.substr(0, separator);
+}
+
+}  // namespace
+
+DataFolder findDataFolder(const std::optional<std::string>& option, const char* variable,
+                          const std::string& executable) {
+    std::vector<std::string> candidates;
+    // A value set in cmd.exe with `set NAME="C:\x"` keeps its quotes.
+    const std::string named = option ? *option : std::string(typedPath(variable != nullptr ? variable : ""));
+    if (!named.empty()) {
+        candidates.push_back(named);
+    } else {
+        candidates.emplace_back("data");
+        const std::string programFolder = folderOf(executable);
+        if (!programFolder.empty()) {
+            candidates.push_back(programFolder + executable[programFolder.size()] + "data");
+        }
+    }
+    std::vector<std::string> lookedAt;
+    for (const auto& candidate : candidates) {
+        DataFolder folder(candidate);
+        if (holdsDataFiles(folder)) {
+            return folder;
+        }
+        const std::string absolute = os::absolutePath(candidate);
+        // Started in the program's own folder, both are one.
+        if (std::none_of(lookedAt.begin(), lookedAt.end(),
+                         [&absolute](const std::string& seen) { return samePath(seen, absolute); })) {
+            lookedAt.push_back(absolute);
+        }
+    }
+    return DataFolder::notFound(std::move(lookedAt));
+}
+
+}  // namespace docroot
