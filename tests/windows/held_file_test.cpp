@@ -115,7 +115,8 @@ protected:
 TEST_F(HeldFileTest, HeldWithoutDeleteSharingTheSwitchSaysWhy) {
     const auto result = runWhileHeld(NO_DELETE_SHARING, "1\n1\n");
     EXPECT_EQ(result.output,
-              BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) + heldLine(conf, ERROR_SHARING_VIOLATION));
+              BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) + heldLine(conf, ERROR_SHARING_VIOLATION) +
+                  NOTHING_CHANGED);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
     EXPECT_FALSE(fs::exists(dataFile("httpd-temp.cfg")));

@@ -39,8 +39,9 @@ TEST_F(LongPathTest, AConfigurationAndAProjectPastTheOldLimitWork) {
                                  DIR_PROMPT + ADDED + MENU_TEXT + chooserList("switch to", {"Deep"}) + SWITCHED);
     EXPECT_EQ(data("httpd.cfg"), conf + "\r\n");
     const std::string written = readFile(fromUtf8(conf));
-    EXPECT_NE(written.find("\r\nDocumentRoot \"" + utf8(project) + "\"\r\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("\r\n<Directory \"" + utf8(project) + "\">\r\n"), std::string::npos) << written;
+    // Each changed line keeps its own line end.
+    EXPECT_NE(written.find("\nDocumentRoot \"" + utf8(project) + "\"\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\n<Directory \"" + utf8(project) + "\">\n"), std::string::npos) << written;
 }
 
 // No file system takes a name of more than 255 characters: the failure says

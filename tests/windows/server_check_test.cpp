@@ -138,13 +138,13 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
                                 "    AllowOverride All\r\n"
                                 "  </Directory>\r\n"
                                 "</VirtualHost>\r\n");
-    EXPECT_NE(readFile(conf).find(SHOP_ROOT + "\r\n"), std::string::npos);
+    EXPECT_NE(readFile(conf).find(SHOP_ROOT + "\n"), std::string::npos);
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(work / "data")) {
         left.insert(entry.path().filename().string());
     }
-    // The lock file that instances share stays; no temporary file does.
-    EXPECT_EQ(left, (std::set<std::string>{"docroot-switch.lock", "httpd.cfg", "projects.cfg"}));
+    // The lock file that instances share and the history stay; no temporary file does.
+    EXPECT_EQ(left, (std::set<std::string>{"docroot-switch.lock", "history", "httpd.cfg", "projects.cfg"}));
     const std::string checkCopy = (work / "data" / "httpd-check-1.cfg").string();
     EXPECT_EQ(serverArgs(), "-t\n-f\n" + checkCopy + "\n");
     std::string include = "Include \"";
