@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 #include "os/process.h"
 
 extern char** environ;
@@ -106,7 +107,10 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     const auto deadline = Clock::now() + limit;
     bool outputOpen = true;
     int status = 0;
-    char buffer[4096];
+    std::chrono::microseconds exitPause{100};
+    // A large answer (tens of megabytes for a server with many hosts) is
+    // read in few calls.
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         if (reaped(pid, status)) {
             run.finished = true;
@@ -120,15 +124,18 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
             break;
         }
         if (!outputOpen) {
-            ::usleep(static_cast<useconds_t>(std::chrono::microseconds(std::min(left, EXIT_POLL)).count()));
+            // A program ends right after it closes its output, as a rule:
+            // look again soon, then less and less often.
+            ::usleep(static_cast<useconds_t>(std::min<std::chrono::microseconds>(left, exitPause).count()));
+            exitPause = std::min<std::chrono::microseconds>(exitPause * 2, EXIT_POLL);
             continue;
         }
         pollfd watched{pipeEnds[0], POLLIN, 0};
         const int wait = static_cast<int>(std::min(left, EXIT_POLL).count());
         if (::poll(&watched, 1, wait) > 0) {
-            const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+            const ssize_t got = ::read(pipeEnds[0], buffer.data(), buffer.size());
             if (got > 0) {
-                keep(buffer, got);
+                keep(buffer.data(), got);
             } else if (got == 0 || errno != EINTR) {
                 outputOpen = false;
             }
@@ -137,8 +144,8 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     // What the program wrote just before it ended.
     ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     ssize_t got = 0;
-    while (outputOpen && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        keep(buffer, got);
+    while (outputOpen && (got = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0) {
+        keep(buffer.data(), got);
     }
     ::close(pipeEnds[0]);
     if (run.finished) {
