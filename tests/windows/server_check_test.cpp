@@ -155,5 +155,34 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
         << readFile(serverBin / "checked.conf");
 }
 
+// The only host on the port a request for localhost reaches is another
+// site's: it answers localhost, and is named and left as it is; the main
+// server follows the project.
+TEST_F(ConfigCheckTest, AnotherSitesHostThatAnswersLocalhostIsNamedAndLeftAsItIs) {
+    const fs::path root = serverBin.parent_path();
+    const std::string vhosts = (root / "conf" / "sites.conf").string();
+    writeFile(conf, CONF_TEXT + "Listen 80\nInclude conf/sites.conf\n");
+    const std::string vhostText =
+        "# Other sites\n"
+        "<VirtualHost *:80>\n"
+        "  ServerName other.test\n"
+        "  DocumentRoot \"c:/wamp/sites/other\"\n"
+        "</VirtualHost>\n";
+    writeFile(vhosts, vhostText);
+    const std::string temporary = (work / "data" / "httpd-temp.cfg").string();
+    answer("0\nIncluded configuration files:\n  (*) " + temporary + "\n    (10) " + vhosts +
+           "\nVirtualHost configuration:\n*:80                   other.test (" + vhosts + ":2)\nServerRoot: \"" +
+           root.string() + "\"\n");
+
+    const auto result = run("1\n1\n5\n");
+
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + "\nHTTPD Modified! Project switched.\n" +
+                                 "On port 80 localhost is answered by the virtual host other.test (" + vhosts +
+                                 ":2), which was left as it is.\n\nRestarting WAMP Service, please wait...\n" +
+                                 fatal("Unable to open service."));
+    EXPECT_EQ(readFile(vhosts), vhostText);
+    EXPECT_NE(readFile(conf).find(SHOP_ROOT + "\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace docroot::testing
