@@ -307,7 +307,7 @@ int undoLast(const Command& command) {
 }
 
 // A command as the arguments name it: its operands in order, and its options.
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;
     std::size_t required = 0;                    // operands that must be given
     std::size_t optional = 0;                    // operands that may follow them
@@ -315,7 +315,7 @@ struct CommandSpec {
     std::string_view options = {};               // those it takes, each between spaces
 };
 
-constexpr CommandSpec COMMANDS[] = {
+constexpr CommandSyntax COMMANDS[] = {
     {"list", 0, 0, {}, " --json "},
     {"status", 0, 0, {}, " --json "},
     {"current"},
@@ -370,10 +370,10 @@ bool looksLikeOption(const std::string& word) { return word.size() > 1 && word.f
 // they name none. Options may come anywhere after the command; "--" ends them.
 std::optional<ParsedCommand> parseCommand(const Command& command, const std::vector<std::string>& args) {
     const std::string word = args.empty() ? std::string() : args.front();
-    const auto spec = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
-                                   [&word](const CommandSpec& known) { return known.name == word; });
+    const auto syntax = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                     [&word](const CommandSyntax& known) { return known.name == word; });
     Report usage = refusedDataOption(args);
-    if (usage.entries.empty() && spec == std::end(COMMANDS)) {
+    if (usage.entries.empty() && syntax == std::end(COMMANDS)) {
         usage.add(looksLikeOption(word) ? Told::UnknownOption : Told::UnknownCommand, word);
     }
     ParsedCommand parsed{{}, {}, {}};
@@ -383,25 +383,25 @@ std::optional<ParsedCommand> parseCommand(const Command& command, const std::vec
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && looksLikeOption(arg)) {
-            if (spec->options.find(" " + arg + " ") == std::string_view::npos) {
+            if (syntax->options.find(" " + arg + " ") == std::string_view::npos) {
                 usage.add(Told::UnknownOption, arg);
             }
             parsed.options.push_back(arg);
-        } else if (parsed.operands.size() == spec->required + spec->optional) {
+        } else if (parsed.operands.size() == syntax->required + syntax->optional) {
             usage.add(Told::UnexpectedArgument, arg);
-        } else if (isBlankOperand(spec->operands[parsed.operands.size()], arg)) {
+        } else if (isBlankOperand(syntax->operands[parsed.operands.size()], arg)) {
             // An empty NAME would begin every name; an empty PATH is the working folder.
             usage.add(Told::BlankArgument,
-                      std::string(spec->operands[parsed.operands.size()]) + " for \"" + word + "\"");
+                      std::string(syntax->operands[parsed.operands.size()]) + " for \"" + word + "\"");
         } else {
             parsed.operands.push_back(arg);
         }
     }
-    if (usage.entries.empty() && parsed.operands.size() < spec->required) {
+    if (usage.entries.empty() && parsed.operands.size() < syntax->required) {
         usage.add(Told::MissingArgument, args.back());
     }
     if (usage.entries.empty()) {
-        parsed.name = spec->name;
+        parsed.name = syntax->name;
         return parsed;
     }
     show(command.screen, usage.add(Told::Usage));
