@@ -22,9 +22,13 @@ std::optional<int> parsePort(std::string_view text) {
 
 }  // namespace
 
-ConfigReadOptions viewReadOptions(const ServerAnswer* answer) {
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer, bool withErrorLog) {
     ConfigReadOptions options;
     options.directives.assign(std::begin(VIEW_DIRECTIVES), std::end(VIEW_DIRECTIVES));
+    if (withErrorLog) {
+        options.directives.insert(options.directives.end(), std::begin(ERROR_LOG_DIRECTIVES),
+                                  std::end(ERROR_LOG_DIRECTIVES));
+    }
     options.sections.assign(std::begin(VIEW_SECTIONS), std::end(VIEW_SECTIONS));
     options.answer = answer;
     return options;
@@ -110,19 +114,20 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     return host_;
 }
 
-ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer) {
+ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer,
+                                 bool withErrorLog) {
     ConfigViewOutcome outcome;
     ConfigViewBuilder builder(configFiles(mainPath, answer));
-    outcome.read =
-        readConfig(main, mainPath, viewReadOptions(answer), [&builder](const ConfigDirective& directive, std::string&) {
-            builder.take(directive);
-            return false;
-        });
+    outcome.read = readConfig(main, mainPath, viewReadOptions(answer, withErrorLog),
+                              [&builder](const ConfigDirective& directive, std::string&) {
+                                  builder.take(directive);
+                                  return false;
+                              });
     outcome.view = std::move(builder.view());
     return outcome;
 }
 
-ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer) {
+ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer, bool withErrorLog) {
     LineReader main;
     os::ErrorCode code = 0;
     if (!openLineReader(main, mainPath, &code)) {
@@ -130,7 +135,7 @@ ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer
         outcome.read.error = {mainPath, code};
         return outcome;
     }
-    return readConfigView(main, mainPath, answer);
+    return readConfigView(main, mainPath, answer, withErrorLog);
 }
 
 std::optional<std::string> mainDocumentRoot(const ConfigView& view, const ServerAnswer* answer) {

@@ -49,17 +49,19 @@ struct ConfigView {
     std::optional<PlacedValue> mainDocumentRoot;
     std::set<std::string> mainRootKeys;
     std::optional<std::string> mainServerName;
-    std::optional<std::string> mainErrorLog;  // as written, ${NAME} replaced
+    std::optional<std::string> mainErrorLog;  // as written, ${NAME} replaced; where asked for
     std::vector<ListenAddress> listens;  // each once
     std::vector<HostBlock> hosts;
 };
 
-// What a reading must hand on for the view (ServerRoot so that the view
-// has the last one even where nothing comes after it).
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias",
-                                                       "listen",       "errorlog",   "serverroot"};
+// What a reading must hand on for the view.
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen"};
+// What it hands on besides where the view is to hold the error log
+// (ServerRoot, so that the view has the last one even where nothing comes
+// after it). A switch does not ask for them.
+inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {"errorlog", "serverroot"};
 inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
-ConfigReadOptions viewReadOptions(const ServerAnswer* answer);
+ConfigReadOptions viewReadOptions(const ServerAnswer* answer, bool withErrorLog = false);
 
 // Builds a view from the directives of one reading.
 class ConfigViewBuilder {
@@ -86,8 +88,9 @@ struct ConfigViewOutcome {
 };
 
 // Reads the configuration for its view (see readConfig for `answer`).
-ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer);
-ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer);
+ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer, bool withErrorLog = false);
+ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer,
+                                 bool withErrorLog = false);
 
 // The main server's document root: the server's own account where the
 // answer gives it, else the last DocumentRoot outside every virtual host.

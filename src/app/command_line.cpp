@@ -52,6 +52,17 @@ Report unusableLocation(const Command& command, const std::string& path) {
                     Told::LocationUnusable, path);
 }
 
+// Reads the stored location into `path`; what is wrong with it, or with
+// reading it, is the report, empty where it is usable.
+Report readUsableLocation(const Command& command, std::string& path) {
+    const StoredLocation stored = locationOf(command);
+    if (!stored.read) {
+        return fileErrorReport(Told::LocationFileFailed, stored.error);
+    }
+    path = stored.path;
+    return unusableLocation(command, path);
+}
+
 // The project `typed` names; nothing, with the candidates shown, when it
 // names none or more than one.
 std::optional<Project> pickProject(const Command& command, const ProjectList& projects, const std::string& typed,
@@ -140,24 +151,20 @@ int switchTo(const Command& command, const std::string& typed, bool dryRun) {
     if (!project) {
         return status;
     }
-    const StoredLocation stored = locationOf(command);
-    if (!stored.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
-    }
-    const Report unusable = unusableLocation(command, stored.path);
-    if (!unusable.entries.empty()) {
+    std::string path;
+    if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
     const Context& context = command.context;
-    const FoundService service = findService(context.manager, context.server, stored.path);
+    const FoundService service = findService(context.manager, context.server, path);
     // Never a question here: the user stores the other one first.
-    if (runsOtherConf(service, stored.path)) {
-        return show(command.screen, otherConfReport(service, stored.path, true));
+    if (runsOtherConf(service, path)) {
+        return show(command.screen, otherConfReport(service, path, true));
     }
     if (dryRun) {
-        return dryRunShown(command.screen, context, stored.path, *project);
+        return dryRunShown(command.screen, context, path, *project);
     }
-    return switchProjectShown(command.screen, context, stored.path, *project, service);
+    return switchProjectShown(command.screen, context, path, *project, service);
 }
 
 int restart(const Command& command) {
@@ -272,15 +279,11 @@ int showCurrent(const Command& command) {
     if (!loaded.read) {
         return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
     }
-    const StoredLocation stored = locationOf(command);
-    if (!stored.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
-    }
-    const Report unusable = unusableLocation(command, stored.path);
-    if (!unusable.entries.empty()) {
+    std::string path;
+    if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
-    const ConfiguredRoot configured = readMainDocumentRoot(stored.path);
+    const ConfiguredRoot configured = readMainDocumentRoot(path);
     if (!configured.read) {
         return show(command.screen, fileErrorReport(Told::ReadConfigFailed, configured.error));
     }
@@ -294,16 +297,12 @@ int showCurrent(const Command& command) {
 }
 
 int undoLast(const Command& command) {
-    const StoredLocation stored = locationOf(command);
-    if (!stored.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
-    }
-    const Report unusable = unusableLocation(command, stored.path);
-    if (!unusable.entries.empty()) {
+    std::string path;
+    if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
     const Context& context = command.context;
-    return undoShown(command.screen, context, stored.path, findService(context.manager, context.server, stored.path));
+    return undoShown(command.screen, context, path, findService(context.manager, context.server, path));
 }
 
 // A command as the arguments name it: its operands in order, and its options.

@@ -4,6 +4,7 @@
 
 #include "apache/config_view.h"
 #include "app/messages.h"
+#include "app/outcome_reports.h"
 #include "projects/project_lookup.h"
 #include "text/text.h"
 
@@ -24,22 +25,6 @@ json rootJson(const std::optional<std::string>& root, const ProjectList& project
         return nullptr;
     }
     return {{"path", *root}, {"project", nameOrNull(findByFolder(projects, *root))}};
-}
-
-std::string_view stateWord(os::ServiceState state) {
-    switch (state) {
-        case os::ServiceState::Running:
-            return messages::SERVICE_RUNNING;
-        case os::ServiceState::Starting:
-            return messages::SERVICE_STARTING;
-        case os::ServiceState::Stopped:
-            return messages::SERVICE_STOPPED;
-        case os::ServiceState::Unknown:
-        case os::ServiceState::NoSuchService:
-        case os::ServiceState::CannotOpen:
-            break;
-    }
-    return messages::SERVICE_UNKNOWN;
 }
 
 }  // namespace
@@ -76,7 +61,7 @@ std::string statusJson(const Status& status) {
         {"restartPending", status.restartPending ? json(*status.restartPending) : json(nullptr)},
     };
     if (status.service) {
-        document["service"] = {{"name", status.service->name}, {"state", stateWord(status.service->state)}};
+        document["service"] = {{"name", status.service->name}, {"state", stateName(status.service->state)}};
     }
     return render(document);
 }

@@ -36,22 +36,6 @@ std::string describeHost(const HostRoot& host) {
     return text.append(")");
 }
 
-std::string_view stateName(os::ServiceState state) {
-    switch (state) {
-        case os::ServiceState::Running:
-            return messages::SERVICE_RUNNING;
-        case os::ServiceState::Starting:
-            return messages::SERVICE_STARTING;
-        case os::ServiceState::Stopped:
-            return messages::SERVICE_STOPPED;
-        case os::ServiceState::Unknown:
-        case os::ServiceState::NoSuchService:
-        case os::ServiceState::CannotOpen:
-            break;
-    }
-    return messages::SERVICE_UNKNOWN;
-}
-
 // A path as one word of a command line, in the shells of both platforms.
 std::string commandWord(const std::string& path) {
     const bool plain = !path.empty() && path.find_first_not_of(
@@ -96,6 +80,22 @@ Report errorLogReport(const RestartOutcome& restart) {
 }
 
 }  // namespace
+
+std::string_view stateName(os::ServiceState state) {
+    switch (state) {
+        case os::ServiceState::Running:
+            return messages::SERVICE_RUNNING;
+        case os::ServiceState::Starting:
+            return messages::SERVICE_STARTING;
+        case os::ServiceState::Stopped:
+            return messages::SERVICE_STOPPED;
+        case os::ServiceState::Unknown:
+        case os::ServiceState::NoSuchService:
+        case os::ServiceState::CannotOpen:
+            break;
+    }
+    return messages::SERVICE_UNKNOWN;
+}
 
 Report fileErrorReport(Told failed, const os::FileError& error) {
     ReportEntry entry;

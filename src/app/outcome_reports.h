@@ -51,5 +51,7 @@ Report foundConfReport(const FoundService& service, const StoreOutcome& stored);
 std::string projectLine(std::string_view mark, const Project& project);
 // A project as a message names it: the name, then the folder in brackets.
 std::string projectNamed(const Project& project);
+// A service's state as the status names it: "running", "stopped", ...
+std::string_view stateName(os::ServiceState state);
 
 }  // namespace docroot

@@ -61,7 +61,7 @@ ConfiguredRoot readMainDocumentRoot(const std::string& httpdConfPath) {
 }
 
 std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot) {
-    const ConfigViewOutcome read = readConfigView(httpdConfPath, nullptr);
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, nullptr, true);
     if (!read.read.read) {
         return {};
     }

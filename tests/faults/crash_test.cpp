@@ -287,8 +287,28 @@ protected:
         }
     }
 
+    // A stand-in server program that names conf/httpd-vhosts.conf as the
+    // included file of the virtual host for localhost; that file's path.
+    fs::path installHostServer() const {
+        const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
+        fs::create_directories(temp.path / "bin");
+        const fs::path server = temp.path / "bin" / "httpd";
+        writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\n"
+                          "echo \"  (*) $file\"\necho '    (6) " + vhosts.string() + "'\n"
+                          "echo 'VirtualHost configuration:'\n"
+                          "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
+        fs::permissions(server, fs::perms::owner_all);
+        return vhosts;
+    }
+
     std::uint64_t seed = 0;
 };
+
+// The virtual host for localhost with the document root `src`.
+std::string vhostText(const std::string& src) {
+    return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
+                      "</VirtualHost>"});
+}
 
 // largeConfig with an Include line of `included` as its sixth line.
 std::string largeConfigIncluding(const std::string& src, const fs::path& included) {
@@ -320,17 +340,7 @@ TEST_F(CrashTest, AKilledSwitchLeavesTheOldOrTheNewConfiguration) {
 // always exactly old or new.
 TEST_F(CrashTest, AKilledSwitchOfTwoFilesLeavesEachOldOrNew) {
     writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
-    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
-    const auto vhostText = [](const std::string& src) {
-        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
-                          "</VirtualHost>"});
-    };
-    fs::create_directories(temp.path / "bin");
-    const fs::path server = temp.path / "bin" / "httpd";
-    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
-                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
-                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
-    fs::permissions(server, fs::perms::owner_all);
+    const fs::path vhosts = installHostServer();
     Scenario s{"switch of two files",
                conf,
                dataFile("httpd-temp.cfg"),
@@ -351,17 +361,7 @@ TEST_F(CrashTest, AKilledSwitchOfTwoFilesLeavesEachOldOrNew) {
 // replaced), so that the two files always agree afterwards.
 TEST_F(CrashTest, AKilledSwitchOfTwoFilesIsMendedAtTheNextStart) {
     writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
-    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
-    const auto vhostText = [](const std::string& src) {
-        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
-                          "</VirtualHost>"});
-    };
-    fs::create_directories(temp.path / "bin");
-    const fs::path server = temp.path / "bin" / "httpd";
-    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
-                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
-                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
-    fs::permissions(server, fs::perms::owner_all);
+    const fs::path vhosts = installHostServer();
     // A small httpd.conf: the kills spread over little more than the
     // replaces themselves.
     const auto small = [&vhosts](const std::string& src) {
@@ -390,17 +390,7 @@ TEST_F(CrashTest, AKilledSwitchOfTwoFilesIsMendedAtTheNextStart) {
 // Each undo undoes the one before it, so the runs go back and forth.
 TEST_F(CrashTest, AKilledUndoLeavesEveryFileOldOrNew) {
     writeFile(dataFile("projects.cfg"), TWO_PROJECTS);
-    const fs::path vhosts = temp.path / "conf" / "httpd-vhosts.conf";
-    const auto vhostText = [](const std::string& src) {
-        return fileLines({"<VirtualHost *:80>", "    ServerName localhost", "    DocumentRoot \"" + src + "\"",
-                          "</VirtualHost>"});
-    };
-    fs::create_directories(temp.path / "bin");
-    const fs::path server = temp.path / "bin" / "httpd";
-    writeFile(server, "#!/bin/sh\nfor file; do :; done\necho 'Included configuration files:'\necho \"  (*) $file\"\n"
-                      "echo '    (6) " + vhosts.string() + "'\necho 'VirtualHost configuration:'\n"
-                      "echo '*:80                   localhost (" + vhosts.string() + ":1)'\n");
-    fs::permissions(server, fs::perms::owner_all);
+    const fs::path vhosts = installHostServer();
     Scenario s{"undo",
                conf,
                dataFile("httpd-temp.cfg"),
