@@ -1,17 +1,15 @@
 #include "apache/config_reader.h"
 
+#include "apache/line_scan.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace docroot {
 
@@ -136,186 +134,6 @@ void lowerInto(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         out[i] = lowerAscii(text[i]);
     }
-}
-
-// How a line that matters may begin (past its indentation): with the first
-// two characters of a name asked for, in any case; with '<' and the first
-// of a section's; with '$', a quote, VT or FF, followed by anything.
-class PairTable {
-public:
-    void addName(std::string_view name) {
-        if (name.size() >= 2) {
-            for (const char first : {lowerAscii(name[0]), upperAscii(name[0])}) {
-                for (const char second : {lowerAscii(name[1]), upperAscii(name[1])}) {
-                    set(first, second);
-                }
-            }
-        }
-    }
-    void addAnyAfter(char first) {
-        for (int second = 0; second < 256; ++second) {
-            set(first, static_cast<char>(second));
-        }
-        firstClass_[static_cast<unsigned char>(first)] = ANY_AFTER;
-    }
-    // Where "</" begins a line, the third character too: a section
-    // followed, or a quote or definition.
-    void addEndOf(char first) {
-        endThird_[static_cast<unsigned char>(lowerAscii(first))] = true;
-        endThird_[static_cast<unsigned char>(upperAscii(first))] = true;
-    }
-    bool has(char first, char second) const {
-        const std::size_t index = pairIndex(first, second);
-        return (bits_[index / 64] >> (index % 64) & 1) != 0;
-    }
-    // Whether the line past its indentation at `text` (which holds at least
-    // `size` bytes, its LF included where it has one) may matter.
-    bool matters(const char* text, std::size_t size) const {
-        const auto firstClass = firstClass_[static_cast<unsigned char>(text[0])];
-        if (firstClass != PAIRS) {
-            return firstClass == ANY_AFTER;
-        }
-        const char second = size > 1 ? text[1] : '\0';
-        if (!has(text[0], second)) {
-            return false;
-        }
-        return text[0] != '<' || second != '/' || (size > 2 && endThird_[static_cast<unsigned char>(text[2])]);
-    }
-
-private:
-    static std::size_t pairIndex(char first, char second) {
-        return static_cast<std::size_t>(static_cast<unsigned char>(first)) * 256 + static_cast<unsigned char>(second);
-    }
-    void set(char first, char second) {
-        const std::size_t index = pairIndex(first, second);
-        bits_[index / 64] |= std::uint64_t{1} << (index % 64);
-        auto& firstClass = firstClass_[static_cast<unsigned char>(first)];
-        firstClass = firstClass == ANY_AFTER ? ANY_AFTER : PAIRS;
-    }
-    static char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-    // What the first character alone says: no line begins so, any does, or
-    // the pair tells.
-    enum FirstClass : std::uint8_t { NONE, ANY_AFTER, PAIRS };
-
-    std::array<std::uint64_t, 256 * 256 / 64> bits_{};
-    std::array<FirstClass, 256> firstClass_{};
-    std::array<bool, 256> endThird_{};
-};
-
-// The number of bits set: as a few operations where the processor may lack
-// an instruction for it.
-int bitCount(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555ULL;
-    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// Where, in a block of up to 64 bytes, the line feeds, the blanks (space,
-// TAB, CR) and the backslashes are: bit i for byte i. (The server's white
-// space also holds VT and FF: a line that begins with them gets a closer
-// look.)
-struct BlockMasks {
-    std::uint64_t lineFeeds = 0;
-    std::uint64_t blanks = 0;
-    std::uint64_t backslashes = 0;
-};
-
-BlockMasks masksOf(const char* data, std::size_t size) {
-    BlockMasks masks;
-#if defined(__SSE2__) || defined(_M_X64)
-    if (size == 64) {
-        const __m128i lineFeed = _mm_set1_epi8('\n');
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i carriageReturn = _mm_set1_epi8('\r');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        for (int part = 0; part < 4; ++part) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-            const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lineFeed);
-            const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
-                                                _mm_cmpeq_epi8(bytes, carriageReturn));
-            const auto shift = static_cast<unsigned>(16 * part);
-            masks.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lineFeeds))) << shift;
-            masks.blanks |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << shift;
-            masks.backslashes |=
-                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash))))
-                << shift;
-        }
-        return masks;
-    }
-#endif
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        masks.lineFeeds |= data[i] == '\n' ? bit : 0;
-        masks.blanks |= data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ? bit : 0;
-        masks.backslashes |= data[i] == '\\' ? bit : 0;
-    }
-    return masks;
-}
-
-// A line that needs a closer look: where it starts, and how many lines of
-// its piece come before it.
-struct LineMark {
-    std::uint32_t start = 0;
-    std::uint32_t linesBefore = 0;
-};
-
-// Finds the lines of `piece` (each ending in an LF) that need a closer look:
-// those that may begin with a directive the reading wants (by the first
-// two characters past the indentation) and those continued with '\'. Every
-// other line is passed over without a look of its own, sixty-four bytes at a
-// time. Returns the number of lines.
-std::uint32_t markLinesToRead(std::string_view piece, const PairTable& interesting, std::vector<LineMark>& marks) {
-    const char* data = piece.data();
-    marks.clear();
-    std::uint32_t lines = 0;
-    std::size_t lineStart = 0;  // of the line the block begins in
-    bool inIndentation = true;  // the bytes of the current line so far are blanks
-    for (std::size_t block = 0; block < piece.size(); block += 64) {
-        const std::size_t length = std::min<std::size_t>(64, piece.size() - block);
-        const std::uint64_t valid = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-        const BlockMasks masks = masksOf(data + block, length);
-        // The first byte past the indentation of each line: the addition
-        // carries a bit at the start of each indentation to its end.
-        const std::uint64_t starts = ((masks.lineFeeds << 1) | (inIndentation ? 1 : 0)) & valid;
-        const std::uint64_t indented = starts & masks.blanks;
-        const std::uint64_t sum = masks.blanks + indented;
-        // The next block begins a line, or the indentation of one.
-        inIndentation = sum < masks.blanks || (masks.lineFeeds >> 63) != 0;
-        std::uint64_t firsts = ((sum & ~masks.blanks) | (starts & ~masks.blanks)) & valid & ~masks.lineFeeds;
-        std::uint64_t events = 0;
-        for (; firsts != 0; firsts &= firsts - 1) {
-            const int bit = std::countr_zero(firsts);
-            const char* first = data + block + static_cast<std::size_t>(bit);
-            events |= interesting.matters(first, piece.size() - (first - data)) ? std::uint64_t{1} << bit : 0;
-        }
-        for (std::uint64_t backslashes = masks.backslashes; backslashes != 0; backslashes &= backslashes - 1) {
-            const int bit = std::countr_zero(backslashes);
-            const std::size_t next = block + static_cast<std::size_t>(bit) + 1;
-            if (data[next] == '\n' || (data[next] == '\r' && next + 1 < piece.size() && data[next + 1] == '\n')) {
-                events |= std::uint64_t{1} << bit;
-            }
-        }
-        for (; events != 0; events &= events - 1) {
-            // The line of the event: after the last line feed before it.
-            const std::uint64_t before = masks.lineFeeds & ((events & -events) - 1);
-            const std::size_t start =
-                before == 0 ? lineStart : block + static_cast<std::size_t>(64 - std::countl_zero(before));
-            const auto mark =
-                LineMark{static_cast<std::uint32_t>(start), lines + static_cast<std::uint32_t>(bitCount(before))};
-            if (marks.empty() || marks.back().start != mark.start) {
-                marks.push_back(mark);
-            }
-        }
-        const std::uint64_t lineFeeds = masks.lineFeeds & valid;
-        lines += static_cast<std::uint32_t>(bitCount(lineFeeds));
-        if (lineFeeds != 0) {
-            lineStart = block + static_cast<std::size_t>(64 - std::countl_zero(lineFeeds));
-        }
-    }
-    return lines;
 }
 
 // One reading of the configuration's files.
@@ -454,7 +272,7 @@ private:
             // Room of its own for each level of inclusion: a file included
             // from this piece is read before the piece is done.
             std::vector<LineMark>& marks = marks_[static_cast<std::size_t>(depth)];
-            const std::uint32_t lines = markLinesToRead(piece, interesting_, marks);
+            const std::uint32_t lines = markLines_(piece, interesting_, marks);
             for (const LineMark& mark : marks) {
                 if (mark.start < at.at) {
                     continue;  // read already, with the line it continues
@@ -847,6 +665,7 @@ private:
     std::vector<ConfigSection> sections_;  // the first depth_ are open; the others keep their room
     std::size_t depth_ = 0;
     PairTable interesting_;
+    MarkLines markLines_ = markLinesFor(bestScanLevel());
     ConfigReadOutcome outcome_;
     // Room reused from line to line (never across an included file).
     std::string resolved_;
