@@ -99,6 +99,11 @@ bool takeWord(std::string_view& text, std::string& word) {
     at += quoted ? 1 : 0;
     const std::size_t start = at;
     bool escaped = false;
+    // Most quoted words hold no backslash: their end is the next quote.
+    const std::size_t close = quoted ? text.find(quote, start) : std::string_view::npos;
+    if (close != std::string_view::npos && text.substr(start, close - start).find('\\') == std::string_view::npos) {
+        at = close;
+    }
     for (; at < text.size(); ++at) {
         const char c = text[at];
         if (quoted ? c == quote : isSpace(c)) {

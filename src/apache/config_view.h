@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +47,7 @@ struct ConfigView {
     // one the server keeps, made absolute; and each value such a line has,
     // as configPathKey gives it.
     std::optional<PlacedValue> mainDocumentRoot;
-    std::set<std::string> mainRootKeys;
+    std::unordered_set<std::string> mainRootKeys;
     std::optional<std::string> mainServerName;
     std::optional<std::string> mainErrorLog;  // as written, ${NAME} replaced; where asked for
     std::vector<ListenAddress> listens;  // each once

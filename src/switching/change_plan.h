@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +24,7 @@ struct ChangePlan {
     // The main server's old document roots: the value of each DocumentRoot
     // outside every virtual host (all of them follow the project), and the
     // one the server reports.
-    std::set<std::string> mainRoots;
+    std::unordered_set<std::string> mainRoots;
     LocalhostHosts localhost;
     // The old document root of each block whose host answers localhost: its
     // own, else the main server's it inherits ("" where there is none).
@@ -78,7 +78,7 @@ private:
     std::string answerRoot_;  // the server's main document root, as a key; "" when unknown
     // The roots of the hosts for localhost whose blocks have been read (the
     // main server's are in the view).
-    std::set<std::string> hostRoots_;
+    std::unordered_set<std::string> hostRoots_;
     std::unordered_map<std::string, Decided> outside_;
     std::unordered_map<std::size_t, BlockDecisions> blocks_;
     std::string key_;  // the key at hand, and room to make it

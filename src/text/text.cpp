@@ -173,9 +173,10 @@ void pathKeyInto(std::string_view path, std::string& key) {
     // the most common, takes one pass.
     key.resize(path.size());
     unsigned char bytes = 0;
+    char* out = key.data();
     for (std::size_t i = 0; i < path.size(); ++i) {
         bytes |= static_cast<unsigned char>(path[i]);
-        key[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
+        out[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
     }
     if ((bytes & 0x80) != 0 && isValidUtf8(path)) {
         key.assign(os::fileNameCaseKey(path));
