@@ -83,10 +83,19 @@ void AtomicFile::writePending() {
 }
 
 void AtomicFile::write(std::string_view text) {
-    pending_.append(text);
-    if (pending_.size() >= FLUSH_SIZE) {
+    // The buffer never grows past its first room: growing it would copy it
+    // and touch new pages.
+    if (pending_.size() + text.size() > FLUSH_SIZE) {
         writePending();
+        if (text.size() >= FLUSH_SIZE) {
+            writeOut(text);
+            return;
+        }
     }
+    if (pending_.capacity() < FLUSH_SIZE) {
+        pending_.reserve(FLUSH_SIZE);
+    }
+    pending_.append(text);
 }
 
 bool AtomicFile::writeContentOf(const std::string& path) {

@@ -10,6 +10,7 @@ namespace docroot {
 
 namespace {
 constexpr std::size_t CHUNK_SIZE = 128 * 1024;
+constexpr std::size_t SMALLEST_CHUNK = 4096;
 constexpr std::string_view UTF16_MARKS[] = {"\xFF\xFE", "\xFE\xFF"};
 }  // namespace
 
@@ -17,7 +18,7 @@ bool LineReader::refill() {
     if (fd_ < 0 || failed_) {
         return false;
     }
-    buffer_.resize(CHUNK_SIZE);
+    buffer_.resize(chunkSize_);
     const long got = os::readSome(fd_, buffer_.data(), buffer_.size());
     if (got < 0) {
         failed_ = true;
@@ -32,7 +33,7 @@ bool LineReader::readMore() {
     if (fd_ < 0 || failed_) {
         return false;
     }
-    buffer_.resize(std::max(buffer_.size(), CHUNK_SIZE));
+    buffer_.resize(std::max(buffer_.size(), chunkSize_));
     const long got = os::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (got < 0) {
         failed_ = true;
@@ -99,6 +100,7 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
         nulAtStart_ = other.nulAtStart_;
         error_ = other.error_;
         buffer_ = std::move(other.buffer_);
+        chunkSize_ = other.chunkSize_;
         begin_ = std::exchange(other.begin_, 0);
         end_ = std::exchange(other.end_, 0);
         spill_ = std::move(other.spill_);
@@ -183,6 +185,12 @@ bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* 
         return false;
     }
     reader = readerFromFd(fd, true);
+    // A small file gets a buffer of its size: each page of a buffer costs a
+    // fault when it is first touched.
+    const std::int64_t size = os::openFileSize(fd);
+    if (size >= 0 && static_cast<std::uint64_t>(size) < CHUNK_SIZE) {
+        reader.chunkSize_ = std::max<std::size_t>(static_cast<std::size_t>(size) + 1, SMALLEST_CHUNK);
+    }
     return true;
 }
 

@@ -58,6 +58,7 @@ public:
     os::ErrorCode error() const { return error_; }
 
     friend LineReader readerFromFd(int fd, bool owned);
+    friend bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error);
     friend LineReader readerFromText(std::string text);
 
 private:
@@ -74,6 +75,7 @@ private:
     bool nulAtStart_ = false;
     os::ErrorCode error_ = 0;
     std::string buffer_;
+    std::size_t chunkSize_ = 128 * 1024;  // read at a time; less for a small file
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string spill_;  // a line that straddles two buffer fills
