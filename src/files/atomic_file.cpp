@@ -123,21 +123,27 @@ bool AtomicFile::finish() {
         return finished_ && !failed_;
     }
     writePending();
-    if (!failed_ && !os::flushToDisk(fd_)) {
-        fail(temporary_);
-    }
-    if (!os::closeFile(fd_)) {
-        fail(temporary_);
-    }
-    fd_ = -1;
     finished_ = true;
+    return !failed_;
+}
+
+bool AtomicFile::flushAndClose() {
+    if (fd_ >= 0) {
+        if (!failed_ && !os::flushToDisk(fd_)) {
+            fail(temporary_);
+        }
+        if (!os::closeFile(fd_)) {
+            fail(temporary_);
+        }
+        fd_ = -1;
+    }
     return !failed_;
 }
 
 bool AtomicFile::commit() { return commit(true); }
 
 bool AtomicFile::commit(bool mayCopy) {
-    if (!finish()) {
+    if (!finish() || !flushAndClose()) {
         return false;
     }
     // A link at the target stays a link: the file it leads to is replaced.

@@ -32,12 +32,14 @@ public:
     // cannot be read to its end.
     bool writeContentOf(const std::string& path);
 
-    // Writes what is pending, flushes the temporary file to disk and closes
-    // it: it is then complete, and may be checked before it is committed.
-    // True when every step of its life succeeded.
+    // Writes what is pending: the temporary file is then complete, and may
+    // be read and checked before it is committed. It stays open, unflushed:
+    // a file never committed costs no flush. True when every step of its
+    // life succeeded.
     bool finish();
 
-    // Finishes, then moves the temporary file over the target in one step,
+    // Finishes, flushes the temporary file to disk and closes it, then
+    // moves it over the target in one step,
     // keeping the target's permissions and owner; where the two lie on
     // different file systems, through a copy beside the target. Where the
     // target is a symbolic link, the file it leads to is the one replaced.
@@ -60,6 +62,7 @@ private:
     bool commit(bool mayCopy);
     void writePending();
     void writeOut(std::string_view bytes);
+    bool flushAndClose();
 
     std::string target_;
     std::string temporary_;

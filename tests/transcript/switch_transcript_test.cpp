@@ -228,10 +228,12 @@ TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
     } cases[] = {
         {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary, ERROR_8,
          reasonLine(relativeTemporary, ENOSPC)},
+        // The new file is flushed and closed as it is put in place: the
+        // other files are then still as they were, and the user is told so.
         {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8,
-         reasonLine(relativeTemporary, EIO)},
+         reasonLine(relativeTemporary, EIO) + NOTHING_CHANGED},
         {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8,
-         reasonLine(relativeTemporary, EIO)},
+         reasonLine(relativeTemporary, EIO) + NOTHING_CHANGED},
         {"rename fails",
          "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e "
          "inject=rename,renameat,renameat2:error=EACCES",
