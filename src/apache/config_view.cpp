@@ -5,11 +5,51 @@
 #include <iterator>
 #include <utility>
 
+#include "os/file.h"
+
 namespace docroot {
 
 namespace {
 
 constexpr std::string_view VIRTUAL_HOST = "virtualhost";
+// More Include lines than a configuration the tool can tell the tree of
+// has; the tree then comes from the server alone.
+constexpr std::size_t MAX_VIEW_INCLUDES = 64;
+// Levels of inclusion the tool follows itself.
+constexpr int MAX_OWN_INCLUDE_DEPTH = 8;
+
+bool isAbsolutePath(std::string_view path) {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return (!path.empty() && separator(path[0])) ||
+           (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+            path[1] == ':' && separator(path[2]));
+}
+
+// Adds the files that `view` (of the tree's file `parent`) includes, each
+// followed by those it includes; false where one cannot be told.
+bool addOwnIncludes(ServerAnswer& tree, std::size_t parent, const ConfigView& view, int depth) {
+    if (view.includesLost) {
+        return false;
+    }
+    for (const auto& include : view.includes) {
+        if (include.paths.size() != 1 || depth > MAX_OWN_INCLUDE_DEPTH) {
+            return false;
+        }
+        const std::string& path = include.paths.front();
+        if (!isAbsolutePath(path) || path.find_first_of("*?[") != std::string::npos ||
+            path.find("${") != std::string::npos || !os::isRegularFile(path)) {
+            return false;
+        }
+        tree.includedFiles.push_back(
+            {path, tree.includedFiles[parent].path, include.line, static_cast<int>(parent)});
+        const std::size_t index = tree.includedFiles.size() - 1;
+        const ConfigViewOutcome child = readConfigView(path, nullptr);
+        if (!child.read.read || !addOwnIncludes(tree, index, child.view, depth + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<int> parsePort(std::string_view text) {
     int port = 0;
@@ -102,6 +142,16 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
         view_.mainErrorLog = arguments[0];
     } else if (directive.name == "serveralias" && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
+    } else if (directive.name == "include" || directive.name == "includeoptional") {
+        if (directive.file == 0 && view_.includes.size() < MAX_VIEW_INCLUDES) {
+            auto& include = view_.includes.emplace_back();
+            include.line = directive.lastLine;
+            for (const auto& argument : arguments) {
+                include.paths.push_back(configPath(directive.serverRoot, argument));
+            }
+        } else if (directive.file == 0) {
+            view_.includesLost = true;
+        }
     } else if (directive.name == "listen" && !arguments.empty()) {
         auto listen = parseListen(arguments[0]);
         const bool known = listen && std::any_of(view_.listens.begin(), view_.listens.end(), [&](const auto& known) {
@@ -136,6 +186,15 @@ ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer
         return outcome;
     }
     return readConfigView(main, mainPath, answer, withErrorLog);
+}
+
+std::optional<ServerAnswer> ownIncludeTree(const std::string& mainPath, const ConfigView& view) {
+    ServerAnswer tree;
+    tree.includedFiles.push_back({mainPath, "", 0, -1});
+    if (!addOwnIncludes(tree, 0, view, 1)) {
+        return std::nullopt;
+    }
+    return tree;
 }
 
 std::optional<std::string> mainDocumentRoot(const ConfigView& view, const ServerAnswer* answer) {

@@ -52,10 +52,20 @@ struct ConfigView {
     std::optional<std::string> mainErrorLog;  // as written, ${NAME} replaced; where asked for
     std::vector<ListenAddress> listens;  // each once
     std::vector<HostBlock> hosts;
+    // The main file's Include and IncludeOptional lines, each argument taken
+    // from the ServerRoot in force; `includesLost` where there were more
+    // than the view keeps.
+    struct IncludeLine {
+        int line = 0;  // the last physical line, as the server counts
+        std::vector<std::string> paths;
+    };
+    std::vector<IncludeLine> includes;
+    bool includesLost = false;
 };
 
 // What a reading must hand on for the view.
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen"};
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen",
+                                                       "include",      "includeoptional"};
 // What it hands on besides where the view is to hold the error log
 // (ServerRoot, so that the view has the last one even where nothing comes
 // after it). A switch does not ask for them.
@@ -91,6 +101,15 @@ struct ConfigViewOutcome {
 ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer, bool withErrorLog = false);
 ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer,
                                  bool withErrorLog = false);
+
+// The include tree as the tool can tell it without the server, in the
+// server's order: where every Include and IncludeOptional of the main file
+// (`view`, read without an answer) names one existing file by an absolute
+// path, and so on in the files they include. Nothing where it cannot tell
+// (a wildcard, a folder, a relative path, a definition it does not know, a
+// file missing). Only the server's account can confirm it: a section such
+// as <IfModule> may leave an Include out.
+std::optional<ServerAnswer> ownIncludeTree(const std::string& mainPath, const ConfigView& view);
 
 // The main server's document root: the server's own account where the
 // answer gives it, else the last DocumentRoot outside every virtual host.

@@ -25,12 +25,13 @@ std::string_view lineEndOf(std::string_view line) {
     return line.ends_with('\n') ? line.substr(line.size() - 1) : std::string_view();
 }
 
-// One reading: each directive the decider changes is replaced.
-ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer* answer, const std::string& quoted,
+// One reading of the tree of `tree`: each directive the decider changes is
+// replaced.
+ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer* tree, const std::string& quoted,
                                  ConfigViewBuilder& builder, ChangeDecider& decider, std::vector<int>& replaced,
                                  const std::function<const TextSink*(std::size_t file)>& copyTo,
                                  const std::function<LineReader&()>& openMain) {
-    ConfigReadOptions options = viewReadOptions(answer);
+    ConfigReadOptions options = viewReadOptions(tree);
     options.heads.push_back("directory");
     options.copyTo = copyTo;
     replaced.assign(builder.view().files.size(), 0);
@@ -95,15 +96,16 @@ void appendReplacement(std::string_view lines, std::string_view quotedPath, bool
 ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnswer* answer,
                                    std::string_view projectPath,
                                    const std::function<const TextSink*(std::size_t file)>& copyTo,
-                                   const std::function<LineReader&()>& openMain) {
+                                   const std::function<LineReader&()>& openMain, const ServerAnswer* ownTree) {
+    const ServerAnswer* tree = answer != nullptr ? answer : ownTree;
     const std::string quoted = apacheQuoted(projectPath);
     ConfigRewrite rewrite;
     std::vector<int> replaced;
     // The first reading decides each line with what has been read so far.
-    ConfigViewBuilder builder(configFiles(mainPath, answer));
+    ConfigViewBuilder builder(configFiles(mainPath, tree));
     LocalhostChooser chooser(builder.view(), answer);
     ChangeDecider decider(builder.view(), chooser, answer, nullptr);
-    rewrite.read = readAndReplace(mainPath, answer, quoted, builder, decider, replaced, copyTo, openMain);
+    rewrite.read = readAndReplace(mainPath, tree, quoted, builder, decider, replaced, copyTo, openMain);
     rewrite.readings = 1;
     if (!rewrite.read.read) {
         return rewrite;
@@ -111,10 +113,10 @@ ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnsw
     rewrite.plan = planChanges(builder.view(), answer);
     if (!decider.agreesWith(rewrite.plan)) {
         // A second follows the plan for the whole configuration.
-        ConfigViewBuilder again(configFiles(mainPath, answer));
+        ConfigViewBuilder again(configFiles(mainPath, tree));
         LocalhostChooser chooserAgain(again.view(), answer);
         ChangeDecider exact(again.view(), chooserAgain, answer, &rewrite.plan);
-        rewrite.read = readAndReplace(mainPath, answer, quoted, again, exact, replaced, copyTo, openMain);
+        rewrite.read = readAndReplace(mainPath, tree, quoted, again, exact, replaced, copyTo, openMain);
         rewrite.readings = 2;
         if (!rewrite.read.read) {
             return rewrite;

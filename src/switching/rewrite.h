@@ -43,11 +43,14 @@ struct ConfigRewrite {
 // says; where a second reading is needed it is asked again, and that copy
 // starts over (a file of the first that is not in `files` is unchanged).
 // `openMain`, where given, gives a reader of the main file for each reading
-// in place of opening `mainPath` (which a copy still reads again).
+// in place of opening `mainPath` (which a copy still reads again). Without
+// an answer, `ownTree` (as ownIncludeTree tells it), where given, is the
+// include tree read; the hosts are then chosen as without the server.
 ConfigRewrite rewriteConfiguration(const std::string& mainPath, const ServerAnswer* answer,
                                    std::string_view projectPath,
                                    const std::function<const TextSink*(std::size_t file)>& copyTo,
-                                   const std::function<LineReader&()>& openMain = {});
+                                   const std::function<LineReader&()>& openMain = {},
+                                   const ServerAnswer* ownTree = nullptr);
 
 // The lines that take the place of a directive's `lines` (as the reader
 // hands them on): the first keeps its indentation, the directive's name as

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include "apache/server_answer.h"
 #include "apache/server_program.h"
 #include "files/atomic_file.h"
+#include "files/content_hash.h"
 #include "switching/rewrite.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -224,8 +226,25 @@ struct ConfigSwitch::Steps {
           main(this->httpdConfPath, data.configTemporary()),
           plan(data, answer) {}
 
+    using IntoFile = std::function<const TextSink*(std::size_t file)>;
+
     // A switch: the rules that point the files at the project.
     SwitchOutcome rewrite();
+    // httpd.conf alone, into `main`; its view into `mainView`.
+    SwitchOutcome rewriteMain(const IntoFile& intoMain, ConfigView& mainView, std::uint64_t& written);
+    // Every file of the include tree the tool tells itself, checked by the
+    // server at once; `confirmed` where the server's account of what it
+    // checked confirms the tree and every line decided.
+    SwitchOutcome rewriteAtOnce(const ServerAnswer& tree, const IntoFile& intoMain, bool& confirmed);
+    // The server's account of the files it checked in the place of the
+    // tree's, told with the tree's paths; false where its tree is another.
+    bool asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) const;
+    // Where each file's copy goes: httpd.conf into `main`, the others into
+    // the plan's files, whose sinks `sinks` keeps.
+    IntoFile intoFiles(const IntoFile& intoMain, std::map<std::size_t, TextSink>& sinks);
+    // Finishes the files `rewrite` changed and keeps only those in the plan;
+    // whether httpd.conf is among them in `mainNow`.
+    SwitchOutcome finishFiles(const ConfigRewrite& rewrite, bool& mainNow);
     // An undo: each file of the change gets its old bytes.
     SwitchOutcome restore();
     // Asks the server about the new httpd.conf: a refusal, or its account.
@@ -305,16 +324,9 @@ SwitchOutcome ConfigSwitch::Steps::askServer() {
     return {};
 }
 
-SwitchOutcome ConfigSwitch::Steps::rewrite() {
-    // First httpd.conf alone: the whole switch where the server's program
-    // is not found, and else what it checks first. Its account then tells
-    // the files of the configuration and the hosts that answer localhost.
-    const TextSink toMain = [this](std::string_view text) { main.write(text); };
-    const auto intoMain = [&](std::size_t) -> const TextSink* {
-        main.create();  // a failure is told by finish
-        return &toMain;
-    };
-    const ConfigRewrite first = rewriteConfiguration(httpdConfPath, nullptr, src, intoMain);
+SwitchOutcome ConfigSwitch::Steps::rewriteMain(const IntoFile& intoMain, ConfigView& mainView,
+                                              std::uint64_t& written) {
+    ConfigRewrite first = rewriteConfiguration(httpdConfPath, nullptr, src, intoMain);
     if (!first.read.read) {
         return failed(SwitchResult::ReadFailed, first.read.error);
     }
@@ -323,23 +335,16 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
         return failed(SwitchResult::WriteFailed, main.error());
     }
     mainWritten = mainChanges;
-    const std::uint64_t checkedMain = main.contentHash();
+    written = main.contentHash();
     oldRoot = mainDocumentRoot(first.view, nullptr).value_or("");
     otherSites = first.plan.localhost.otherSites;
-    if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
-        return asked;
-    }
-    if (answer.includedFiles.empty()) {
-        return {};  // no account: httpd.conf alone
-    }
-    // The server read the new httpd.conf: its main document root is the
-    // project's there, which the view tells apart.
-    ServerAnswer before = answer;
-    if (sameConfigPath({}, before.mainDocumentRoot, src)) {
-        before.mainDocumentRoot.clear();
-    }
-    std::map<std::size_t, TextSink> sinks;
-    const auto intoFile = [&](std::size_t file) -> const TextSink* {
+    mainView = std::move(first.view);
+    return {};
+}
+
+ConfigSwitch::Steps::IntoFile ConfigSwitch::Steps::intoFiles(const IntoFile& intoMain,
+                                                            std::map<std::size_t, TextSink>& sinks) {
+    return [this, &intoMain, &sinks](std::size_t file) -> const TextSink* {
         if (file == 0) {
             return intoMain(file);
         }
@@ -347,13 +352,12 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
         out.create();
         return &(sinks[file] = [&out](std::string_view text) { out.write(text); });
     };
-    const ConfigRewrite whole = rewriteConfiguration(httpdConfPath, &before, src, intoFile);
-    if (!whole.read.read) {
-        return failed(SwitchResult::ReadFailed, whole.read.error);
-    }
+}
+
+SwitchOutcome ConfigSwitch::Steps::finishFiles(const ConfigRewrite& rewrite, bool& mainNow) {
     std::set<std::string> others;
-    bool mainNow = false;
-    for (const auto& file : whole.files) {
+    mainNow = false;
+    for (const auto& file : rewrite.files) {
         if (file.file == 0) {
             mainNow = true;
             if (!main.finish()) {
@@ -368,6 +372,171 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
         }
     }
     plan.keepOnly(others);
+    return {};
+}
+
+bool ConfigSwitch::Steps::asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) const {
+    std::map<std::string, std::string> usersByGiven;  // by the key of the path given
+    for (const StandInFile& standIn : standIns()) {
+        usersByGiven.emplace(configPathKey({}, standIn.path), standIn.file);
+    }
+    const auto usersPath = [&](const std::string& named) {
+        const std::string path = answerPath(told, named);
+        const auto found = usersByGiven.find(configPathKey({}, path));
+        return found != usersByGiven.end() ? found->second : path;
+    };
+    if (told.includedFiles.size() != tree.includedFiles.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < tree.includedFiles.size(); ++i) {
+        IncludedFile& file = told.includedFiles[i];
+        const IncludedFile& own = tree.includedFiles[i];
+        if (!sameConfigPath({}, usersPath(file.path), own.path) || file.includer != own.includer ||
+            file.includeLine != own.includeLine) {
+            return false;
+        }
+        file.path = own.path;
+        file.includedBy = own.includedBy;
+    }
+    for (VirtualHost& host : told.virtualHosts) {
+        const std::string path = usersPath(host.file);
+        for (const IncludedFile& own : tree.includedFiles) {
+            if (sameConfigPath({}, path, own.path)) {
+                host.file = own.path;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const IntoFile& intoMain,
+                                                 bool& confirmed) {
+    confirmed = false;
+    answer = tree;
+    std::map<std::size_t, TextSink> sinks;
+    const IntoFile intoFile = intoFiles(intoMain, sinks);
+    const ConfigRewrite own = rewriteConfiguration(httpdConfPath, nullptr, src, intoFile, {}, &tree);
+    bool mainNow = false;
+    if (!own.read.read) {
+        return {};  // the server is asked first, and the reading tells what failed
+    }
+    if (SwitchOutcome finished = finishFiles(own, mainNow); finished.result != SwitchResult::Done) {
+        return finished;
+    }
+    if (plan.empty()) {
+        return {};  // httpd.conf alone: its own check tells the tree
+    }
+    mainChanges = mainNow;
+    mainWritten = mainNow;
+    os::FileError error;
+    const std::string whole = plan.writeCheckCopies(mainNow ? data.configTemporary() : httpdConfPath, error);
+    if (whole.empty()) {
+        return failed(SwitchResult::WriteFailed, error);
+    }
+    const ServerReply reply = server.check(httpdConfPath, whole, SERVER_ACCOUNT);
+    // A program that cannot run or does not end is told; a refusal of what
+    // the tool made of the tree alone is not (the usual way tells it).
+    if (reply.timedOut || !reply.cannotRun.path.empty()) {
+        checked = reply.ran;
+        plan.dropCheckCopies();
+        return verdictOf(reply);
+    }
+    const bool accepted = reply.ran && verdictOf(reply).result == SwitchResult::Done;
+    ServerAnswer told = parseServerAnswer(reply.lines);
+    const bool sameTree = accepted && asTreeAccount(told, tree);
+    plan.dropCheckCopies();
+    if (!sameTree) {
+        return {};
+    }
+    if (sameConfigPath({}, told.mainDocumentRoot, src)) {
+        told.mainDocumentRoot.clear();  // the project's: the view tells the old one
+    }
+    // The server's account decides every line as the tool's own did: the
+    // same files, byte for byte.
+    std::map<std::size_t, std::unique_ptr<ContentHash>> hashes;
+    std::map<std::size_t, TextSink> hashSinks;
+    const ConfigRewrite exact = rewriteConfiguration(httpdConfPath, &told, src, [&](std::size_t file) {
+        auto& hash = hashes[file];
+        hash = std::make_unique<ContentHash>();
+        return &(hashSinks[file] = [&digest = *hash](std::string_view text) { digest.update(text); });
+    });
+    if (!exact.read.read || exact.files.size() != own.files.size()) {
+        return {};
+    }
+    for (std::size_t i = 0; i < exact.files.size(); ++i) {
+        const std::size_t file = exact.files[i].file;
+        if (file != own.files[i].file) {
+            return {};
+        }
+        const std::uint64_t written = file == 0 ? main.contentHash() : plan.add(tree.includedFiles[file].path).contentHash();
+        if (hashes[file]->digest() != written) {
+            return {};
+        }
+    }
+    confirmed = true;
+    checked = true;
+    answer = std::move(told);
+    oldRoot = mainDocumentRoot(exact.view, &answer).value_or("");
+    otherSites.clear();
+    for (OtherSiteHost site : exact.plan.localhost.otherSites) {
+        site.file = usersFile(site.file);
+        otherSites.push_back(std::move(site));
+    }
+    return {};
+}
+
+SwitchOutcome ConfigSwitch::Steps::rewrite() {
+    // First httpd.conf alone: the whole switch where the server's program
+    // is not found, and else what it checks first. Its account then tells
+    // the files of the configuration and the hosts that answer localhost.
+    const TextSink toMain = [this](std::string_view text) { main.write(text); };
+    const IntoFile intoMain = [&](std::size_t) -> const TextSink* {
+        main.create();  // a failure is told by finish
+        return &toMain;
+    };
+    ConfigView mainView;
+    std::uint64_t checkedMain = 0;
+    if (SwitchOutcome alone = rewriteMain(intoMain, mainView, checkedMain); alone.result != SwitchResult::Done) {
+        return alone;
+    }
+    // Where the tool can tell the include tree itself and another file
+    // changes, the server checks the whole at once, and its account of
+    // that confirms the rest: one run instead of two.
+    if (const auto tree = ownIncludeTree(httpdConfPath, mainView); tree && tree->includedFiles.size() > 1) {
+        bool confirmed = false;
+        if (SwitchOutcome once = rewriteAtOnce(*tree, intoMain, confirmed);
+            once.result != SwitchResult::Done || confirmed) {
+            return once;
+        }
+        plan.keepOnly({});
+        answer = {};
+        if (SwitchOutcome alone = rewriteMain(intoMain, mainView, checkedMain); alone.result != SwitchResult::Done) {
+            return alone;
+        }
+    }
+    if (SwitchOutcome asked = askServer(); asked.result != SwitchResult::Done) {
+        return asked;
+    }
+    if (answer.includedFiles.empty()) {
+        return {};  // no account: httpd.conf alone
+    }
+    // The server read the new httpd.conf: its main document root is the
+    // project's there, which the view tells apart.
+    ServerAnswer before = answer;
+    if (sameConfigPath({}, before.mainDocumentRoot, src)) {
+        before.mainDocumentRoot.clear();
+    }
+    std::map<std::size_t, TextSink> sinks;
+    const IntoFile intoFile = intoFiles(intoMain, sinks);
+    const ConfigRewrite whole = rewriteConfiguration(httpdConfPath, &before, src, intoFile);
+    if (!whole.read.read) {
+        return failed(SwitchResult::ReadFailed, whole.read.error);
+    }
+    bool mainNow = false;
+    if (SwitchOutcome finished = finishFiles(whole, mainNow); finished.result != SwitchResult::Done) {
+        return finished;
+    }
     oldRoot = mainDocumentRoot(whole.view, &before).value_or("");
     otherSites.clear();
     for (OtherSiteHost site : whole.plan.localhost.otherSites) {

@@ -202,6 +202,63 @@ TEST_F(SwitchTest, TheServerRunsOnceWhereOnlyHttpdConfChanges) {
     }
 }
 
+// Where httpd.conf names its included files by absolute paths, the tool
+// tells the tree itself: every file is rewritten and the server checks the
+// whole at once, and its account of that run confirms the tree and each
+// decision. Where the server reads another tree, the switch takes the usual
+// way: the server's account first, then the check of the whole.
+TEST_F(SwitchTest, WhereTheToolTellsTheTreeTheServerRunsOnce) {
+    const std::string mainBefore = replaceAll(MAIN_BEFORE, "Include conf/extra/httpd-vhosts.conf",
+                                              "Include \"" + hosts + "\"");
+    const std::string mainAfter = replaceAll(mainBefore, "/srv/www", "/srv/shop");
+    // As the server answers: the file it was given, and the one its Include
+    // line names, with the localhost host in it.
+    const auto includedBy = [](const std::string& content) {
+        const auto start = content.find("Include \"") + 9;
+        return replaceAll(content.substr(start, content.find('"', start) - start), "\\\\", "\\");
+    };
+    const struct {
+        const char* what;
+        int firstIncludeLine;  // where the first run says the Include stands
+        std::size_t runs;
+    } cases[] = {
+        {"the server confirms the tree", 6, 1},
+        {"the server reads another tree", 7, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(conf, mainBefore);
+        writeFile(hosts, HOSTS_BEFORE);
+        server.runs.clear();
+        server.answer = [&](const FakeServerProgram::Run& run) {
+            ServerReply reply{true, false, {}, false, {}};
+            if (!run.defines.empty()) {
+                const std::string included = includedBy(run.content);
+                const int line = server.runs.size() == 1 ? c.firstIncludeLine : 6;
+                reply.lines = {"Included configuration files:", "  (*) " + os::absolutePath(run.file),
+                               "    (" + std::to_string(line) + ") " + included,
+                               "VirtualHost configuration:", "*:80                   localhost (" + included + ":1)"};
+            }
+            return reply;
+        };
+        ConfigSwitch change = makeSwitch();
+        ASSERT_EQ(change.prepare().result, SwitchResult::Done);
+        ASSERT_EQ(change.check().result, SwitchResult::Done);
+        EXPECT_EQ(server.runs.size(), c.runs);
+        EXPECT_EQ(readFile(conf), mainBefore);
+        // The run at once checked a copy of httpd.conf that reads the new hosts.
+        EXPECT_NE(server.runs[0].content.find(os::absolutePath(data.hostTemporary(1))), std::string::npos);
+        const SwitchOutcome committed = change.commit(LABEL);
+        ASSERT_EQ(committed.result, SwitchResult::Done);
+        EXPECT_EQ(committed.alsoChanged, std::vector<std::string>{hosts});
+        EXPECT_TRUE(change.checkedByServer());
+        EXPECT_EQ(change.oldMainRoot(), "/srv/www");
+        EXPECT_EQ(readFile(conf), mainAfter);
+        EXPECT_EQ(readFile(hosts), HOSTS_AFTER);
+        EXPECT_TRUE(dataFiles().empty());
+    }
+}
+
 // A host named for another site that is the first on a port with no host
 // for localhost answers localhost there: it is left, and named with the
 // user's file, also where it stands in httpd.conf (which the server knew
