@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace docroot {
 namespace {
 
@@ -69,6 +71,49 @@ TEST(ConfigView, TakesTheServersAccount) {
                      "<VirtualHost *:81>\n</VirtualHost>\nDocumentRoot ${UNDEFINED}\n",
                      &answer),
               (Lines{"main /srv/www", "host 1 - /srv/local", "host 4 - /srv/www (inherited)"}));
+}
+
+// The include tree the tool tells without the server: only where every
+// Include names one existing file by an absolute path, in the server's
+// order (each file followed by those it includes).
+TEST(ConfigView, TellsTheIncludeTreeOnlyWhereItIsSure) {
+    testing::ScopedTempDir dir;
+    const std::string root = dir.path.generic_string();
+    testing::writeFile(dir.path / "a.conf", "Include \"" + root + "/c.conf\"\n");
+    testing::writeFile(dir.path / "b.conf", "# nothing\n");
+    testing::writeFile(dir.path / "c.conf", "# nothing\n");
+    const struct {
+        const char* what;
+        std::string conf;
+        Lines tree;  // each file with its includer and line; empty: none told
+    } cases[] = {
+        {"no Include", "DocumentRoot /srv/www\n", {"httpd.conf -1 0"}},
+        {"absolute paths, nested, in the server's order",
+         "Define R \"" + root + "\"\nInclude \"${R}/a.conf\"\nIncludeOptional " + root + "/b.conf\n",
+         {"httpd.conf -1 0", root + "/a.conf 0 2", root + "/c.conf 1 1", root + "/b.conf 0 3"}},
+        {"taken from ServerRoot", "ServerRoot \"" + root + "\"\nInclude b.conf\n",
+         {"httpd.conf -1 0", root + "/b.conf 0 2"}},
+        {"relative without ServerRoot", "Include b.conf\n", {}},
+        {"a wildcard", "Include \"" + root + "/*.conf\"\n", {}},
+        {"a folder", "Include \"" + root + "\"\n", {}},
+        {"a missing file", "IncludeOptional \"" + root + "/none.conf\"\n", {}},
+        {"a definition it does not know", "Include \"${ROOT}/b.conf\"\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineReader in = readerFromText(c.conf);
+        const auto read = readConfigView(in, "httpd.conf", nullptr);
+        ASSERT_TRUE(read.read.read);
+        const auto tree = ownIncludeTree("httpd.conf", read.view);
+        Lines told;
+        if (tree) {
+            for (const auto& file : tree->includedFiles) {
+                told.push_back(file.path + " " + std::to_string(file.includer) + " " +
+                               std::to_string(file.includeLine));
+            }
+        }
+        EXPECT_EQ(told, c.tree);
+    }
 }
 
 }  // namespace
