@@ -246,8 +246,10 @@ TEST_F(SwitchTest, WhereTheToolTellsTheTreeTheServerRunsOnce) {
         ASSERT_EQ(change.check().result, SwitchResult::Done);
         EXPECT_EQ(server.runs.size(), c.runs);
         EXPECT_EQ(readFile(conf), mainBefore);
-        // The run at once checked a copy of httpd.conf that reads the new hosts.
-        EXPECT_NE(server.runs[0].content.find(os::absolutePath(data.hostTemporary(1))), std::string::npos);
+        // The run at once checked a copy of httpd.conf that reads the new
+        // hosts (a backslash escaped, as Apache reads it inside quotes).
+        const std::string newHosts = replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\");
+        EXPECT_NE(server.runs[0].content.find("Include \"" + newHosts + "\""), std::string::npos);
         const SwitchOutcome committed = change.commit(LABEL);
         ASSERT_EQ(committed.result, SwitchResult::Done);
         EXPECT_EQ(committed.alsoChanged, std::vector<std::string>{hosts});
