@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -45,10 +46,6 @@ bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool isAbsolute(std::string_view path) {
-    return (!path.empty() && isSeparator(path.front())) || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
-}
 
 using Defines = std::map<std::string, std::string, std::less<>>;
 
@@ -157,28 +154,9 @@ public:
                 }
             }
         }
-        for (const auto name : {DEFINE, UNDEFINE, SERVER_ROOT}) {
-            interesting_.addName(name);
-        }
-        for (const auto name : options.directives) {
-            interesting_.addName(name);
-        }
-        for (const char c : {'$', '"', '\'', '\v', '\f'}) {
-            interesting_.addAnyAfter(c);
-        }
-        // '<' and the first letter of each section asked for; "</" and that
-        // of each followed.
-        for (const auto name : options.sections) {
-            interesting_.addName(std::string("<").append(name.substr(0, 1)));
-            interesting_.addEndOf(name.empty() ? '/' : name[0]);
-        }
-        for (const auto name : options.heads) {
-            interesting_.addName(std::string("<").append(name.substr(0, 1)));
-        }
-        for (const char c : {'/', '$', '"', '\''}) {
-            interesting_.addName(std::string("<") + c);
-            interesting_.addEndOf(c);
-        }
+        std::vector<std::string_view> names(std::begin(SETTINGS), std::end(SETTINGS));
+        names.insert(names.end(), options.directives.begin(), options.directives.end());
+        interesting_ = readingTable(names, options.sections, options.heads);
     }
 
     ConfigReadOutcome read(LineReader& main) {
@@ -761,7 +739,7 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
 }
 
 void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
-    if (isAbsolute(path) || serverRoot.empty()) {
+    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
         out.assign(path);
         return;
     }
@@ -770,6 +748,10 @@ void configPathInto(std::string_view serverRoot, std::string_view path, std::str
         out.push_back('/');
     }
     out.append(path);
+}
+
+bool isAbsoluteConfigPath(std::string_view path) {
+    return (!path.empty() && isSeparator(path.front())) || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
 }
 
 std::string configPath(std::string_view serverRoot, std::string_view path) {
@@ -801,7 +783,7 @@ void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::
         return;
     }
     room.clear();
-    if (isAbsolute(path) || serverRoot.empty()) {
+    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
         cleanInto(path, room);
     } else {
         key.assign(serverRoot).append("/").append(path);

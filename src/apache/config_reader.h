@@ -106,6 +106,10 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
 ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, const ConfigReadOptions& options,
                              const ConfigVisitor& visitor);
 
+// Whether the server takes a path from the configuration as it stands,
+// rather than from ServerRoot.
+bool isAbsoluteConfigPath(std::string_view path);
+
 // A path from the configuration as the server takes it: a relative one
 // from `serverRoot`, then cleaned: separators of either kind collapsed
 // (but the two of a network path), "." left out and ".." taken back. The

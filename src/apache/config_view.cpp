@@ -18,13 +18,6 @@ constexpr std::size_t MAX_VIEW_INCLUDES = 64;
 // Levels of inclusion the tool follows itself.
 constexpr int MAX_OWN_INCLUDE_DEPTH = 8;
 
-bool isAbsolutePath(std::string_view path) {
-    const auto separator = [](char c) { return c == '/' || c == '\\'; };
-    return (!path.empty() && separator(path[0])) ||
-           (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-            path[1] == ':' && separator(path[2]));
-}
-
 // Adds the files that `view` (of the tree's file `parent`) includes, each
 // followed by those it includes; false where one cannot be told.
 bool addOwnIncludes(ServerAnswer& tree, std::size_t parent, const ConfigView& view, int depth) {
@@ -36,7 +29,7 @@ bool addOwnIncludes(ServerAnswer& tree, std::size_t parent, const ConfigView& vi
             return false;
         }
         const std::string& path = include.paths.front();
-        if (!isAbsolutePath(path) || path.find_first_of("*?[") != std::string::npos ||
+        if (!isAbsoluteConfigPath(path) || path.find_first_of("*?[") != std::string::npos ||
             path.find("${") != std::string::npos || !os::isRegularFile(path)) {
             return false;
         }
@@ -142,15 +135,15 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
         view_.mainErrorLog = arguments[0];
     } else if (directive.name == "serveralias" && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
-    } else if (directive.name == "include" || directive.name == "includeoptional") {
-        if (directive.file == 0 && view_.includes.size() < MAX_VIEW_INCLUDES) {
+    } else if ((directive.name == "include" || directive.name == "includeoptional") && directive.file == 0) {
+        if (view_.includes.size() == MAX_VIEW_INCLUDES) {
+            view_.includesLost = true;
+        } else {
             auto& include = view_.includes.emplace_back();
             include.line = directive.lastLine;
             for (const auto& argument : arguments) {
                 include.paths.push_back(configPath(directive.serverRoot, argument));
             }
-        } else if (directive.file == 0) {
-            view_.includesLost = true;
         }
     } else if (directive.name == "listen" && !arguments.empty()) {
         auto listen = parseListen(arguments[0]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 #include "text/text.h"
 
@@ -204,6 +205,31 @@ void PairTable::set(char first, char second) {
     bits_[index / 64] |= std::uint64_t{1} << (index % 64);
     auto& firstClass = firstClass_[static_cast<unsigned char>(first)];
     firstClass = firstClass == ANY_AFTER ? ANY_AFTER : PAIRS;
+}
+
+PairTable readingTable(std::span<const std::string_view> names, std::span<const std::string_view> sections,
+                       std::span<const std::string_view> heads) {
+    PairTable table;
+    for (const auto name : names) {
+        table.addName(name);
+    }
+    for (const char c : {'$', '"', '\'', '\v', '\f'}) {
+        table.addAnyAfter(c);
+    }
+    // '<' and the first letter of each section asked for; "</" and that
+    // of each followed.
+    for (const auto name : sections) {
+        table.addName(std::string("<").append(name.substr(0, 1)));
+        table.addEndOf(name.empty() ? '/' : name[0]);
+    }
+    for (const auto name : heads) {
+        table.addName(std::string("<").append(name.substr(0, 1)));
+    }
+    for (const char c : {'/', '$', '"', '\''}) {
+        table.addName(std::string("<") + c);
+        table.addEndOf(c);
+    }
+    return table;
 }
 
 ScanLevel bestScanLevel() {

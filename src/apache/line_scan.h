@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,14 @@ private:
     std::array<FirstClass, 256> firstClass_{};
     std::array<bool, 256> endThird_{};
 };
+
+// The table of a reading that hands on the plain directives `names`,
+// follows the sections `sections` and hands on the heads of `heads` (each
+// by its lower-case name, a section's without '<'): besides those, a line
+// that begins with a quote, '$', VT or FF, and one that begins "<" or "</"
+// with a quote, '$' or '/' (whose name only a closer look can tell).
+PairTable readingTable(std::span<const std::string_view> names, std::span<const std::string_view> sections,
+                       std::span<const std::string_view> heads);
 
 // A line that needs a closer look: where it starts, and how many lines of
 // its piece come before it.

@@ -242,6 +242,13 @@ struct ConfigSwitch::Steps {
     // Where each file's copy goes: httpd.conf into `main`, the others into
     // the plan's files, whose sinks `sinks` keeps.
     IntoFile intoFiles(const IntoFile& intoMain, std::map<std::size_t, TextSink>& sinks);
+    // The server's account with its main document root left out where it
+    // is the project's (the server read the new httpd.conf): the view
+    // then tells the old one.
+    ServerAnswer accountBefore(ServerAnswer account) const;
+    // The old main root and the other sites' hosts, as `rewrite` read them
+    // with the server's account `account`.
+    void takeSites(const ConfigRewrite& rewrite, const ServerAnswer& account);
     // Finishes the files `rewrite` changed and keeps only those in the plan;
     // whether httpd.conf is among them in `mainNow`.
     SwitchOutcome finishFiles(const ConfigRewrite& rewrite, bool& mainNow);
@@ -354,6 +361,22 @@ ConfigSwitch::Steps::IntoFile ConfigSwitch::Steps::intoFiles(const IntoFile& int
     };
 }
 
+ServerAnswer ConfigSwitch::Steps::accountBefore(ServerAnswer account) const {
+    if (sameConfigPath({}, account.mainDocumentRoot, src)) {
+        account.mainDocumentRoot.clear();
+    }
+    return account;
+}
+
+void ConfigSwitch::Steps::takeSites(const ConfigRewrite& rewrite, const ServerAnswer& account) {
+    oldRoot = mainDocumentRoot(rewrite.view, &account).value_or("");
+    otherSites.clear();
+    for (OtherSiteHost site : rewrite.plan.localhost.otherSites) {
+        site.file = usersFile(site.file);
+        otherSites.push_back(std::move(site));
+    }
+}
+
 SwitchOutcome ConfigSwitch::Steps::finishFiles(const ConfigRewrite& rewrite, bool& mainNow) {
     std::set<std::string> others;
     mainNow = false;
@@ -449,9 +472,7 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
     if (!sameTree) {
         return {};
     }
-    if (sameConfigPath({}, told.mainDocumentRoot, src)) {
-        told.mainDocumentRoot.clear();  // the project's: the view tells the old one
-    }
+    told = accountBefore(std::move(told));
     // The server's account decides every line as the tool's own did: the
     // same files, byte for byte.
     std::map<std::size_t, std::unique_ptr<ContentHash>> hashes;
@@ -477,12 +498,7 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
     confirmed = true;
     checked = true;
     answer = std::move(told);
-    oldRoot = mainDocumentRoot(exact.view, &answer).value_or("");
-    otherSites.clear();
-    for (OtherSiteHost site : exact.plan.localhost.otherSites) {
-        site.file = usersFile(site.file);
-        otherSites.push_back(std::move(site));
-    }
+    takeSites(exact, answer);
     return {};
 }
 
@@ -521,12 +537,7 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
     if (answer.includedFiles.empty()) {
         return {};  // no account: httpd.conf alone
     }
-    // The server read the new httpd.conf: its main document root is the
-    // project's there, which the view tells apart.
-    ServerAnswer before = answer;
-    if (sameConfigPath({}, before.mainDocumentRoot, src)) {
-        before.mainDocumentRoot.clear();
-    }
+    const ServerAnswer before = accountBefore(answer);
     std::map<std::size_t, TextSink> sinks;
     const IntoFile intoFile = intoFiles(intoMain, sinks);
     const ConfigRewrite whole = rewriteConfiguration(httpdConfPath, &before, src, intoFile);
@@ -537,12 +548,7 @@ SwitchOutcome ConfigSwitch::Steps::rewrite() {
     if (SwitchOutcome finished = finishFiles(whole, mainNow); finished.result != SwitchResult::Done) {
         return finished;
     }
-    oldRoot = mainDocumentRoot(whole.view, &before).value_or("");
-    otherSites.clear();
-    for (OtherSiteHost site : whole.plan.localhost.otherSites) {
-        site.file = usersFile(site.file);
-        otherSites.push_back(std::move(site));
-    }
+    takeSites(whole, before);
     // What the server checked is what will be installed, unless other
     // files change too or httpd.conf came out otherwise with its account.
     const bool sameMain = mainNow == mainChanges && (!mainNow || main.contentHash() == checkedMain);

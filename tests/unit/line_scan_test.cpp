@@ -12,20 +12,13 @@
 namespace docroot {
 namespace {
 
+// As a reading of the view's directives, with <VirtualHost> followed and
+// <Directory> heads handed on, makes it.
 PairTable readerTable() {
-    PairTable table;
-    for (const std::string_view name : {"define", "documentroot", "listen", "<v", "<d"}) {
-        table.addName(name);
-    }
-    for (const char c : {'$', '"', '\'', '\v', '\f'}) {
-        table.addAnyAfter(c);
-    }
-    table.addEndOf('v');
-    for (const char c : {'/', '$', '"', '\''}) {
-        table.addName(std::string("<") + c);
-        table.addEndOf(c);
-    }
-    return table;
+    const std::vector<std::string_view> names = {"define", "documentroot", "listen"};
+    const std::vector<std::string_view> sections = {"virtualhost"};
+    const std::vector<std::string_view> heads = {"directory"};
+    return readingTable(names, sections, heads);
 }
 
 struct Scan {
