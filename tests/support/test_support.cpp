@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +25,17 @@ constexpr const char* CHANGE_DIRECTORY = "cd /d ";
 
 std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-int exitStatusOf(int systemResult) { return systemResult; }
+// Under a busy Wine server, starting the command interpreter now and then
+// fails: system() gives -1 and nothing ran. The tool never ends with -1, so
+// such a run is tried again, and said.
+int runShell(const std::string& command) {
+    int status = std::system(command.c_str());
+    for (int attempt = 1; attempt < 3 && status == -1; ++attempt) {
+        std::fprintf(stderr, "the command interpreter did not start (errno %d); trying again\n", errno);
+        status = std::system(command.c_str());
+    }
+    return status;
+}
 
 std::string environmentPrefix(const std::vector<std::string>& env) {
     std::string prefix;
@@ -71,8 +82,9 @@ constexpr const char* CHANGE_DIRECTORY = "cd ";
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-int exitStatusOf(int systemResult) {
-    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : 128 + WTERMSIG(systemResult);
+int runShell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string environmentPrefix(const std::vector<std::string>& env) {
@@ -195,10 +207,11 @@ RunResult runProgram(const fs::path& workDir, std::string_view input, const std:
     const fs::path in = workDir.parent_path() / "stdin.txt";
     const fs::path out = outputFileOf(workDir);
     writeFile(in, input);
+    writeFile(out, "");
     const std::string command = CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper +
                                 " " + quoted(program) + " < " + quoted(in) + " > " + quoted(out);
     RunResult result;
-    result.status = exitStatusOf(std::system(command.c_str()));
+    result.status = runShell(command);
     result.output = comparableText(readFile(out));
     return result;
 }
@@ -210,6 +223,9 @@ CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::s
     const fs::path out = workDir.parent_path() / "stdout.txt";
     const fs::path err = workDir.parent_path() / "stderr.txt";
     writeFile(in, "");
+    // A run that never started must not show the output of the one before.
+    writeFile(out, "");
+    writeFile(err, "");
     std::string command =
         CHANGE_DIRECTORY + quoted(workDir) + " && " + environmentPrefix(env) + " " + wrapper + " " + quoted(program);
     for (const auto& arg : args) {
@@ -217,7 +233,7 @@ CommandResult runWithArguments(const fs::path& workDir, const std::vector<std::s
     }
     command += " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
     CommandResult result;
-    result.status = exitStatusOf(std::system(command.c_str()));
+    result.status = runShell(command);
     result.out = streamText(readFile(out));
     result.err = streamText(readFile(err));
     return result;
@@ -239,7 +255,7 @@ RunResult runProgramScripted(const fs::path& workDir, std::string_view script) {
                                 quoted(scriptFile) + " | " + environmentPrefix({}) + " " + quoted(DOCROOT_SWITCH_EXE) +
                                 " > " + quoted(out);
     RunResult result;
-    result.status = exitStatusOf(std::system(command.c_str()));
+    result.status = runShell(command);
     result.output = readFile(out);
     return result;
 #endif
