@@ -475,12 +475,12 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
     told = accountBefore(std::move(told));
     // The server's account decides every line as the tool's own did: the
     // same files, byte for byte.
-    std::map<std::size_t, std::unique_ptr<ContentHash>> hashes;
+    std::map<std::size_t, ContentHash> hashes;
     std::map<std::size_t, TextSink> hashSinks;
     const ConfigRewrite exact = rewriteConfiguration(httpdConfPath, &told, src, [&](std::size_t file) {
-        auto& hash = hashes[file];
-        hash = std::make_unique<ContentHash>();
-        return &(hashSinks[file] = [&digest = *hash](std::string_view text) { digest.update(text); });
+        ContentHash& digest = hashes[file];
+        digest.reset();  // a second reading writes the file again
+        return &(hashSinks[file] = [&digest](std::string_view text) { digest.update(text); });
     });
     if (!exact.read.read || exact.files.size() != own.files.size()) {
         return {};
@@ -490,8 +490,8 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
         if (file != own.files[i].file) {
             return {};
         }
-        const std::uint64_t written = file == 0 ? main.contentHash() : plan.add(tree.includedFiles[file].path).contentHash();
-        if (hashes[file]->digest() != written) {
+        const AtomicFile& out = file == 0 ? main : plan.add(tree.includedFiles[file].path);
+        if (hashes[file].digest() != out.contentHash()) {
             return {};
         }
     }

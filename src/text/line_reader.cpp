@@ -9,7 +9,6 @@
 namespace docroot {
 
 namespace {
-constexpr std::size_t CHUNK_SIZE = 128 * 1024;
 constexpr std::size_t SMALLEST_CHUNK = 4096;
 constexpr std::string_view UTF16_MARKS[] = {"\xFF\xFE", "\xFE\xFF"};
 }  // namespace
@@ -188,7 +187,7 @@ bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* 
     // A small file gets a buffer of its size: each page of a buffer costs a
     // fault when it is first touched.
     const std::int64_t size = os::openFileSize(fd);
-    if (size >= 0 && static_cast<std::uint64_t>(size) < CHUNK_SIZE) {
+    if (size >= 0 && static_cast<std::uint64_t>(size) < LineReader::CHUNK_SIZE) {
         reader.chunkSize_ = std::max<std::size_t>(static_cast<std::size_t>(size) + 1, SMALLEST_CHUNK);
     }
     return true;

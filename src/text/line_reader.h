@@ -75,7 +75,8 @@ private:
     bool nulAtStart_ = false;
     os::ErrorCode error_ = 0;
     std::string buffer_;
-    std::size_t chunkSize_ = 128 * 1024;  // read at a time; less for a small file
+    static constexpr std::size_t CHUNK_SIZE = 128 * 1024;
+    std::size_t chunkSize_ = CHUNK_SIZE;  // read at a time; less for a small file
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string spill_;  // a line that straddles two buffer fills
