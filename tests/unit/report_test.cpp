@@ -64,7 +64,14 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
 
     SwitchOutcome switched = switchOutcome(SwitchResult::Done);
     switched.alsoChanged = {"/c/extra/httpd-vhosts.conf"};
-    switched.otherSites = {{{"127.0.0.1", 443}, "shop.test", "/c/extra/httpd-ssl.conf", 12}};
+    // Field by field: MinGW's GCC 12 takes a braced LocalPlace here for
+    // uninitialized (-Wmaybe-uninitialized).
+    OtherSiteHost& ssl = switched.otherSites.emplace_back();
+    ssl.place.address = "127.0.0.1";
+    ssl.place.port = 443;
+    ssl.name = "shop.test";
+    ssl.file = "/c/extra/httpd-ssl.conf";
+    ssl.line = 12;
     SwitchOutcome refused = switchOutcome(SwitchResult::Refused);
     refused.serverLines = {"AH00526: Syntax error on line 2 of /c/httpd.conf:", "DocumentRoot '/x' is not a directory"};
     SwitchOutcome partly = switchOutcome(SwitchResult::PartlyCommitted);
