@@ -25,6 +25,8 @@ inline constexpr std::size_t CONFIG_CHECK_OUTPUT = 256 * 1024 * 1024;
 // virtual hosts, and its run-time settings (the server root and the
 // definitions among them).
 inline const std::vector<std::string> SERVER_ACCOUNT = {"DUMP_VHOSTS", "DUMP_INCLUDES", "DUMP_RUN_CFG"};
+// Its run-time settings alone.
+inline constexpr const char* RUN_SETTINGS = "DUMP_RUN_CFG";
 
 struct ServerReply {
     bool ran = false;                // false: no server program there, or it could not be run

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/json_output.h"
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
@@ -10,6 +11,7 @@
 #include "projects/project_lookup.h"
 #include "switching/history.h"
 #include "switching/restart.h"
+#include "switching/stack_state.h"
 #include "switching/switch.h"
 #include "text/unified_diff.h"
 
@@ -46,23 +48,48 @@ std::string projectOrFolder(const Context& context, const std::string& folder) {
 }
 
 // The steps of a change of the configuration, then the restart: the change
-// is told before the restart, which may take a while.
+// is told, from what the server serves after it, before the restart, which
+// may take a while.
 template <typename Label>
-Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& change, const RestartTarget& target,
-                        Label&& label) {
+Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& change, const std::string& httpdConfPath,
+                        const RestartTarget& target, Label&& label) {
     SwitchOutcome outcome = change.prepare();
     if (outcome.result == SwitchResult::Done) {
         outcome = change.check();
     }
+    HistoryLabel labelled;
     if (outcome.result == SwitchResult::Done) {
-        outcome = change.commit(label());
+        labelled = label();
+        outcome = change.commit(labelled);
     }
     if (outcome.result != SwitchResult::Done) {
         return reportOf(outcome);
     }
-    show(screen, reportOf(outcome));
+    const ChangeDone done{labelled.kind, labelled.from,
+                          stateAfterChange(context.data, httpdConfPath, change.installedAccount()), outcome.replaced};
+    show(screen, changeReport(done));
     std::fflush(screen.out.output);
-    return reportOf(restartService(context.manager, context.clock, target));
+    const RestartOutcome restart = restartService(context.manager, context.clock, target);
+    Report report = reportOf(restart);
+    if (screen.documents) {
+        report.add(Told::Document, changeJson(done, restart));
+    }
+    return report;
+}
+
+// The server's check of the configuration `httpdConfPath` as it is, before
+// a restart: a refusal, a check past its limit or a program that cannot be
+// run is told, and nothing where the server accepts it or its program is
+// not there.
+Report checkBeforeRestart(const Context& context, const std::string& httpdConfPath) {
+    if (httpdConfPath.empty()) {
+        return {};
+    }
+    const ServerVerdict verdict = checkAsItIs(context.server, httpdConfPath);
+    if (!verdict.cannotRun.path.empty()) {
+        return serverCannotRunReport(Told::RestartCannotCheck, verdict.cannotRun);
+    }
+    return verdictReport(verdict, Told::RestartRefused, Told::RestartTimedOut);
 }
 
 }  // namespace
@@ -93,7 +120,7 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
                        const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
-        return changeAndRestart(screen, context, change, targetOf(service, httpdConfPath), [&] {
+        return changeAndRestart(screen, context, change, httpdConfPath, targetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Switch, projectOrFolder(context, change.oldMainRoot()), project.name};
         });
     });
@@ -115,7 +142,7 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
             return Report().add(std::move(entry));
         }
         ConfigSwitch change(context.data, httpdConfPath, *last, context.server);
-        return changeAndRestart(screen, context, change, targetOf(service, httpdConfPath), [&] {
+        return changeAndRestart(screen, context, change, httpdConfPath, targetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Undo, last->label.to, last->label.from};
         });
     });
@@ -145,6 +172,11 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
     const DataFolder own = context.data.withTemporaryTag("dry-run-" + std::to_string(os::currentProcessId()));
     ConfigSwitch change(own, httpdConfPath, project, context.server);
     SwitchOutcome outcome = change.prepare();
+    // Every file is read and rewritten before anything is shown: a file that
+    // cannot be read or written gives its error, and no diff.
+    if (outcome.result == SwitchResult::ReadFailed || outcome.result == SwitchResult::WriteFailed) {
+        return show(screen, reportOf(outcome));
+    }
     Report report;
     bool changes = false;
     for (const auto& file : change.preparedFiles()) {
@@ -175,9 +207,15 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
 int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
                         const std::string& httpdConfPath) {
     return lockedAndShown(screen, context, [&] {
+        // The server reads the configuration as it is once it starts: one it
+        // refuses would leave it down.
+        const RestartTarget target = targetOf(service, httpdConfPath);
+        if (Report refused = checkBeforeRestart(context, target.httpdConfPath); !refused.entries.empty()) {
+            return refused;
+        }
         show(screen, Report().add(Told::Restarting));
         std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock, targetOf(service, httpdConfPath)));
+        return reportOf(restartService(context.manager, context.clock, target));
     });
 }
 

@@ -17,7 +17,7 @@
 #include "projects/projects.h"
 #include "switching/history.h"
 #include "switching/service_choice.h"
-#include "switching/status.h"
+#include "switching/stack_state.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -33,23 +33,22 @@ struct Command {
 };
 
 LoadedProjects projectsOf(const Command& command) {
-    return readSettled(
-        command.secondLook(), [&command] { return loadProjects(command.context.data); },
-        [](const LoadedProjects& read) { return !read.read; });
+    return loadProjectsSettled(command.context.data, command.secondLook());
 }
 
 StoredLocation locationOf(const Command& command) {
-    return readSettled(
-        command.secondLook(), [&command] { return loadLocation(command.context.data); },
-        [](const StoredLocation& read) { return !read.read; });
+    return loadLocationSettled(command.context.data, command.secondLook());
+}
+
+StackState stateOf(const Command& command, StateDepth depth) {
+    const Context& context = command.context;
+    return readStackState(context.data, context.manager, context.server, command.secondLook(), depth);
 }
 
 // What is wrong with the stored location `path`: empty where it is usable.
 Report unusableLocation(const Command& command, const std::string& path) {
-    return reportOf(readSettled(
-                        command.secondLook(), [&] { return checkHttpdConf(path, command.context.server); },
-                        [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; }),
-                    Told::LocationUnusable, path);
+    return reportOf(checkHttpdConfSettled(path, command.context.server, command.secondLook()), Told::LocationUnusable,
+                    path);
 }
 
 // Reads the stored location into `path`; what is wrong with it, or with
@@ -112,40 +111,39 @@ std::optional<Project> namedProject(const Command& command, const std::string& t
 }
 
 int listProjects(const Command& command, bool json) {
-    const LoadedProjects loaded = projectsOf(command);
-    if (!loaded.read) {
-        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+    const StackState state = stateOf(command, StateDepth::Served);
+    if (!state.projects.read) {
+        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
     }
     // A location file the tool cannot read (UTF-16, held) is told, not taken for none.
-    const StoredLocation stored = locationOf(command);
-    if (!stored.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, stored.error));
+    if (!state.location.read) {
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
     }
-    const std::optional<std::string> live = liveRoot(stored.path);
+    const std::optional<ServedRoot>& main = state.served.mainRoot;
+    const std::optional<std::string> live = main ? std::optional<std::string>(main->path) : std::nullopt;
     if (json) {
-        say(command.screen.out, projectsJson(loaded.projects, live));
+        say(command.screen.out, projectsJson(state.projects.projects, live));
         return EXIT_DONE;
     }
-    for (const auto& project : loaded.projects) {
+    for (const auto& project : state.projects.projects) {
         say(command.screen.out, projectLine(live && samePath(project.src, *live) ? "* " : "  ", project));
     }
     return EXIT_DONE;
 }
 
 int showStatus(const Command& command, bool json) {
-    const Context& context = command.context;
-    const Status status = gatherStatus(context.data, context.manager, context.server, command.secondLook());
-    Report report = reportOf(status);
+    const StackState state = stateOf(command, StateDepth::WithService);
+    Report report = reportOf(state);
     // The document holds what the text's result lines say; the errors stay
     // as they are, on standard error.
-    if (json && status.projects.read && status.location.read) {
-        std::erase_if(report.entries, [](const ReportEntry& entry) { return entry.told == Told::Result; });
-        report.entries.insert(report.entries.begin(), ReportEntry{Told::Result, statusJson(status), {}, {}, {}, {}});
+    if (json && state.projects.read && state.location.read) {
+        command.screen.documents = true;
+        report.entries.insert(report.entries.begin(), ReportEntry{Told::Document, statusJson(state), {}, {}, {}, {}});
     }
     return show(command.screen, report);
 }
 
-int switchTo(const Command& command, const std::string& typed, bool dryRun) {
+int switchTo(const Command& command, const std::string& typed, bool dryRun, bool json) {
     int status = EXIT_DONE;
     const std::optional<Project> project = namedProject(command, typed, NameMatch::WholeOrBeginning, status);
     if (!project) {
@@ -164,6 +162,7 @@ int switchTo(const Command& command, const std::string& typed, bool dryRun) {
     if (dryRun) {
         return dryRunShown(command.screen, context, path, *project);
     }
+    command.screen.documents = json;
     return switchProjectShown(command.screen, context, path, *project, service);
 }
 
@@ -275,33 +274,34 @@ int storeNewLocation(const Command& command, const std::string& typed) {
 }
 
 int showCurrent(const Command& command) {
-    const LoadedProjects loaded = projectsOf(command);
-    if (!loaded.read) {
-        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+    const StackState state = stateOf(command, StateDepth::Served);
+    if (!state.projects.read) {
+        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
     }
-    std::string path;
-    if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
-        return show(command.screen, unusable);
+    if (!state.location.read) {
+        return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
     }
-    const ConfiguredRoot configured = readMainDocumentRoot(path);
-    if (!configured.read) {
-        return show(command.screen, fileErrorReport(Told::ReadConfigFailed, configured.error));
+    if (!state.usable()) {
+        return show(command.screen, reportOf(state.check, Told::LocationUnusable, state.location.path));
     }
-    const Project* project = configured.root ? findByFolder(loaded.projects, *configured.root) : nullptr;
-    if (project == nullptr) {
-        return show(command.screen,
-                    Report().add(Told::NoCurrentProject,
-                                 configured.root.value_or(std::string(messages::STATUS_NO_DOCUMENT_ROOT))));
+    if (!state.served.read) {
+        return show(command.screen, fileErrorReport(Told::ReadConfigFailed, state.served.error));
     }
-    return show(command.screen, Report().add(Told::Result, project->name + "\n"));
+    if (const auto live = state.liveProject()) {
+        return show(command.screen, Report().add(Told::Result, *live + "\n"));
+    }
+    const std::optional<ServedRoot>& main = state.served.mainRoot;
+    return show(command.screen, Report().add(Told::NoCurrentProject,
+                                             main ? main->path : std::string(messages::STATUS_NO_DOCUMENT_ROOT)));
 }
 
-int undoLast(const Command& command) {
+int undoLast(const Command& command, bool json) {
     std::string path;
     if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
     const Context& context = command.context;
+    command.screen.documents = json;
     return undoShown(command.screen, context, path, findService(context.manager, context.server, path));
 }
 
@@ -318,10 +318,10 @@ constexpr CommandSyntax COMMANDS[] = {
     {"list", 0, 0, {}, " --json "},
     {"status", 0, 0, {}, " --json "},
     {"current"},
-    {"switch", 1, 0, {"NAME"}, " --dry-run -n "},
+    {"switch", 1, 0, {"NAME"}, " --dry-run -n --json "},
     {"restart"},
     {"history", 0, 0, {}, " --json "},
-    {"undo"},
+    {"undo", 0, 0, {}, " --json "},
     {"add", 2, 0, {"NAME", "PATH"}},
     {"delete", 1, 0, {"NAME"}},
     {"location", 0, 1, {"PATH"}},
@@ -440,7 +440,7 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
         return showCurrent(command);
     }
     if (name == "switch") {
-        return switchTo(command, operands[0], parsed->has("--dry-run") || parsed->has("-n"));
+        return switchTo(command, operands[0], parsed->has("--dry-run") || parsed->has("-n"), json);
     }
     if (name == "restart") {
         return restart(command);
@@ -450,7 +450,7 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
         return show(command.screen, json ? Report().add(Told::Result, historyJson(history)) : historyReport(history));
     }
     if (name == "undo") {
-        return undoLast(command);
+        return undoLast(command, json);
     }
     if (name == "add") {
         return add(command, operands[0], operands[1]);

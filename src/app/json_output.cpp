@@ -18,13 +18,36 @@ using nlohmann::json;
 // rather than ending the output.
 std::string render(const json& document) { return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
 
-json nameOrNull(const Project* project) { return project != nullptr ? json(project->name) : json(nullptr); }
-
-json rootJson(const std::optional<std::string>& root, const ProjectList& projects) {
+json rootJson(const std::optional<ServedRoot>& root) {
     if (!root) {
         return nullptr;
     }
-    return {{"path", *root}, {"project", nameOrNull(findByFolder(projects, *root))}};
+    return {{"path", root->path}, {"project", root->project ? json(*root->project) : json(nullptr)}};
+}
+
+json hostsJson(const std::vector<LocalhostSite>& hosts) {
+    json list = json::array();
+    for (const auto& host : hosts) {
+        // The first address of its head: "*:80", "127.0.0.1:8080", "*".
+        const std::string first = host.addresses.empty() ? std::string() : host.addresses.front();
+        const auto listen = parseListen(first);
+        list.push_back({{"file", host.file},
+                        {"line", host.line},
+                        {"address", listen ? listen->address : first.substr(0, first.rfind(":*"))},
+                        {"port", listen ? json(listen->port) : json(nullptr)},
+                        {"name", host.name.empty() ? json(nullptr) : json(host.name)},
+                        {"documentRoot", rootJson(host.root)},
+                        {"inherited", host.inherited}});
+    }
+    return list;
+}
+
+json otherSitesJson(const std::vector<OtherSiteHost>& sites) {
+    json list = json::array();
+    for (const auto& site : sites) {
+        list.push_back({{"port", site.place.port}, {"name", site.name}, {"file", site.file}, {"line", site.line}});
+    }
+    return list;
 }
 
 }  // namespace
@@ -37,32 +60,37 @@ std::string projectsJson(const ProjectList& projects, const std::optional<std::s
     return render({{"projects", list}});
 }
 
-std::string statusJson(const Status& status) {
-    const ProjectList& projects = status.projects.projects;
-    json hosts = json::array();
-    for (const auto& host : status.hosts) {
-        // The first address of its head: "*:80", "127.0.0.1:8080", "*".
-        const std::string first = host.addresses.empty() ? std::string() : host.addresses.front();
-        const auto listen = parseListen(first);
-        hosts.push_back({{"file", host.file},
-                         {"line", host.line},
-                         {"address", listen ? listen->address : first.substr(0, first.rfind(":*"))},
-                         {"port", listen ? json(listen->port) : json(nullptr)},
-                         {"name", host.name.empty() ? json(nullptr) : json(host.name)},
-                         {"documentRoot", rootJson(host.root, projects)},
-                         {"inherited", host.inherited}});
-    }
+std::string statusJson(const StackState& state) {
     json document = {
-        {"httpdConf", status.location.path},
-        {"usable", status.check.result == LocationCheck::Valid},
-        {"documentRoot", status.root.read ? rootJson(status.root.root, projects) : json(nullptr)},
-        {"virtualHosts", hosts},
+        {"httpdConf", state.location.path},
+        {"usable", state.check.result == LocationCheck::Valid},
+        {"documentRoot", state.served.read ? rootJson(state.served.mainRoot) : json(nullptr)},
+        {"virtualHosts", hostsJson(state.served.hosts)},
         {"service", nullptr},
-        {"restartPending", status.restartPending ? json(*status.restartPending) : json(nullptr)},
+        {"restartPending", state.restartPending ? json(*state.restartPending) : json(nullptr)},
     };
-    if (status.service) {
-        document["service"] = {{"name", status.service->name}, {"state", stateName(status.service->state)}};
+    if (state.service) {
+        document["service"] = {{"name", state.service->name}, {"state", stateName(state.service->state)}};
     }
+    return render(document);
+}
+
+std::string changeJson(const ChangeDone& change, const std::optional<RestartOutcome>& restart) {
+    json files = json::array();
+    for (const auto& file : change.files) {
+        files.push_back(file);
+    }
+    const std::optional<ServedRoot>& now = change.after.served.mainRoot;
+    json document = {
+        {"kind", change.kind == HistoryKind::Undo ? "undo" : "switch"},
+        {"from", change.from},
+        {"to", now ? json(now->project.value_or(now->path)) : json(nullptr)},
+        {"documentRoot", rootJson(now)},
+        {"virtualHosts", hostsJson(change.after.served.hosts)},
+        {"otherSites", otherSitesJson(change.after.served.otherSites)},
+        {"files", files},
+        {"restart", restart ? json(restartName(*restart)) : json(nullptr)},
+    };
     return render(document);
 }
 

@@ -9,16 +9,24 @@
 
 #include "projects/projects.h"
 #include "switching/history.h"
-#include "switching/status.h"
+#include "app/outcome_reports.h"
+#include "switching/restart.h"
+#include "switching/stack_state.h"
 
 namespace docroot {
 
 // {"projects": [{"name", "path", "live"}]}; `live` is the main DocumentRoot.
 std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live);
 
-// {"httpdConf", "usable", "documentRoot", "virtualHosts", "service"}: what
-// `status` tells. Needs the projects and the location read.
-std::string statusJson(const Status& status);
+// {"httpdConf", "usable", "documentRoot", "virtualHosts", "service",
+// "restartPending"}: what `status` tells. Needs the projects and the
+// location read.
+std::string statusJson(const StackState& state);
+
+// {"kind", "from", "to", "documentRoot", "virtualHosts", "otherSites",
+// "files", "restart"}: what a switch or an undo did, and how its restart
+// ended (null where it did not come to one).
+std::string changeJson(const ChangeDone& change, const std::optional<RestartOutcome>& restart);
 
 // {"history": [{"id", "time", "kind", "from", "to", "complete", "files"}]}, newest first.
 std::string historyJson(const std::vector<HistoryEntry>& history);

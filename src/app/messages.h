@@ -234,4 +234,21 @@ inline constexpr std::string_view STATUS_REFUSED = "The web server refuses the c
 inline constexpr std::string_view STATUS_TIMED_OUT =
     "The web server did not finish checking the current configuration within {} seconds.\n";
 
+// What a change did, told from what the server serves after it. The command
+// line names the projects before and after (a project's name, else its folder).
+inline constexpr std::string_view SWITCHED_FROM_TO = "Switched: {} -> {}\n";
+inline constexpr std::string_view UNDONE_FROM_TO = "Undone: {} -> {}\n";
+// A host for localhost that does not serve what the main server serves (its
+// file and line, then its root).
+inline constexpr std::string_view HOST_POINTS_AT = "The virtual host for localhost in {} points at {}.\n";
+// `restart`: the server checks the configuration as it is first.
+inline constexpr std::string_view RESTART_REFUSED =
+    "\nThe web server refuses the configuration as it is, so the service was not restarted:\n";
+inline constexpr std::string_view RESTART_TIMED_OUT =
+    "\nThe web server did not finish checking the configuration within {} seconds, so the service was not "
+    "restarted.\n";
+// Then the program and why it could not be run.
+inline constexpr std::string_view RESTART_CANNOT_CHECK =
+    "\nThe web server's program could not be run to check the configuration, so the service was not restarted:\n";
+
 }  // namespace docroot::messages

@@ -1,5 +1,6 @@
 #include "app/outcome_reports.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/messages.h"
@@ -11,12 +12,19 @@ namespace docroot {
 namespace {
 
 // A folder the configuration points at, named by its project where it is one.
-std::string describeRoot(const std::optional<std::string>& root, const ProjectList& projects) {
+std::string describeRoot(const std::optional<ServedRoot>& root) {
     if (!root) {
         return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
     }
-    const Project* project = findByFolder(projects, *root);
-    return project == nullptr ? *root : project->name + " (" + *root + ")";
+    return root->project ? *root->project + " (" + root->path + ")" : root->path;
+}
+
+// What a change went from or to: a project's name, else its folder.
+std::string projectOrFolder(const std::optional<ServedRoot>& root) {
+    if (!root) {
+        return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
+    }
+    return root->project.value_or(root->path);
 }
 
 // The seconds the server's check may take.
@@ -25,7 +33,7 @@ std::string checkLimitSeconds() {
 }
 
 // "FILE:LINE (ADDRESSES, NAME)": a virtual host, as the status names it.
-std::string describeHost(const HostRoot& host) {
+std::string describeHost(const LocalhostSite& host) {
     std::string text = host.file + ":" + std::to_string(host.line) + " (";
     for (std::size_t i = 0; i < host.addresses.size(); ++i) {
         text.append(i == 0 ? "" : " ").append(host.addresses[i]);
@@ -80,6 +88,27 @@ Report errorLogReport(const RestartOutcome& restart) {
 }
 
 }  // namespace
+
+std::string_view restartName(const RestartOutcome& restart) {
+    if (!restart.connected) {
+        return "noServiceManager";
+    }
+    switch (restart.result) {
+        case RestartResult::Started:
+            return "started";
+        case RestartResult::CannotOpen:
+            return "cannotOpen";
+        case RestartResult::NotStarted:
+            return "notStarted";
+        case RestartResult::StoppedAgain:
+            return "stoppedAgain";
+        case RestartResult::Interrupted:
+            return "startRequested";
+        case RestartResult::Disabled:
+            return "disabled";
+    }
+    return {};
+}
 
 std::string_view stateName(os::ServiceState state) {
     switch (state) {
@@ -143,14 +172,8 @@ Report noDataFolderReport(const DataFolder& data) {
 
 Report reportOf(const SwitchOutcome& outcome) {
     switch (outcome.result) {
-        case SwitchResult::Done: {
-            Report report;
-            report.add(Told::Switched);
-            for (const auto& file : outcome.alsoChanged) {
-                report.add(Told::AlsoChanged, file);
-            }
-            return report.append(otherSitesReport(outcome.otherSites)).add(Told::Restarting);
-        }
+        case SwitchResult::Done:
+            break;
         case SwitchResult::ReadFailed:
             return fileErrorReport(Told::ReadConfigFailed, outcome.error);
         case SwitchResult::WriteFailed:
@@ -165,14 +188,8 @@ Report reportOf(const SwitchOutcome& outcome) {
             return Report().add(Told::CheckTimedOut, checkLimitSeconds());
         case SwitchResult::NotReplaced:
             return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
-        case SwitchResult::ServerCannotRun: {
-            ReportEntry entry;
-            entry.told = Told::ServerCannotRun;
-            const os::FileError& error = outcome.error;
-            entry.lines.push_back("  " + error.path + ": " +
-                                  (error.reason.empty() ? os::describeError(error.code) : error.reason));
-            return Report().add(std::move(entry));
-        }
+        case SwitchResult::ServerCannotRun:
+            return serverCannotRunReport(Told::ServerCannotRun, outcome.error);
         case SwitchResult::PartlyCommitted: {
             Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
             ReportEntry entry;
@@ -184,6 +201,14 @@ Report reportOf(const SwitchOutcome& outcome) {
         }
     }
     return {};
+}
+
+Report serverCannotRunReport(Told told, const os::FileError& program) {
+    ReportEntry entry;
+    entry.told = told;
+    entry.lines.push_back("  " + program.path + ": " +
+                          (program.reason.empty() ? os::describeError(program.code) : program.reason));
+    return Report().add(std::move(entry));
 }
 
 Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites) {
@@ -220,42 +245,34 @@ Report reportOf(const RestartOutcome& restart) {
     return report;
 }
 
-Report reportOf(const Status& status) {
-    if (!status.projects.read) {
-        return fileErrorReport(Told::LoadProjectsFailed, status.projects.error);
+Report reportOf(const StackState& state) {
+    if (!state.projects.read) {
+        return fileErrorReport(Told::LoadProjectsFailed, state.projects.error);
     }
-    if (!status.location.read) {
-        return fileErrorReport(Told::LocationFileFailed, status.location.error);
+    if (!state.location.read) {
+        return fileErrorReport(Told::LocationFileFailed, state.location.error);
     }
-    const ProjectList& projects = status.projects.projects;
     Report report;
-    report.add(Told::Result, std::string(messages::STATUS_CONF).append(status.location.path).append("\n"));
-    if (status.check.result != LocationCheck::Valid) {
-        report.append(reportOf(status.check, Told::LocationUnusable, status.location.path));
-    } else if (!status.root.read) {
-        report.append(fileErrorReport(Told::ReadConfigFailed, status.root.error));
+    report.add(Told::Result, std::string(messages::STATUS_CONF).append(state.location.path).append("\n"));
+    if (state.check.result != LocationCheck::Valid) {
+        report.append(reportOf(state.check, Told::LocationUnusable, state.location.path));
+    } else if (!state.served.read) {
+        report.append(fileErrorReport(Told::ReadConfigFailed, state.served.error));
     } else {
-        report.add(
-            Told::Result,
-            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(status.root.root, projects)).append("\n"));
-        for (const auto& host : status.hosts) {
+        report.add(Told::Result, std::string(messages::STATUS_DOCUMENT_ROOT)
+                                     .append(describeRoot(state.served.mainRoot))
+                                     .append("\n"));
+        for (const auto& host : state.served.hosts) {
             report.add(Told::Result, std::string(messages::STATUS_VIRTUAL_HOST)
                                          .append(describeHost(host))
                                          .append(": ")
-                                         .append(describeRoot(host.root, projects))
+                                         .append(describeRoot(host.root))
                                          .append("\n"));
         }
-        if (status.server.timedOut) {
-            report.add(Told::StatusTimedOut, checkLimitSeconds());
-        } else if (status.server.refused) {
-            ReportEntry entry;
-            entry.told = Told::StatusRefused;
-            entry.lines = status.server.lines;
-            report.add(std::move(entry));
-        }
+        report.append(verdictReport(state.verdict, Told::StatusRefused, Told::StatusTimedOut));
     }
-    if (status.service) {
-        const FoundService& service = *status.service;
+    if (state.service) {
+        const FoundService& service = *state.service;
         report.add(Told::Result, std::string(messages::STATUS_SERVICE)
                                      .append(service.name)
                                      .append(": ")
@@ -263,18 +280,59 @@ Report reportOf(const Status& status) {
                                      .append(replaceAll(choiceText(service.choice), "{}", service.passedOver))
                                      .append("\n"));
         if (!service.server.configFile.empty()) {
-            const bool stored = samePath(service.server.configFile, status.location.path) ||
-                                os::sameFile(service.server.configFile, status.location.path);
+            const bool stored = samePath(service.server.configFile, state.location.path) ||
+                                os::sameFile(service.server.configFile, state.location.path);
             report.add(Told::Result, replaceAll(messages::STATUS_SERVICE_CONF, "{}", service.name)
                                          .append(service.server.configFile)
                                          .append(stored ? std::string_view() : messages::STATUS_NOT_STORED)
                                          .append("\n"));
         }
     }
-    if (status.restartPending.value_or(false)) {
+    if (state.restartPending.value_or(false)) {
         report.add(Told::Result, std::string(messages::RESTART_PENDING));
     }
     return report;
+}
+
+Report verdictReport(const ServerVerdict& verdict, Told refused, Told timedOut) {
+    Report report;
+    if (verdict.timedOut) {
+        report.add(timedOut, checkLimitSeconds());
+    } else if (verdict.refused) {
+        ReportEntry entry;
+        entry.told = refused;
+        entry.lines = verdict.lines;
+        report.add(std::move(entry));
+    }
+    return report;
+}
+
+Report changeReport(const ChangeDone& change) {
+    Report report;
+    report.add(Told::Switched);
+    const bool undo = change.kind == HistoryKind::Undo;
+    const std::optional<ServedRoot>& now = change.after.served.mainRoot;
+    ReportEntry named;
+    named.told = undo ? Told::UndoneFromTo : Told::SwitchedFromTo;
+    named.subject = change.from;
+    named.more = {projectOrFolder(now)};
+    report.add(std::move(named));
+    // Each host for localhost, as it now stands; one line for the hosts of
+    // a file that point where the main server does.
+    std::vector<std::string> told;
+    for (const auto& host : change.after.served.hosts) {
+        const bool there = now && host.root && samePath(host.root->path, now->path);
+        ReportEntry entry;
+        entry.told = there ? Told::AlsoChanged : Told::HostPointsAt;
+        entry.subject = there ? host.file : host.file + ":" + std::to_string(host.line);
+        entry.more = {describeRoot(host.root)};
+        const std::string text = textOf(entry, false);
+        if (std::find(told.begin(), told.end(), text) == told.end()) {
+            told.push_back(text);
+            report.add(std::move(entry));
+        }
+    }
+    return report.append(otherSitesReport(change.after.served.otherSites)).add(Told::Restarting);
 }
 
 Report reportOf(const RepairOutcome& repair) {

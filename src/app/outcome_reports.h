@@ -8,7 +8,7 @@
 #include "switching/history.h"
 #include "switching/restart.h"
 #include "switching/service_choice.h"
-#include "switching/status.h"
+#include "switching/stack_state.h"
 #include "switching/switch.h"
 
 namespace docroot {
@@ -28,13 +28,31 @@ Report reportOf(const StoreOutcome& stored);
 Report reportOf(const ProjectFileOutcome& outcome, Told done, Told failed, const std::string& subject = {});
 // Error #1 where no data folder was found, with the folders looked in.
 Report noDataFolderReport(const DataFolder& data);
-// A switch: committed, it says so and that the restart begins.
+// A step of a switch that failed; nothing where it succeeded.
 Report reportOf(const SwitchOutcome& outcome);
+
+// A change put in place: a switch, or the undo of one.
+struct ChangeDone {
+    HistoryKind kind = HistoryKind::Switch;
+    std::string from;  // the project before (its name, else its folder)
+    StackState after;  // what the server serves now
+    std::vector<std::string> files;  // those replaced
+};
+// Says so, names the projects before and after (on the command line), each
+// host for localhost as it now points, the other sites that answer
+// localhost, and that the restart begins.
+Report changeReport(const ChangeDone& change);
+// The server's program, there but not to be run: the program and why.
+Report serverCannotRunReport(Told told, const os::FileError& program);
 // The virtual hosts of other sites that answer localhost, left as they are.
 Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites);
 Report reportOf(const RestartOutcome& restart);
 // The status as text: the files, the roots they point at, the service.
-Report reportOf(const Status& status);
+Report reportOf(const StackState& state);
+// The server's refusal of the configuration as it is, told as `refused`,
+// or its check that ran past its limit, told as `timedOut`; nothing where
+// it accepts it.
+Report verdictReport(const ServerVerdict& verdict, Told refused, Told timedOut);
 
 // A change left half done, repaired at the start.
 Report reportOf(const RepairOutcome& repair);
@@ -53,5 +71,7 @@ std::string projectLine(std::string_view mark, const Project& project);
 std::string projectNamed(const Project& project);
 // A service's state as the status names it: "running", "stopped", ...
 std::string_view stateName(os::ServiceState state);
+// How a restart ended, as a document names it: "started", "notStarted", ...
+std::string_view restartName(const RestartOutcome& restart);
 
 }  // namespace docroot

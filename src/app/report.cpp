@@ -91,6 +91,13 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::CheckTimedOut,           CHECK_TIMED_OUT,         Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::StatusRefused,           STATUS_REFUSED,          Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::StatusTimedOut,          STATUS_TIMED_OUT,        Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::SwitchedFromTo,          SWITCHED_FROM_TO,        Stream::CommandLineOut, EXIT_DONE, false},
+    ReportRow{Told::UndoneFromTo,            UNDONE_FROM_TO,          Stream::CommandLineOut, EXIT_DONE, false},
+    ReportRow{Told::HostPointsAt,            HOST_POINTS_AT,          Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::Document,                SUBJECT,                 Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::RestartRefused,          RESTART_REFUSED,         Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::RestartTimedOut,         RESTART_TIMED_OUT,       Stream::Err,  EXIT_REFUSED,       false},
+    ReportRow{Told::RestartCannotCheck,      RESTART_CANNOT_CHECK,    Stream::Err,  EXIT_REFUSED,       false},
 };
 // clang-format on
 
@@ -101,7 +108,7 @@ constexpr bool tableInOrder() {
             return false;
         }
     }
-    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::StatusTimedOut) + 1;
+    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::RestartCannotCheck) + 1;
 }
 static_assert(tableInOrder());
 
@@ -182,7 +189,7 @@ std::string textOf(const ReportEntry& entry, bool asLine) {
     std::string text;
     if (row.fatal) {
         text.append(FATAL).append(row.message).append("\n");
-    } else if (entry.told == Told::Result) {
+    } else if (entry.told == Told::Result || entry.told == Told::Document) {
         text = entry.subject;
     } else {
         std::string_view message = asLine ? withoutBlankLines(row.message) : row.message;
@@ -207,7 +214,12 @@ std::string textOf(const ReportEntry& entry, bool asLine) {
 
 int show(Screen& screen, const Report& report) {
     for (const auto& entry : report.entries) {
-        const bool toErr = !screen.menus && rowOf(entry.told).stream == Stream::Err;
+        const Stream stream = rowOf(entry.told).stream;
+        if ((screen.menus && stream == Stream::CommandLineOut) ||
+            (screen.documents && stream != Stream::Err && entry.told != Told::Document)) {
+            continue;
+        }
+        const bool toErr = !screen.menus && stream == Stream::Err;
         if (toErr) {
             // What went to standard output before goes out first, so that a
             // terminal shows the two in the order they were said.

@@ -23,7 +23,10 @@ inline constexpr int EXIT_REFUSED = 3;        // the server refused the new conf
 inline constexpr int EXIT_NOT_RESTARTED = 4;  // the configuration was applied; the service did not come up
 inline constexpr int EXIT_LOCKED = 5;         // another instance kept its lock; nothing changed
 
-enum class Stream { Out, Err };
+// Where an entry goes on the command line: standard output or error; or
+// standard output on the command line alone, never in the menus, whose
+// lines stay as they have always been.
+enum class Stream { Out, Err, CommandLineOut };
 
 // What the menus do after a report: go on, or (after a fatal error, or an
 // interrupt held back during a change) end the tool.
@@ -104,6 +107,15 @@ enum class Told {
     CheckTimedOut,
     StatusRefused,
     StatusTimedOut,
+    // What a change did, from the state after it; a document for scripts.
+    SwitchedFromTo,
+    UndoneFromTo,
+    HostPointsAt,
+    Document,
+    // `restart`: the server's check of the configuration as it is.
+    RestartRefused,
+    RestartTimedOut,
+    RestartCannotCheck,
 };
 
 struct ReportRow {
@@ -151,6 +163,9 @@ struct Screen {
     Console& out;
     Console& err;
     bool menus = false;
+    // A command asked for a document (--json): of what goes to standard
+    // output, only the documents are shown.
+    bool documents = false;
 };
 
 // Shows the report. In the menus a fatal one then waits for a key where a

@@ -2,10 +2,47 @@
 
 #include <thread>
 
+#include "apache/config_view.h"
+#include "apache/service_command.h"
 #include "os/interrupt.h"
-#include "switching/status.h"
+#include "text/text.h"
 
 namespace docroot {
+
+namespace {
+// Where the server logs its errors without an ErrorLog, under its root.
+constexpr std::string_view DEFAULT_ERROR_LOG = "logs/error.log";
+}  // namespace
+
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot) {
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, nullptr, true);
+    if (!read.read.read) {
+        return {};
+    }
+    const ConfigView& view = read.view;
+    const std::string log = view.mainErrorLog.value_or(std::string(DEFAULT_ERROR_LOG));
+    // A pipe to a program, or the system's log.
+    if (log.starts_with('|') || startsWithNoCase(log, "syslog")) {
+        return {};
+    }
+    if (isServerAbsolute(log)) {
+        return log;
+    }
+    if (isServerAbsolute(view.serverRoot)) {
+        return underServerRoot(view.serverRoot, log);
+    }
+    if (!serverRoot.empty()) {
+        return underServerRoot(serverRoot, log);
+    }
+    // The standard layout: the server root holds the configuration's folder.
+    const std::string path = os::absolutePath(httpdConfPath);
+    const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
+    const auto aboveEnd = folderEnd == std::string::npos || folderEnd == 0
+                              ? folderEnd
+                              : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
+    return aboveEnd == std::string::npos ? std::string() : underServerRoot(path.substr(0, aboveEnd), log);
+}
+
 
 namespace {
 

@@ -58,6 +58,13 @@ struct RestartOutcome {
     ErrorLogLines errorLogLines;
 };
 
+// The file the main server of `httpdConfPath` logs its errors to: its
+// ErrorLog under its ServerRoot (else under `serverRoot`, else under the
+// folder above the configuration's folder), logs/error.log there without
+// one. Empty where the log is no file (a pipe, syslog) or the configuration
+// cannot be read. httpd.conf alone, as the server reads it.
+std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot);
+
 // Restarts the service, as one job where the manager can, else by a stop
 // and a start; a disabled service is left as it is.
 RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock, const RestartTarget& target);

@@ -281,6 +281,9 @@ struct ConfigSwitch::Steps {
     bool prepared = false;
     std::string oldRoot;
     std::vector<OtherSiteHost> otherSites;
+    // The server's account of the configuration as it will be once the
+    // files are in place; empty where its program was not found.
+    ServerAnswer installed;
 };
 
 std::vector<StandInFile> ConfigSwitch::Steps::standIns() const {
@@ -328,6 +331,7 @@ SwitchOutcome ConfigSwitch::Steps::askServer() {
         return verdict;
     }
     answer = parseServerAnswer(reply.lines);
+    installed = answer;
     return {};
 }
 
@@ -472,6 +476,7 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
     if (!sameTree) {
         return {};
     }
+    const ServerAnswer raw = told;
     told = accountBefore(std::move(told));
     // The server's account decides every line as the tool's own did: the
     // same files, byte for byte.
@@ -497,6 +502,7 @@ SwitchOutcome ConfigSwitch::Steps::rewriteAtOnce(const ServerAnswer& tree, const
     }
     confirmed = true;
     checked = true;
+    installed = raw;
     answer = std::move(told);
     takeSites(exact, answer);
     return {};
@@ -630,6 +636,10 @@ std::vector<ConfigSwitch::PreparedFile> ConfigSwitch::preparedFiles() const {
 
 bool ConfigSwitch::checkedByServer() const { return steps_->checked; }
 
+const ServerAnswer* ConfigSwitch::installedAccount() const {
+    return steps_->installed.includedFiles.empty() ? nullptr : &steps_->installed;
+}
+
 SwitchOutcome ConfigSwitch::prepare() {
     SwitchOutcome outcome = steps_->undone != nullptr ? steps_->restore() : steps_->rewrite();
     steps_->prepared = outcome.result == SwitchResult::Done;
@@ -641,9 +651,16 @@ SwitchOutcome ConfigSwitch::check() {
     if (!s.prepared || s.toCheck.empty()) {
         return {};
     }
-    const ServerReply again = s.server.check(s.httpdConfPath, s.toCheck, {});
+    const ServerReply again = s.server.check(s.httpdConfPath, s.toCheck, {RUN_SETTINGS});
     s.checked = s.checked || again.ran;
     SwitchOutcome verdict = s.verdictOf(again);
+    // The first account read a file that changes since: the main root may
+    // be set there.
+    if (verdict.result == SwitchResult::Done && again.ran) {
+        if (const ServerAnswer settings = parseServerAnswer(again.lines); !settings.mainDocumentRoot.empty()) {
+            s.installed.mainDocumentRoot = settings.mainDocumentRoot;
+        }
+    }
     // Removed at once: a process ended later (a closed console window) must
     // not leave them behind.
     s.plan.dropCheckCopies();
@@ -667,6 +684,7 @@ SwitchOutcome ConfigSwitch::commit(const HistoryLabel& label) {
                 if (file != &s.main) {
                     outcome.alsoChanged.push_back(file->target());
                 }
+                outcome.replaced.push_back(file->target());
             }
             outcome.otherSites = s.otherSites;
             break;

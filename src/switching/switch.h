@@ -38,6 +38,8 @@ struct SwitchOutcome {
     std::vector<std::string> serverLines;
     // Once committed: the files besides httpd.conf that now point at the project.
     std::vector<std::string> alsoChanged;
+    // Once committed: every file replaced, in the order put in place.
+    std::vector<std::string> replaced;
     // Once committed: each place where a virtual host named for another
     // site answers requests for localhost; it was left as it is.
     std::vector<OtherSiteHost> otherSites;
@@ -83,6 +85,9 @@ public:
     std::vector<PreparedFile> preparedFiles() const;
     // Whether the server's program ran to check the configuration.
     bool checkedByServer() const;
+    // After check: the server's account of the configuration as it is once
+    // committed; none where the server's program was not found.
+    const ServerAnswer* installedAccount() const;
 
 private:
     struct Steps;

@@ -51,7 +51,9 @@ Shown onCommandLine(const Report& report) {
 std::string inMenus(const Report& report) {
     std::string text;
     for (const auto& entry : report.entries) {
-        text += textOf(entry, false);
+        if (rowOf(entry.told).stream != Stream::CommandLineOut) {
+            text += textOf(entry, false);
+        }
     }
     return text;
 }
@@ -62,16 +64,27 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         "Fatal Error: Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]\n";
     const std::string scp1 = "Unable to restart service. You will need to do so manually. [Error #SCP-1]\n";
 
-    SwitchOutcome switched = switchOutcome(SwitchResult::Done);
-    switched.alsoChanged = {"/c/extra/httpd-vhosts.conf"};
+    // A switch told from the state after it: the host of one file points
+    // where the main server does, another's host elsewhere.
+    ChangeDone switched;
+    switched.from = "Blog";
+    switched.after.served.mainRoot = ServedRoot{"c:\\www\\shop", "Shop"};
+    switched.after.served.hosts = {
+        {"/c/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", ServedRoot{"c:/www/shop/", "Shop"}, false},
+        {"/c/extra/httpd-vhosts.conf", 9, {"*:81"}, "localhost", ServedRoot{"c:\\www\\shop", "Shop"}, false},
+        {"/c/extra/httpd-local.conf", 4, {"*:8080"}, "", ServedRoot{"/srv/other", std::nullopt}, false}};
     // Field by field: MinGW's GCC 12 takes a braced LocalPlace here for
     // uninitialized (-Wmaybe-uninitialized).
-    OtherSiteHost& ssl = switched.otherSites.emplace_back();
+    OtherSiteHost& ssl = switched.after.served.otherSites.emplace_back();
     ssl.place.address = "127.0.0.1";
     ssl.place.port = 443;
     ssl.name = "shop.test";
     ssl.file = "/c/extra/httpd-ssl.conf";
     ssl.line = 12;
+    ChangeDone undone;
+    undone.kind = HistoryKind::Undo;
+    undone.from = "Shop";
+    undone.after.served.mainRoot = ServedRoot{"/srv/old", std::nullopt};
     SwitchOutcome refused = switchOutcome(SwitchResult::Refused);
     refused.serverLines = {"AH00526: Syntax error on line 2 of /c/httpd.conf:", "DocumentRoot '/x' is not a directory"};
     SwitchOutcome partly = switchOutcome(SwitchResult::PartlyCommitted);
@@ -125,18 +138,25 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         int status;
         MenuAction action;
     } cases[] = {
-        {"switched, a virtual host too", reportOf(switched),
+        {"switched, virtual hosts told as they now point", changeReport(switched),
          "\nHTTPD Modified! Project switched.\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
+         "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
          "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
          " left as it is.\n"
          "\nRestarting WAMP Service, please wait...\n",
          "HTTPD Modified! Project switched.\n"
+         "Switched: Blog -> Shop\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
+         "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
          "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
          " left as it is.\n"
          "Restarting WAMP Service, please wait...\n",
          "", EXIT_DONE, MenuAction::Continue},
+        {"undone to a folder no project has", changeReport(undone),
+         "\nHTTPD Modified! Project switched.\n\nRestarting WAMP Service, please wait...\n",
+         "HTTPD Modified! Project switched.\nUndone: Shop -> /srv/old\nRestarting WAMP Service, please wait...\n", "",
+         EXIT_DONE, MenuAction::Continue},
         {"the server's check ran past its limit", reportOf(switchOutcome(SwitchResult::TimedOut)),
          "\nThe web server did not finish checking the new configuration within 30 seconds, so it was not"
          " applied.\n",
@@ -265,14 +285,16 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
 }
 
 TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
-    Status status;
+    StackState status;
     status.projects.read = true;
     status.projects.projects = {{"Shop", "c:\\wamp\\www\\shop", "{PROJECT_NAME}Shop"}};
     status.location = {true, "c:\\wamp\\conf\\httpd.conf", {}};
-    status.root = {true, {}, "c:/wamp/www/shop/"};
-    status.hosts = {{"c:/wamp/conf/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", "c:/wamp/www/blog", false},
-                    {"c:/other.conf", 7, {"127.0.0.1:80", "[::1]:80"}, "", "c:/wamp/www/shop/", true},
-                    {"c:/other.conf", 12, {"*:8080"}, "local.test", std::nullopt, false}};
+    status.served.read = true;
+    status.served.mainRoot = ServedRoot{"c:/wamp/www/shop/", "Shop"};
+    status.served.hosts = {
+        {"c:/wamp/conf/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", ServedRoot{"c:/wamp/www/blog", {}}, false},
+        {"c:/other.conf", 7, {"127.0.0.1:80", "[::1]:80"}, "", ServedRoot{"c:/wamp/www/shop/", "Shop"}, true},
+        {"c:/other.conf", 12, {"*:8080"}, "local.test", std::nullopt, false}};
     FoundService service;
     service.name = "wampapache64";
     service.state = os::ServiceState::Running;
@@ -293,8 +315,8 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     EXPECT_EQ(full.status, EXIT_DONE);
 
     // The server refuses the configuration as it is, or takes too long.
-    status.hosts.clear();
-    status.server = {true, false, {"AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:", "Bad"}};
+    status.served.hosts.clear();
+    status.verdict = {true, true, false, {"AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:", "Bad"}, {}};
     const Shown refused = onCommandLine(reportOf(status));
     EXPECT_EQ(refused.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\nDocumentRoot: Shop (c:/wamp/www/shop/)\n"
@@ -303,11 +325,11 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     EXPECT_EQ(refused.err, "The web server refuses the current configuration:\n"
                            "AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:\nBad\n");
     EXPECT_EQ(refused.status, EXIT_REFUSED);
-    status.server = {false, true, {}};
+    status.verdict = {true, false, true, {}, {}};
     const Shown timedOut = onCommandLine(reportOf(status));
     EXPECT_EQ(timedOut.err, "The web server did not finish checking the current configuration within 30 seconds.\n");
     EXPECT_EQ(timedOut.status, EXIT_REFUSED);
-    status.server = {};
+    status.verdict = {};
 
     status.check.result = LocationCheck::MissingLines;
     status.service->state = os::ServiceState::Stopped;

@@ -1,10 +1,10 @@
-// The main DocumentRoot as the status, `list` and `current` read it from
-// httpd.conf alone.
+// The main DocumentRoot as httpd.conf alone gives it, and the error log the
+// restart reads after a start that failed.
 #include <gtest/gtest.h>
 
 #include "apache/config_view.h"
 #include "support/test_support.h"
-#include "switching/status.h"
+#include "switching/restart.h"
 
 namespace docroot {
 namespace {

@@ -1,0 +1,153 @@
+#include "switching/stack_state.h"
+
+#include <algorithm>
+
+#include "apache/config_view.h"
+#include "apache/localhost_hosts.h"
+#include "projects/project_lookup.h"
+
+namespace docroot {
+
+namespace {
+
+ServedRoot servedRoot(const std::string& path, const ProjectList& projects) {
+    const Project* project = findByFolder(projects, path);
+    return {path, project != nullptr ? std::optional<std::string>(project->name) : std::nullopt};
+}
+
+std::optional<ServedRoot> servedRoot(const std::optional<std::string>& path, const ProjectList& projects) {
+    return path ? std::optional<ServedRoot>(servedRoot(*path, projects)) : std::nullopt;
+}
+
+// The configuration at `httpdConfPath` as the reading with the server's
+// `account` (or none: httpd.conf alone) sees it.
+ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAnswer* account,
+                               const ProjectList& projects) {
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, account);
+    ServedConfiguration served{read.read.read, read.read.error, std::nullopt, {}, {}};
+    if (!served.read) {
+        return served;
+    }
+    const ConfigView& view = read.view;
+    served.mainRoot = servedRoot(mainDocumentRoot(view, account), projects);
+    LocalhostHosts chosen = localhostHostsOf(view, account);
+    for (const auto& host : chosen.hosts) {
+        const HostBlock& block = view.hosts[host.block];
+        // Its own name; one taken from the main server is not.
+        served.hosts.push_back({view.files[block.file], block.line, block.addresses,
+                                block.serverName ? host.name : std::string(),
+                                servedRoot(hostDocumentRoot(view, block, account), projects),
+                                !block.documentRoot.has_value()});
+    }
+    served.otherSites = std::move(chosen.otherSites);
+    return served;
+}
+
+ServerVerdict verdictOf(const ServerReply& reply) {
+    ServerVerdict verdict;
+    verdict.checked = reply.ran;
+    verdict.timedOut = reply.timedOut;
+    verdict.refused = reply.refused && !reply.timedOut;
+    verdict.cannotRun = reply.cannotRun;
+    if (verdict.refused) {
+        verdict.lines = refusalLines(reply.lines, {});
+        verdict.lines.resize(std::min(verdict.lines.size(), CONFIG_CHECK_LINES));
+    }
+    return verdict;
+}
+
+// Asks the server how it reads the configuration as it is, and reads it so.
+void lookThroughServer(const std::string& httpdConfPath, ServerProgram& server, StackState& state) {
+    const ServerReply reply = server.check(httpdConfPath, httpdConfPath, SERVER_ACCOUNT);
+    state.verdict = verdictOf(reply);
+    const ServerAnswer answer = reply.refused ? ServerAnswer() : parseServerAnswer(reply.lines);
+    // Without the server's account, httpd.conf alone.
+    const ServerAnswer* given = answer.includedFiles.empty() ? nullptr : &answer;
+    state.served = readServed(httpdConfPath, given, state.projects.projects);
+}
+
+// Whether the running server started before the last change of a file it
+// reads; nothing where that is not known.
+std::optional<bool> restartPendingOf(const StackState& state, os::ServiceManager& manager) {
+    const FoundService& service = *state.service;
+    const std::string& path = state.location.path;
+    // Only the server's accepted configuration, as the running one reads it, tells.
+    if (service.state != os::ServiceState::Running || !state.served.read || state.verdict.refused ||
+        state.verdict.timedOut || runsOtherConf(service, path)) {
+        return std::nullopt;
+    }
+    const auto since = manager.runningSince(service.name);
+    auto changed = os::modifiedAt(path);
+    for (const auto& host : state.served.hosts) {
+        const auto hostChanged = os::modifiedAt(host.file);
+        changed = changed && hostChanged ? std::optional(std::max(*changed, *hostChanged)) : std::nullopt;
+    }
+    if (!since || !changed) {
+        return std::nullopt;
+    }
+    return *changed > *since;
+}
+
+}  // namespace
+
+ServerVerdict checkAsItIs(ServerProgram& server, const std::string& httpdConfPath) {
+    return verdictOf(server.check(httpdConfPath, httpdConfPath, {}));
+}
+
+std::optional<std::string> StackState::liveProject() const {
+    return served.mainRoot ? served.mainRoot->project : std::nullopt;
+}
+
+LoadedProjects loadProjectsSettled(const DataFolder& data, const SecondLook& secondLook, ProjectList recycled) {
+    // A second look starts from an empty list.
+    return readSettled(
+        secondLook, [&data, &recycled] { return loadProjects(data, std::move(recycled)); },
+        [](const LoadedProjects& read) { return !read.read; });
+}
+
+StoredLocation loadLocationSettled(const DataFolder& data, const SecondLook& secondLook) {
+    return readSettled(
+        secondLook, [&data] { return loadLocation(data); }, [](const StoredLocation& read) { return !read.read; });
+}
+
+LocationCheckOutcome checkHttpdConfSettled(const std::string& path, ServerProgram& server,
+                                           const SecondLook& secondLook) {
+    return readSettled(
+        secondLook, [&path, &server] { return checkHttpdConf(path, server); },
+        [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
+}
+
+StackState readStackState(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
+                          const SecondLook& secondLook, StateDepth depth) {
+    StackState state;
+    state.projects = loadProjectsSettled(data, secondLook);
+    if (!state.projects.read) {
+        return state;
+    }
+    state.location = loadLocationSettled(data, secondLook);
+    if (!state.location.read) {
+        return state;
+    }
+    const std::string& path = state.location.path;
+    state.check = checkHttpdConfSettled(path, server, secondLook);
+    if (state.check.result == LocationCheck::Valid) {
+        lookThroughServer(path, server, state);
+    }
+    if (depth == StateDepth::WithService) {
+        state.service = findService(manager, server, path);
+        state.restartPending = restartPendingOf(state, manager);
+    }
+    return state;
+}
+
+StackState stateAfterChange(const DataFolder& data, const std::string& httpdConfPath, const ServerAnswer* account) {
+    StackState state;
+    state.projects = loadProjects(data);
+    state.location = {true, httpdConfPath, {}};
+    // The change was checked, and the server accepted it.
+    state.verdict.checked = account != nullptr;
+    state.served = readServed(httpdConfPath, account, state.projects.projects);
+    return state;
+}
+
+}  // namespace docroot
