@@ -33,8 +33,9 @@
 // ended (SIGTERM, then SIGKILL); a failure, and what had to be ended, is
 // reported. Otherwise the words of --exec-start (and --other-exec-start), one
 // per option, the program first, make up the ExecStart. Every call and every
-// change of state is appended to the log file; reports also go to standard
-// error where that is not the log (the sandbox's terminal).
+// change of state is appended to the log file; reports, but for those of
+// the first start, also go to standard error where that is not the log (the
+// sandbox's terminal).
 // The end-to-end tests run it, and so does the sandbox (sandbox/start).
 #include <dirent.h>
 #include <signal.h>
@@ -120,6 +121,9 @@ struct Manager {
     pid_t apachePid = -1;
     std::uint64_t activeSince = 0;  // realtime microseconds; 0: never active
     std::uint64_t otherActiveSince = 0;
+    // Reports go to standard error too once the unit's first start is over:
+    // whoever started the stand-in reads how that one went in the log.
+    bool reportsOnStderr = false;
 };
 
 void note(Manager& manager, const std::string& line) {
@@ -138,14 +142,15 @@ bool stderrIsTheLog(const Manager& manager) {
 
 // A failure, and what had to be ended, said where the user sees it: the
 // headline in the log, and with `details` (what the failed command printed)
-// on standard error.
+// on standard error once reportsOnStderr.
 void report(Manager& manager, const std::string& headline, const std::vector<std::string>& details) {
     const std::string unit = manager.options.unitName.substr(0, manager.options.unitName.rfind(".service"));
     note(manager, unit + ": " + headline);
-    if (stderrIsTheLog(manager)) {
+    if (!manager.reportsOnStderr || stderrIsTheLog(manager)) {
         return;
     }
-    std::string text = unit + ": " + headline + "\n";
+    // After an empty line: the menus' prompt may be waiting on the terminal.
+    std::string text = "\n" + unit + ": " + headline + "\n";
     for (const auto& line : details) {
         text += "  " + line + "\n";
     }
@@ -916,6 +921,7 @@ int main(int argc, char** argv) {
     if (manager.options.startsActive) {
         startUnit(manager);
     }
+    manager.reportsOnStderr = true;
     if (!manager.options.otherUnit.empty() && manager.options.otherActive) {
         manager.otherActiveSince = realtimeMicroseconds();
     }
