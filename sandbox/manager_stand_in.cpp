@@ -149,7 +149,7 @@ void report(Manager& manager, const std::string& headline, const std::vector<std
     if (!manager.reportsOnStderr || stderrIsTheLog(manager)) {
         return;
     }
-    // After an empty line: the menus' prompt may be waiting on the terminal.
+    // On a line of its own: the menus' prompt may be waiting on the terminal.
     std::string text = "\n" + unit + ": " + headline + "\n";
     for (const auto& line : details) {
         text += "  " + line + "\n";
@@ -167,14 +167,14 @@ std::uint64_t realtimeMicroseconds() {
 std::string jobPath(std::uint32_t id) { return "/org/freedesktop/systemd1/job/" + std::to_string(id); }
 
 // What a command did: `failure` is "" when it exited with status 0, else
-// what became of it ("exited 1"); `output` its last lines.
+// what became of it ("exited 1"); `output` then its last lines.
 struct CommandOutcome {
     std::string failure;
     std::vector<std::string> output;
 };
 
 // The last lines of the log from byte `from` on: what a command wrote there.
-std::vector<std::string> logLinesSince(const Manager& manager, long from) {
+std::vector<std::string> logLinesSince(const Manager& manager, off_t from) {
     std::ifstream in(manager.options.logPath);
     in.seekg(from);
     std::vector<std::string> lines;
@@ -198,7 +198,7 @@ CommandOutcome runCommand(Manager& manager, const std::vector<std::string>& args
     }
     argv.push_back(nullptr);
     std::fflush(manager.log);
-    const long logStart = std::ftell(manager.log);
+    const off_t logStart = lseek(fileno(manager.log), 0, SEEK_END);
     const pid_t pid = fork();
     if (pid == 0) {
         sigset_t none;
@@ -373,7 +373,7 @@ CommandOutcome startApache(Manager& manager) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
-    outcome.failure = "no server runs under the process in " + pidFile(manager) + " " +
+    outcome.failure = "no server named in " + pidFile(manager) + " was running " +
                       std::to_string(APACHE_LIMIT.count()) + " s after " + apacheCommandName("start");
     return outcome;
 }
