@@ -480,8 +480,8 @@ void waitForApacheExit(Manager& manager) {
     if (processGone(manager.apachePid)) {
         finishApacheStop(manager, {});
     } else if (std::chrono::steady_clock::now() > manager.stopDeadline) {
-        finishApacheStop(manager, {"the server did not end within " + std::to_string(APACHE_LIMIT.count()) +
-                                       " s of " + apacheCommandName("stop"),
+        finishApacheStop(manager, {"the server did not end within " + std::to_string(APACHE_LIMIT.count()) + " s of " +
+                                       apacheCommandName("stop"),
                                    {}});
     } else {
         schedule(manager, POLL_MS, waitForApacheExit);

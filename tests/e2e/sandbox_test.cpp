@@ -218,8 +218,8 @@ public:
 
 // The sandbox's command line, as a user types it in another terminal, in
 // the working folder `where` (empty: the test's own) with `env` added.
-std::string sandboxCommand(const fs::path& root, const std::vector<std::string>& args, const fs::path& out,
-                           int& status, const fs::path& where = {}, const std::vector<std::string>& env = {}) {
+std::string sandboxCommand(const fs::path& root, const std::vector<std::string>& args, const fs::path& out, int& status,
+                           const fs::path& where = {}, const std::vector<std::string>& env = {}) {
     writeFile(out, "");
     std::vector<std::string> argv{(root / "docroot-switch").string()};
     argv.insert(argv.end(), args.begin(), args.end());

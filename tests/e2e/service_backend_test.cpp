@@ -1,8 +1,7 @@
 // The systemd backend of the built program, switching through option 1
 // against the stand-in manager in the situations a real systemd presents.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -509,9 +508,9 @@ TEST(ServerStopTest, AFailedStopLeavesNoProcessAndTheNextStartServes) {
     EXPECT_EQ(serverProcesses(served.layout.conf), std::vector<pid_t>{}) << served.failureContext();
     EXPECT_EQ(httpGetFor(served.layout.port, "/").status, 0);
     const auto events = managerEvents(served.manager);
-    const auto stopFailed = std::find(events.begin(), events.end(),
-                                      "wampapache: stop failed: apache2 -k stop exited 1; ended " +
-                                          std::to_string(running) + " remaining processes");
+    const auto stopFailed = std::find(
+        events.begin(), events.end(),
+        "wampapache: stop failed: apache2 -k stop exited 1; ended " + std::to_string(running) + " remaining processes");
     ASSERT_NE(stopFailed, events.end()) << served.failureContext();
     EXPECT_EQ(*std::next(stopFailed), "stopped");
     EXPECT_EQ(events.back(), "start failed") << served.failureContext();
