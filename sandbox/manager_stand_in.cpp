@@ -27,12 +27,20 @@
 // and the method's name.
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -f CONF -k start`, which is its ExecStart too, stopping
-// `apache2 -f CONF -k stop` and waits for its process to end. Otherwise the
-// words of --exec-start (and --other-exec-start), one per option, the
-// program first, make up the ExecStart. Every call and every change of state
-// is appended to the log file.
+// `apache2 -f CONF -k stop` and waits for its process to end. As systemd
+// ends what is left in a unit's control group, every process of the unit
+// still there after a stop, a failed start or at the stand-in's own end is
+// ended (SIGTERM, then SIGKILL); a failure, and what had to be ended, is
+// reported. Otherwise the words of --exec-start (and --other-exec-start), one
+// per option, the program first, make up the ExecStart. Every call and every
+// change of state is appended to the log file; reports, but for those of
+// the first start, also go to standard error where that is not the log (the
+// sandbox's terminal).
 // The end-to-end tests run it, and so does the sandbox (sandbox/start).
+#include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
@@ -45,6 +53,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +68,12 @@ constexpr const char* APACHE = "/usr/sbin/apache2";
 constexpr std::uint64_t USEC_PER_MSEC = 1000;
 constexpr std::uint64_t POLL_MS = 20;
 constexpr std::chrono::seconds APACHE_LIMIT{10};
+// How long the unit's processes get to end on SIGTERM before SIGKILL. The
+// server ends its workers at once; workers whose server has gone never heed
+// SIGTERM.
+constexpr std::chrono::seconds END_GRACE{3};
+// At most this many lines of a failed command's output go with its report.
+constexpr std::size_t REPORTED_LINES = 10;
 
 struct Options {
     std::string address;
@@ -105,11 +121,41 @@ struct Manager {
     pid_t apachePid = -1;
     std::uint64_t activeSince = 0;  // realtime microseconds; 0: never active
     std::uint64_t otherActiveSince = 0;
+    // Reports go to standard error too once the unit's first start is over:
+    // whoever started the stand-in reads how that one went in the log.
+    bool reportsOnStderr = false;
 };
 
 void note(Manager& manager, const std::string& line) {
     std::fprintf(manager.log, "%s\n", line.c_str());
     std::fflush(manager.log);
+}
+
+// Standard error is the log itself where both were opened on one file (the
+// tests), so that a report is logged once.
+bool stderrIsTheLog(const Manager& manager) {
+    struct stat log {};
+    struct stat err {};
+    return fstat(fileno(manager.log), &log) == 0 && fstat(STDERR_FILENO, &err) == 0 && log.st_dev == err.st_dev &&
+           log.st_ino == err.st_ino;
+}
+
+// A failure, and what had to be ended, said where the user sees it: the
+// headline in the log, and with `details` (what the failed command printed)
+// on standard error once reportsOnStderr.
+void report(Manager& manager, const std::string& headline, const std::vector<std::string>& details) {
+    const std::string unit = manager.options.unitName.substr(0, manager.options.unitName.rfind(".service"));
+    note(manager, unit + ": " + headline);
+    if (!manager.reportsOnStderr || stderrIsTheLog(manager)) {
+        return;
+    }
+    // On a line of its own: the menus' prompt may be waiting on the terminal.
+    std::string text = "\n" + unit + ": " + headline + "\n";
+    for (const auto& line : details) {
+        text += "  " + line + "\n";
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 std::uint64_t realtimeMicroseconds() {
@@ -120,39 +166,71 @@ std::uint64_t realtimeMicroseconds() {
 
 std::string jobPath(std::uint32_t id) { return "/org/freedesktop/systemd1/job/" + std::to_string(id); }
 
-// Runs a command with an empty signal mask and its output in the log, and
-// waits for it within APACHE_LIMIT. True when it exited with status 0.
-bool runCommand(Manager& manager, const std::vector<std::string>& args) {
+// What a command did: `failure` is "" when it exited with status 0, else
+// what became of it ("exited 1"); `output` then its last lines.
+struct CommandOutcome {
+    std::string failure;
+    std::vector<std::string> output;
+};
+
+// The last lines of the log from byte `from` on: what a command wrote there.
+std::vector<std::string> logLinesSince(const Manager& manager, off_t from) {
+    std::ifstream in(manager.options.logPath);
+    in.seekg(from);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    if (lines.size() > REPORTED_LINES) {
+        lines.erase(lines.begin(), lines.end() - static_cast<long>(REPORTED_LINES));
+    }
+    return lines;
+}
+
+// Runs a command with an empty signal mask, the default signal actions and
+// its output in the log, and waits for it within APACHE_LIMIT.
+CommandOutcome runCommand(Manager& manager, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
     std::fflush(manager.log);
+    const off_t logStart = lseek(fileno(manager.log), 0, SEEK_END);
     const pid_t pid = fork();
     if (pid == 0) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
         dup2(fileno(manager.log), STDOUT_FILENO);
         dup2(fileno(manager.log), STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
     if (pid < 0) {
-        return false;
+        return {std::string("could not be started: ") + std::strerror(errno), {}};
     }
     const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
     int status = 0;
+    std::string failure;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return false;
+            failure = "did not finish within " + std::to_string(APACHE_LIMIT.count()) + " s";
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (failure.empty() && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        failure = "exited " + std::to_string(WEXITSTATUS(status));
+    } else if (failure.empty() && WIFSIGNALED(status)) {
+        failure = "was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return {failure, failure.empty() ? std::vector<std::string>{} : logLinesSince(manager, logStart)};
 }
 
 std::string pidFile(const Manager& manager) { return manager.options.apacheConf + ".pid"; }
@@ -163,16 +241,110 @@ pid_t readApachePid(const Manager& manager) {
     return in >> pid && pid > 0 ? static_cast<pid_t>(pid) : -1;
 }
 
+// The state letter and parent of a process from /proc; false when it has gone.
+bool readProcessStat(pid_t pid, char& state, pid_t& parent) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) {
+        return false;
+    }
+    // "PID (NAME) STATE PARENT ...": the name may hold spaces and parentheses.
+    const auto nameEnd = line.rfind(") ");
+    if (nameEnd == std::string::npos) {
+        return false;
+    }
+    std::istringstream fields(line.substr(nameEnd + 2));
+    long parentId = 0;
+    if (!(fields >> state >> parentId)) {
+        return false;
+    }
+    parent = static_cast<pid_t>(parentId);
+    return true;
+}
+
 // A process that has ended but not been reaped yet counts as gone.
 bool processGone(pid_t pid) {
-    if (pid <= 0 || kill(pid, 0) != 0) {
-        return true;
+    char state = 0;
+    pid_t parent = 0;
+    return pid <= 0 || kill(pid, 0) != 0 || !readProcessStat(pid, state, parent) || state == 'Z';
+}
+
+// The living processes of the unit: every descendant of the stand-in, which
+// is their subreaper, so that a server that detaches, and workers whose
+// server has gone, stay below it. Children that have ended are reaped here.
+std::vector<pid_t> unitProcesses() {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    for (int index = 0; index < 3 && stat >> field; ++index) {
+    std::vector<std::pair<pid_t, pid_t>> living;  // each process and its parent
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            char state = 0;
+            pid_t parent = 0;
+            if (*end == '\0' && pid > 0 && readProcessStat(static_cast<pid_t>(pid), state, parent) && state != 'Z') {
+                living.emplace_back(static_cast<pid_t>(pid), parent);
+            }
+        }
+        closedir(proc);
     }
-    return field == "Z";
+    std::vector<pid_t> found{getpid()};
+    for (std::size_t at = 0; at < found.size(); ++at) {
+        for (const auto& [pid, parent] : living) {
+            if (parent == found[at]) {
+                found.push_back(pid);
+            }
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// Ends every process of the unit: SIGTERM, and SIGKILL for those still there
+// after END_GRACE. How many there were; `stuck` those that outlived even
+// SIGKILL for APACHE_LIMIT.
+std::size_t endUnitProcesses(std::vector<pid_t>& stuck) {
+    std::set<pid_t> seen;
+    const auto killAt = std::chrono::steady_clock::now() + END_GRACE;
+    const auto giveUpAt = killAt + APACHE_LIMIT;
+    for (;;) {
+        stuck = unitProcesses();
+        const auto now = std::chrono::steady_clock::now();
+        if (stuck.empty() || now > giveUpAt) {
+            return seen.size();
+        }
+        for (const pid_t pid : stuck) {
+            if (seen.insert(pid).second || now > killAt) {
+                kill(pid, now > killAt ? SIGKILL : SIGTERM);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+}
+
+// "1 remaining process", "3 remaining processes".
+std::string processCount(std::size_t count, const std::string& adjective) {
+    return std::to_string(count) + " " + adjective + (count == 1 ? " process" : " processes");
+}
+
+// Ends what is left of the unit after `what` ("start", "stop"), which failed
+// as `failure` says ("" where it did not), and reports a failure or anything
+// that had to be ended.
+void endRemaining(Manager& manager, const std::string& what, const std::string& failure,
+                  const std::vector<std::string>& details) {
+    std::vector<pid_t> stuck;
+    const std::size_t ended = endUnitProcesses(stuck);
+    if (failure.empty() && ended == 0) {
+        return;
+    }
+    std::string headline = failure.empty() ? what + " left processes behind" : what + " failed: " + failure;
+    if (ended > 0) {
+        headline += "; ended " + processCount(ended, "remaining");
+    }
+    if (!stuck.empty()) {
+        headline += "; " + processCount(stuck.size(), "more") + " could not be ended";
+    }
+    report(manager, headline, details);
 }
 
 // The command line that sends `control` ("start", "stop") to the server.
@@ -180,36 +352,62 @@ std::vector<std::string> apacheCommand(const Manager& manager, const char* contr
     return {APACHE, "-f", manager.options.apacheConf, "-k", control};
 }
 
-bool startApache(Manager& manager) {
-    if (!runCommand(manager, apacheCommand(manager, "start"))) {
-        return false;
+// How a report names that command.
+std::string apacheCommandName(const char* control) {
+    return std::string(std::strrchr(APACHE, '/') + 1) + " -k " + control;
+}
+
+// Starts the server; what failed, or "" once its process runs.
+CommandOutcome startApache(Manager& manager) {
+    CommandOutcome outcome = runCommand(manager, apacheCommand(manager, "start"));
+    if (!outcome.failure.empty()) {
+        outcome.failure = apacheCommandName("start") + " " + outcome.failure;
+        return outcome;
     }
     // `-k start` returns before the server has written its pid file.
     const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
     while (std::chrono::steady_clock::now() < deadline) {
         manager.apachePid = readApachePid(manager);
         if (!processGone(manager.apachePid)) {
-            return true;
+            return outcome;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
-    return false;
+    outcome.failure = "no server named in " + pidFile(manager) + " was running " +
+                      std::to_string(APACHE_LIMIT.count()) + " s after " + apacheCommandName("start");
+    return outcome;
 }
 
+// The stand-in's own end: the server is stopped while it waits.
 void stopApacheNow(Manager& manager) {
-    const pid_t pid = readApachePid(manager);
-    runCommand(manager, apacheCommand(manager, "stop"));
-    const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
-    while (!processGone(pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    CommandOutcome outcome;
+    if (manager.active) {
+        const pid_t pid = readApachePid(manager);
+        outcome = runCommand(manager, apacheCommand(manager, "stop"));
+        const auto deadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
+        while (outcome.failure.empty() && !processGone(pid) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        }
+        if (!outcome.failure.empty()) {
+            outcome.failure = apacheCommandName("stop") + " " + outcome.failure;
+        } else if (!processGone(pid)) {
+            outcome.failure = "the server did not end within " + std::to_string(APACHE_LIMIT.count()) + " s of " +
+                              apacheCommandName("stop");
+        }
     }
-    if (!processGone(pid)) {
-        kill(pid, SIGKILL);
-    }
+    endRemaining(manager, "stop", outcome.failure, outcome.output);
 }
 
 void startUnit(Manager& manager) {
-    manager.active = manager.options.apacheConf.empty() || startApache(manager);
+    if (!manager.options.apacheConf.empty()) {
+        const CommandOutcome outcome = startApache(manager);
+        if (!outcome.failure.empty()) {
+            endRemaining(manager, "start", outcome.failure, outcome.output);
+        }
+        manager.active = outcome.failure.empty();
+    } else {
+        manager.active = true;
+    }
     manager.failed = !manager.active;
     if (manager.active) {
         manager.activeSince = realtimeMicroseconds();
@@ -270,15 +468,24 @@ void finishStop(Manager& manager) {
     }
 }
 
+// The end of the server's stop, which failed as `failure` says ("" where it
+// did not): the unit is failed then, as systemd leaves it.
+void finishApacheStop(Manager& manager, const CommandOutcome& outcome) {
+    endRemaining(manager, "stop", outcome.failure, outcome.output);
+    manager.failed = !outcome.failure.empty();
+    finishStop(manager);
+}
+
 void waitForApacheExit(Manager& manager) {
     if (processGone(manager.apachePid)) {
-        finishStop(manager);
-        return;
+        finishApacheStop(manager, {});
+    } else if (std::chrono::steady_clock::now() > manager.stopDeadline) {
+        finishApacheStop(manager, {"the server did not end within " + std::to_string(APACHE_LIMIT.count()) + " s of " +
+                                       apacheCommandName("stop"),
+                                   {}});
+    } else {
+        schedule(manager, POLL_MS, waitForApacheExit);
     }
-    if (std::chrono::steady_clock::now() > manager.stopDeadline) {
-        kill(manager.apachePid, SIGKILL);
-    }
-    schedule(manager, POLL_MS, waitForApacheExit);
 }
 
 void runStop(Manager& manager) {
@@ -289,7 +496,13 @@ void runStop(Manager& manager) {
         schedule(manager, manager.options.stopMs, finishStop);
     } else {
         manager.apachePid = readApachePid(manager);
-        runCommand(manager, apacheCommand(manager, "stop"));
+        CommandOutcome outcome = runCommand(manager, apacheCommand(manager, "stop"));
+        if (!outcome.failure.empty()) {
+            // The server was not told to stop: it and its workers are ended here.
+            outcome.failure = apacheCommandName("stop") + " " + outcome.failure;
+            finishApacheStop(manager, outcome);
+            return;
+        }
         manager.stopDeadline = std::chrono::steady_clock::now() + APACHE_LIMIT;
         waitForApacheExit(manager);
     }
@@ -671,6 +884,11 @@ int main(int argc, char** argv) {
     sigaddset(&endSignals, SIGTERM);
     sigaddset(&endSignals, SIGINT);
     sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+    // A report to a terminal or pipe that has gone must not end the stand-in.
+    signal(SIGPIPE, SIG_IGN);
+    // Whatever the server leaves running, detached or orphaned, stays below
+    // the stand-in, where unitProcesses() finds it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     sd_bus* bus = nullptr;
     int result = sd_event_default(&manager.event);
@@ -703,6 +921,7 @@ int main(int argc, char** argv) {
     if (manager.options.startsActive) {
         startUnit(manager);
     }
+    manager.reportsOnStderr = true;
     if (!manager.options.otherUnit.empty() && manager.options.otherActive) {
         manager.otherActiveSince = realtimeMicroseconds();
     }
@@ -713,7 +932,7 @@ int main(int argc, char** argv) {
 
     result = sd_event_loop(manager.event);
     cancelScheduled(manager);
-    if (manager.active && !manager.options.apacheConf.empty()) {
+    if (!manager.options.apacheConf.empty()) {
         stopApacheNow(manager);
     }
     sd_bus_flush_close_unref(bus);

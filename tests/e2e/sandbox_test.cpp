@@ -216,14 +216,17 @@ public:
     int input = -1;
 };
 
-// The sandbox's command line, as a user types it in another terminal.
-std::string sandboxCommand(const fs::path& root, const std::vector<std::string>& args, const fs::path& out,
-                           int& status) {
+// The sandbox's command line, as a user types it in another terminal, in
+// the working folder `where` (empty: the test's own) with `env` added.
+std::string sandboxCommand(const fs::path& root, const std::vector<std::string>& args, const fs::path& out, int& status,
+                           const fs::path& where = {}, const std::vector<std::string>& env = {}) {
     writeFile(out, "");
     std::vector<std::string> argv{(root / "docroot-switch").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     SpawnSettings settings;
+    settings.workDir = where;
     settings.output = out;
+    settings.env = env;
     status = runCommand(argv, settings, COMMAND_LIMIT);
     return readFile(out);
 }
@@ -263,6 +266,81 @@ TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
 
     sandbox.endInput();
     EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 0) << sandbox.text();
+    EXPECT_EQ(leftOf(*announced), "") << sandbox.text();
+}
+
+// The command line runs in the caller's working folder: a relative path is
+// taken from there, and so is a data folder the caller names with --data or
+// DOCROOT_SWITCH_DATA, which wins over the sandbox's own.
+TEST(SandboxTest, TheCommandLineTakesPathsFromTheCallersFolder) {
+    ScopedTempDir temp;
+    Sandbox sandbox(temp.path, freeLocalPort());
+    const auto announced = sandbox.awaitMenu();
+    ASSERT_TRUE(announced) << sandbox.text();
+    const fs::path root = announced->root;
+    const fs::path caller = temp.path / "caller";
+    const fs::path out = temp.path / "command.txt";
+    fs::create_directories(caller / "extra");
+    fs::create_directories(caller / "mine");
+    writeFile(caller / "mine" / "httpd.cfg", readFile(root / "tool" / "data" / "httpd.cfg"));
+    writeFile(caller / "mine" / "projects.cfg", "{PROJECT_NAME}Mine\n{PROJECT_SRC}" + caller.string() + "\n");
+
+    int status = -1;
+    std::string shown = sandboxCommand(root, {"add", "Extra", "./extra"}, out, status, caller);
+    EXPECT_EQ(status, 0) << shown;
+    shown = sandboxCommand(root, {"list"}, out, status, caller);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(shown.find("  Extra\t" + (caller / "extra").string() + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  Shop\t"), std::string::npos) << shown;
+
+    const std::string mine = "  Mine\t" + caller.string() + "\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+    } named[] = {
+        {"--data", {"--data", "mine", "list"}, {}},
+        {"DOCROOT_SWITCH_DATA", {"list"}, {"DOCROOT_SWITCH_DATA=mine"}},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.name);
+        shown = sandboxCommand(root, c.args, out, status, caller, c.env);
+        EXPECT_EQ(status, 0) << shown;
+        EXPECT_EQ(shown, mine);
+    }
+
+    sandbox.endInput();
+    EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 0) << sandbox.text();
+    EXPECT_EQ(leftOf(*announced), "") << sandbox.text();
+}
+
+// A broken line in the virtual-host file makes Apache's own stop refuse: the
+// sandbox's terminal shows what failed and how many of the server's
+// processes the stand-in ended, none serves on, and leaving is quick.
+TEST(SandboxTest, AFailedStopIsShownAndLeavesNothingBehind) {
+    ScopedTempDir temp;
+    Sandbox sandbox(temp.path, freeLocalPort());
+    const auto announced = sandbox.awaitMenu();
+    ASSERT_TRUE(announced) << sandbox.text();
+    const fs::path root = announced->root;
+    const std::string firstPage = readFile(root / "wamp64" / "www" / "index.html");
+    ASSERT_EQ(pageAt(announced->port, firstPage), firstPage);
+    const fs::path hosts = root / "wamp64" / "bin" / "apache" / "apache2.4" / "conf" / "extra" / "httpd-vhosts.conf";
+    writeFile(hosts, readFile(hosts) + "<VirtualHost\n");
+
+    int status = -1;
+    const std::string shown = sandboxCommand(root, {"restart"}, temp.path / "command.txt", status);
+
+    EXPECT_EQ(status, 4) << shown;
+    EXPECT_TRUE(std::regex_search(sandbox.text(), std::regex("\nwampapache: stop failed: apache2 -k stop exited 1; "
+                                                             "ended [0-9]+ remaining processes\n  ")))
+        << sandbox.text();
+    EXPECT_FALSE(listening(announced->port));
+
+    const auto leaving = steady_clock::now();
+    sandbox.endInput();
+    EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 0) << sandbox.text();
+    EXPECT_LT(steady_clock::now() - leaving, std::chrono::seconds(5)) << sandbox.text();
     EXPECT_EQ(leftOf(*announced), "") << sandbox.text();
 }
 

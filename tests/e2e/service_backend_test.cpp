@@ -1,11 +1,15 @@
 // The systemd backend of the built program, switching through option 1
 // against the stand-in manager in the situations a real systemd presents.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
 #include "apache/service_command.h"
+#include "e2e/apache_layouts.h"
 #include "e2e/e2e_support.h"
 #include "os/service_manager.h"
 
@@ -454,6 +458,70 @@ TEST_F(ServiceRegistrationTest, AServiceThatStoppedIsNotTold) {
         waitUntil([&] { return manager->state("wampapache") == os::ServiceState::Stopped; }, std::chrono::seconds(10)));
     EXPECT_FALSE(manager->runningSince("wampapache"));
     EXPECT_TRUE(manager->config("wampapache"));
+}
+
+// The processes of the server that runs `conf`: the server and its workers,
+// which all carry its command line.
+std::vector<pid_t> serverProcesses(const fs::path& conf) {
+    std::vector<pid_t> found;
+    const std::string expected = std::string("/usr/sbin/apache2") + '\0' + "-f" + '\0' + conf.string() + '\0';
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // Read plainly: a process that ends meanwhile fails the read.
+        std::string cmdline;
+        const int fd = open((entry->path() / "cmdline").c_str(), O_RDONLY);
+        char chunk[4096];
+        for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;) {
+            cmdline.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (cmdline.rfind(expected, 0) == 0) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// Apache's own stop refuses once its configuration no longer reads (here a
+// broken line in the virtual-host file): the stand-in then ends the server
+// and its workers, says what failed and how many it ended, and the port is
+// free for the start after the line is mended.
+TEST(ServerStopTest, AFailedStopLeavesNoProcessAndTheNextStartServes) {
+    const ServedLayout served(ApacheLayoutKind::CurrentWamp);
+    const std::string page = pageOf(served.layout.initialRoot);
+    ASSERT_EQ(served.get("/").body, page) << served.failureContext();
+    const std::size_t running = serverProcesses(served.layout.conf).size();
+    ASSERT_GE(running, 2u) << "the server and its workers";
+    const std::string hosts = readFile(served.layout.vhostFile);
+    writeFile(served.layout.vhostFile, hosts + "<VirtualHost\n");
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + served.bus.address};
+
+    const CommandResult failed = runWithArguments(served.work, {"restart"}, env);
+
+    EXPECT_EQ(failed.status, 4) << failed.out << failed.err << served.failureContext();
+    EXPECT_EQ(serverProcesses(served.layout.conf), std::vector<pid_t>{}) << served.failureContext();
+    EXPECT_EQ(httpGetFor(served.layout.port, "/").status, 0);
+    const auto events = managerEvents(served.manager);
+    const auto stopFailed = std::find(
+        events.begin(), events.end(),
+        "wampapache: stop failed: apache2 -k stop exited 1; ended " + std::to_string(running) + " remaining processes");
+    ASSERT_NE(stopFailed, events.end()) << served.failureContext();
+    EXPECT_EQ(*std::next(stopFailed), "stopped");
+    EXPECT_EQ(events.back(), "start failed") << served.failureContext();
+    EXPECT_NE(std::find(events.begin(), events.end(), "wampapache: start failed: apache2 -k start exited 1"),
+              events.end())
+        << served.failureContext();
+
+    writeFile(served.layout.vhostFile, hosts);
+    const CommandResult mended = runWithArguments(served.work, {"restart"}, env);
+    EXPECT_EQ(mended.status, 0) << mended.out << mended.err << served.failureContext();
+    EXPECT_EQ(served.get("/").body, page) << served.failureContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceBackendTest, ::testing::ValuesIn(CASES),
