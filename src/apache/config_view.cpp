@@ -115,6 +115,12 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     }
     HostBlock* host = host_ ? &view_.hosts[*host_] : nullptr;
     const auto& arguments = directive.arguments;
+    const bool rootOrDefinition =
+        (directive.name == "documentroot" && host == nullptr) || directive.name == "define" || directive.name == "undefine";
+    if (rootOrDefinition && std::any_of(directive.sections.begin(), directive.sections.end(),
+                                        [](const ConfigSection& section) { return section.name != VIRTUAL_HOST; })) {
+        view_.conditionalMainRoot = true;
+    }
     if (directive.name == "documentroot" && !arguments.empty()) {
         auto& root = host != nullptr ? host->documentRoot : view_.mainDocumentRoot;
         if (!root) {

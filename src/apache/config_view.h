@@ -61,16 +61,23 @@ struct ConfigView {
     };
     std::vector<IncludeLine> includes;
     bool includesLost = false;
+    // A main DocumentRoot, or a Define, stands in a section the server may
+    // leave out: without the server's own account of the main root, the
+    // reading may tell another one than the server takes.
+    bool conditionalMainRoot = false;
 };
 
 // What a reading must hand on for the view.
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen",
-                                                       "include",      "includeoptional"};
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername",      "serveralias", "listen",
+                                                       "include",      "includeoptional", "define",      "undefine"};
 // What it hands on besides where the view is to hold the error log
 // (ServerRoot, so that the view has the last one even where nothing comes
 // after it). A switch does not ask for them.
 inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {"errorlog", "serverroot"};
-inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
+// The sections the view follows: the hosts, and those whose content the
+// server may leave out, which the reader does not evaluate.
+inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost", "ifmodule",    "ifdefine",  "ifversion",
+                                                     "iffile",      "ifdirective", "ifsection"};
 ConfigReadOptions viewReadOptions(const ServerAnswer* answer, bool withErrorLog = false);
 
 // Builds a view from the directives of one reading.

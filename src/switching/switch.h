@@ -19,6 +19,8 @@
 
 namespace docroot {
 
+struct SwitchSteps;
+
 enum class SwitchResult {
     Done,             // the step succeeded
     ReadFailed,       // a configuration file could not be read
@@ -90,8 +92,7 @@ public:
     const ServerAnswer* installedAccount() const;
 
 private:
-    struct Steps;
-    std::unique_ptr<Steps> steps_;
+    std::unique_ptr<SwitchSteps> steps_;
 };
 
 }  // namespace docroot

@@ -295,7 +295,9 @@ TEST_F(ApacheSwitchTest, TheCommandLineReportsAServiceThatDidNotComeUp) {
 
     auto result = runWithArguments(work, {"switch", "Project B"}, env);
     close(taken);
-    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
+    EXPECT_EQ(result.out,
+              "HTTPD Modified! Project switched.\nSwitched: Project A -> Project B\n"
+              "Restarting WAMP Service, please wait...\n");
     const std::string scp3 =
         "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
         "The web server's error log " +

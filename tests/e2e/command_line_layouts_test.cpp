@@ -68,8 +68,15 @@ TEST_P(CommandLineLayoutTest, TheStatusNamesTheProjectBeforeAndAfterASwitch) {
     const std::string alsoChanged = layout.vhostFile.empty() ? std::string()
                                                              : "The virtual host for localhost in " +
                                                                    layout.vhostFile.string() + " points there too.\n";
-    EXPECT_EQ(result.out, "HTTPD Modified! Project switched.\n" + alsoChanged + layout.toldAfterSwitch +
-                              "Restarting WAMP Service, please wait...\nService started successfully!\n");
+    // The folder before, as the server read it, which no project has.
+    const std::string named = "HTTPD Modified! Project switched.\nSwitched: ";
+    ASSERT_TRUE(result.out.starts_with(named)) << result.out;
+    const auto arrow = result.out.find(" -> Project B\n", named.size());
+    ASSERT_NE(arrow, std::string::npos) << result.out;
+    EXPECT_TRUE(samePath(result.out.substr(named.size(), arrow - named.size()), layout.initialRoot.string()))
+        << result.out;
+    EXPECT_EQ(result.out.substr(arrow), " -> Project B\n" + alsoChanged + layout.toldAfterSwitch +
+                                            "Restarting WAMP Service, please wait...\nService started successfully!\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(served.get("/").body, pageOf(layout.projectB)) << served.failureContext();

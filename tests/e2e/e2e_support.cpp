@@ -112,6 +112,13 @@ void spawnProcess(ChildProcess& child, const std::vector<std::string>& argv, con
 
 int waitForExit(ChildProcess& child, milliseconds limit) { return reap(child, limit); }
 
+bool askManagerToRestart(const std::string& busAddress, const std::string& unit) {
+    return runCommand({"/usr/bin/busctl", "--address=" + busAddress, "call", "org.freedesktop.systemd1",
+                       "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", "RestartUnit", "ss", unit,
+                       "replace"},
+                      {}, std::chrono::seconds(10)) == 0;
+}
+
 int runCommand(const std::vector<std::string>& argv, const SpawnSettings& settings, milliseconds limit) {
     ChildProcess child;
     spawnProcess(child, argv, settings);

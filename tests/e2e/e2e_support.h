@@ -66,6 +66,10 @@ struct ToolRun {
     std::chrono::milliseconds elapsed{};
 };
 
+// Asks the service manager on the bus at `busAddress` to restart the unit
+// `unit`, as an administrator would with systemctl; true once it took the job.
+bool askManagerToRestart(const std::string& busAddress, const std::string& unit);
+
 // Runs the built program in `workDir` with `input` on its standard input
 // and its system bus at `busAddress`.
 ToolRun runTool(const fs::path& workDir, std::string_view input, const std::string& busAddress);

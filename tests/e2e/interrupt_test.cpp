@@ -124,7 +124,8 @@ TEST_P(InterruptTest, ASwitchRunsToItsEndAndTheServiceRunsAfterwards) {
     const std::string said = readFile(output);
     if (c.commandLine) {
         // Results and errors are two streams here, in one file.
-        for (const char* line : {"HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+        for (const char* line : {"HTTPD Modified! Project switched.\nSwitched: /srv/blog -> shop\n"
+                                 "Restarting WAMP Service, please wait...\n"
                                  "Service start requested; not waiting for it to run.\n",
                                  "Interrupted: the tool ends now that the change under way is complete.\n"}) {
             EXPECT_NE(said.find(line), std::string::npos) << said;

@@ -249,7 +249,8 @@ TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
     const std::string switched = sandboxCommand(root, {"switch", "blog"}, out, status);
     EXPECT_EQ(status, 0) << switched;
     EXPECT_EQ(switched,
-              "HTTPD Modified! Project switched.\nThe virtual host for localhost in " +
+              "HTTPD Modified! Project switched.\nSwitched: " + (root / "wamp64" / "www").string() +
+                  " -> Blog\nThe virtual host for localhost in " +
                   (root / "wamp64" / "bin" / "apache" / "apache2.4" / "conf" / "extra" / "httpd-vhosts.conf").string() +
                   " points there too.\nRestarting WAMP Service, please wait...\nService started successfully!\n");
     const std::string shown = sandboxCommand(root, {"status"}, out, status);
@@ -328,10 +329,18 @@ TEST(SandboxTest, AFailedStopIsShownAndLeavesNothingBehind) {
     const fs::path hosts = root / "wamp64" / "bin" / "apache" / "apache2.4" / "conf" / "extra" / "httpd-vhosts.conf";
     writeFile(hosts, readFile(hosts) + "<VirtualHost\n");
 
+    // The tool's restart refuses, and the server goes on serving; an
+    // administrator's restart through the manager fails to stop it.
     int status = -1;
     const std::string shown = sandboxCommand(root, {"restart"}, temp.path / "command.txt", status);
+    EXPECT_EQ(status, 3) << shown;
+    EXPECT_EQ(pageAt(announced->port, firstPage), firstPage);
+    ASSERT_TRUE(askManagerToRestart("unix:path=" + (root / "run" / "bus").string(), "wampapache.service"));
+    EXPECT_TRUE(waitUntil([&] { return sandbox.text().find("stop failed") != std::string::npos; },
+                          std::chrono::seconds(30), std::chrono::milliseconds(50)));
+    EXPECT_TRUE(waitUntil([&] { return !listening(announced->port); }, std::chrono::seconds(10),
+                          std::chrono::milliseconds(50)));
 
-    EXPECT_EQ(status, 4) << shown;
     EXPECT_TRUE(std::regex_search(sandbox.text(), std::regex("\nwampapache: stop failed: apache2 -k stop exited 1; "
                                                              "ended [0-9]+ remaining processes\n  ")))
         << sandbox.text();

@@ -502,9 +502,15 @@ TEST(ServerStopTest, AFailedStopLeavesNoProcessAndTheNextStartServes) {
     writeFile(served.layout.vhostFile, hosts + "<VirtualHost\n");
     const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + served.bus.address};
 
-    const CommandResult failed = runWithArguments(served.work, {"restart"}, env);
+    // The tool refuses to restart with a configuration the server refuses;
+    // an administrator's restart through the manager goes ahead.
+    const CommandResult refused = runWithArguments(served.work, {"restart"}, env);
+    EXPECT_EQ(refused.status, 3) << refused.out << refused.err << served.failureContext();
+    ASSERT_TRUE(askManagerToRestart(served.bus.address, "wampapache.service"));
+    EXPECT_TRUE(waitUntil([&] { return managerEvents(served.manager).back() == "start failed"; },
+                          std::chrono::seconds(30), std::chrono::milliseconds(50)))
+        << served.failureContext();
 
-    EXPECT_EQ(failed.status, 4) << failed.out << failed.err << served.failureContext();
     EXPECT_EQ(serverProcesses(served.layout.conf), std::vector<pid_t>{}) << served.failureContext();
     EXPECT_EQ(httpGetFor(served.layout.port, "/").status, 0);
     const auto events = managerEvents(served.manager);

@@ -40,7 +40,11 @@ const std::string HELP =
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 
-const std::string SWITCHED_OUT = "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n";
+// A switch from the configuration's first folder, which no project has, to `project`.
+std::string switchedOut(const std::string& project) {
+    return "HTTPD Modified! Project switched.\nSwitched: c:/wamp/www/ -> " + project +
+           "\nRestarting WAMP Service, please wait...\n";
+}
 // The restart's failure, without the blank lines of the menus.
 const std::string RESTART_FAILED_ERR =
     (NO_MANAGER.empty() ? "" : NO_MANAGER.substr(1)) + fatal("Unable to open service.");
@@ -178,17 +182,18 @@ TEST_F(CommandLineTest, SwitchTakesANameOrAnUnambiguousBeginning) {
     const struct {
         const char* typed;
         const char* folder;
+        const char* project;
     } cases[] = {
-        {"Shop", "c:\\wamp\\www\\shop"},  // exactly one name, and the beginning of another
-        {"shop", "c:\\wamp\\www\\shop"},  // one whole name apart from letter case
-        {"SHOPW", "c:\\wamp\\www\\shopware"},
-        {"b", "c:\\wamp\\www\\blog"},
+        {"Shop", "c:\\wamp\\www\\shop", "Shop"},  // exactly one name, and the beginning of another
+        {"shop", "c:\\wamp\\www\\shop", "Shop"},  // one whole name apart from letter case
+        {"SHOPW", "c:\\wamp\\www\\shopware", "Shopware"},
+        {"b", "c:\\wamp\\www\\blog", "Blog"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         writeFile(conf, CONF_TEXT);
         const auto result = cli({"switch", c.typed});
-        EXPECT_EQ(result.out, SWITCHED_OUT);
+        EXPECT_EQ(result.out, switchedOut(c.project));
         EXPECT_EQ(result.err, RESTART_FAILED_ERR);
         EXPECT_EQ(result.status, 4);
         EXPECT_EQ(readFile(conf), confFor(c.folder));
@@ -329,7 +334,7 @@ TEST_F(CommandLineTest, TheDataFolderIsFoundFromAnyWorkingFolder) {
 
     // A switch from elsewhere works in the folder found.
     auto result = runWithArguments(elsewhere, {"switch", "blog", "--data", dataDir});
-    EXPECT_EQ(result.out, SWITCHED_OUT);
+    EXPECT_EQ(result.out, switchedOut("Blog"));
     EXPECT_EQ(readFile(conf), confFor("c:\\wamp\\www\\blog"));
     EXPECT_FALSE(fs::exists(work / "data" / "httpd-temp.cfg"));
 

@@ -64,7 +64,7 @@ protected:
 TEST_F(InProcessCommandLineTest, SwitchListAndStatusWorkOnTheGivenDataFolder) {
     const CommandResult switched = run({"switch", "shop"});
     EXPECT_EQ(switched.out,
-              "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+              "HTTPD Modified! Project switched.\nSwitched: Www -> Shop\nRestarting WAMP Service, please wait...\n"
               "Service started successfully!\n");
     EXPECT_EQ(switched.err, "");
     EXPECT_EQ(switched.status, EXIT_DONE);
@@ -296,7 +296,7 @@ TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
 
     const CommandResult undone = run({"undo"});
     EXPECT_EQ(undone.out,
-              "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n"
+              "HTTPD Modified! Project switched.\nUndone: Shop -> Www\nRestarting WAMP Service, please wait...\n"
               "Service started successfully!\n");
     EXPECT_EQ(undone.status, EXIT_DONE);
     EXPECT_EQ(readFile(conf), before);
@@ -381,7 +381,8 @@ TEST_F(InProcessCommandLineTest, TheServiceRunningTheStoredConfIsRestarted) {
 TEST_F(InProcessCommandLineTest, ADisabledServiceIsNotStopped) {
     manager.configs["wampapache"] = serverReading(conf, true);
     const CommandResult switched = run({"switch", "shop"});
-    EXPECT_EQ(switched.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n");
+    EXPECT_EQ(switched.out,
+              "HTTPD Modified! Project switched.\nSwitched: Www -> Shop\nRestarting WAMP Service, please wait...\n");
     EXPECT_EQ(switched.err,
               "The service wampapache is disabled, so it was left as it is: the new configuration applies once it is "
               "enabled and started.\n");
