@@ -40,6 +40,19 @@ const std::string HELP =
     "service was not restarted, 5 another instance kept its lock (nothing changed),\n"
     "128 + N ended by signal N once the change under way was complete.\n";
 
+const std::string SWITCH_HELP =
+    "usage: docroot-switch [--data DIR] switch NAME [--dry-run]\n"
+    "\n"
+    "  switch NAME      point the server at a project and restart the service; NAME is\n"
+    "                   the project's name or the beginning of only one project's name;\n"
+    "                   with --dry-run (-n), show the change and the server's verdict only\n";
+const std::string LIST_HELP =
+    "usage: docroot-switch [--data DIR] list [--json]\n"
+    "\n"
+    "  list             the projects, one a line: \"* \" for the one the server points at,\n"
+    "                   the name, a tab, the folder\n"
+    "  --json           one JSON document instead of text\n";
+
 const std::string SWITCHED_OUT = "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n";
 // The restart's failure, without the blank lines of the menus.
 const std::string RESTART_FAILED_ERR =
@@ -106,6 +119,18 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {{"list", "--jsn"}, "", "unknown option \"--jsn\"\n" + USAGE, 2},
         {{"delete", "--json", "Shop"}, "", "unknown option \"--json\"\n" + USAGE, 2},
         {{"switch", "--dry-run"}, "", "missing argument after \"--dry-run\"\n" + USAGE, 2},
+        // A help switch among a command's arguments: that command's help, whatever else they hold.
+        {{"switch", "--help"}, SWITCH_HELP, "", 0},
+        {{"switch", "Shop", "Blog", "-h"}, SWITCH_HELP, "", 0},
+        {{"list", "--jsn", "--help"}, LIST_HELP, "", 0},
+#ifdef _WIN32
+        {{"/?"}, USAGE + HELP, "", 0},
+        {{"switch", "/?"}, SWITCH_HELP, "", 0},
+#else
+        // A path like any other.
+        {{"/?"}, "", "unknown command \"/?\"\n" + USAGE, 2},
+        {{"list", "/?"}, "", "unexpected argument \"/?\"\n" + USAGE, 2},
+#endif
     };
     const std::string before = files();
     for (const auto& c : cases) {
