@@ -344,7 +344,8 @@ struct Invocation {
 
 // A command: its name, what it takes, its help and its handler. The usage
 // line, --help, the command's own help and the parsing of its arguments are
-// all made from its row.
+// all made from its row. The arrays are as long as the most any command
+// takes; an entry without a name is none.
 struct CommandRow {
     std::string_view name;
     std::array<Operand, 2> operands;
