@@ -13,6 +13,7 @@
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
+#include "os/help_switch.h"
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
 #include "switching/history.h"
@@ -305,32 +306,250 @@ int undoLast(const Command& command, bool json) {
     return undoShown(command.screen, context, path, findService(context.manager, context.server, path));
 }
 
-// A command as the arguments name it: its operands in order, and its options.
-struct CommandSyntax {
-    std::string_view name;
-    std::size_t required = 0;                    // operands that must be given
-    std::size_t optional = 0;                    // operands that may follow them
-    std::array<std::string_view, 2> operands{};  // what each is, as the usage line names it
-    std::string_view options = {};               // those it takes, each between spaces
+int showHistory(const Command& command, bool json) {
+    const std::vector<HistoryEntry> history = loadHistory(command.context.data);
+    return show(command.screen, json ? Report().add(Told::Result, historyJson(history)) : historyReport(history));
+}
+
+// An operand as the usage line names it.
+struct Operand {
+    std::string_view name;  // NAME, PATH; empty for none
+    bool optional = false;  // only after the required ones
 };
 
-constexpr CommandSyntax COMMANDS[] = {
-    {"list", 0, 0, {}, " --json "},
-    {"status", 0, 0, {}, " --json "},
-    {"current"},
-    {"switch", 1, 0, {"NAME"}, " --dry-run -n --json "},
-    {"restart"},
-    {"history", 0, 0, {}, " --json "},
-    {"undo", 0, 0, {}, " --json "},
-    {"add", 2, 0, {"NAME", "PATH"}},
-    {"delete", 1, 0, {"NAME"}},
-    {"location", 0, 1, {"PATH"}},
-    {"--help"},
-    {"-h"},
-    {"--version"},
+// An option of a command. Its help is told on a line of its own, or, where
+// empty, in the command's help.
+struct Option {
+    std::string_view name;  // empty for none
+    std::string_view alias = {};
+    std::string_view help = {};
 };
+
+constexpr Operand NAME{"NAME"};
+constexpr Operand PATH{"PATH"};
+constexpr Operand OPTIONAL_PATH{"PATH", true};
+constexpr Option JSON{"--json", {}, messages::HELP_JSON};
+constexpr Option DRY_RUN{"--dry-run", "-n"};
+
+// What the arguments give a command: its operands in order, and the names
+// of its options.
+struct Invocation {
+    std::vector<std::string> operands;
+    std::vector<std::string_view> options;
+
+    bool has(const Option& option) const {
+        return std::find(options.begin(), options.end(), option.name) != options.end();
+    }
+};
+
+// A command: its name, what it takes, its help and its handler. The usage
+// line, --help, the command's own help and the parsing of its arguments are
+// all made from its row. The arrays are as long as the most any command
+// takes; an entry without a name is none.
+struct CommandRow {
+    std::string_view name;
+    std::array<Operand, 2> operands;
+    std::array<Option, 2> options;
+    std::string_view help;
+    int (*run)(const Command&, const Invocation&);
+};
+
+// clang-format off
+constexpr CommandRow COMMANDS[] = {
+    {"list", {}, {JSON}, messages::HELP_LIST,
+     [](const Command& command, const Invocation& given) { return listProjects(command, given.has(JSON)); }},
+    {"status", {}, {JSON}, messages::HELP_STATUS,
+     [](const Command& command, const Invocation& given) { return showStatus(command, given.has(JSON)); }},
+    {"current", {}, {}, messages::HELP_CURRENT,
+     [](const Command& command, const Invocation&) { return showCurrent(command); }},
+    {"switch", {NAME}, {DRY_RUN, JSON}, messages::HELP_SWITCH,
+     [](const Command& command, const Invocation& given) {
+         return switchTo(command, given.operands[0], given.has(DRY_RUN), given.has(JSON));
+     }},
+    {"restart", {}, {}, messages::HELP_RESTART,
+     [](const Command& command, const Invocation&) { return restart(command); }},
+    {"history", {}, {JSON}, messages::HELP_HISTORY,
+     [](const Command& command, const Invocation& given) { return showHistory(command, given.has(JSON)); }},
+    {"undo", {}, {JSON}, messages::HELP_UNDO,
+     [](const Command& command, const Invocation& given) { return undoLast(command, given.has(JSON)); }},
+    {"add", {NAME, PATH}, {}, messages::HELP_ADD,
+     [](const Command& command, const Invocation& given) {
+         return add(command, given.operands[0], given.operands[1]);
+     }},
+    {"delete", {NAME}, {}, messages::HELP_DELETE,
+     [](const Command& command, const Invocation& given) { return remove(command, given.operands[0]); }},
+    {"location", {OPTIONAL_PATH}, {}, messages::HELP_LOCATION,
+     [](const Command& command, const Invocation& given) {
+         return given.operands.empty() ? showLocation(command) : storeNewLocation(command, given.operands[0]);
+     }},
+};
+// clang-format on
+
+// --help and --version take nothing after them.
+constexpr CommandRow NO_ARGUMENTS{{}, {}, {}, {}, nullptr};
 
 constexpr std::string_view DATA_OPTION = "--data";
+constexpr std::string_view HELP_OPTION = "--help";
+constexpr std::string_view HELP_SHORT_OPTION = "-h";
+constexpr std::string_view VERSION_OPTION = "--version";
+// Where the help texts begin, after the name and operands they tell of.
+constexpr std::size_t HELP_COLUMN = 19;
+// Where its lines end at the latest.
+constexpr std::size_t HELP_WIDTH = 80;
+
+const CommandRow* commandNamed(std::string_view word) {
+    const auto row = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                  [word](const CommandRow& known) { return known.name == word; });
+    return row == std::end(COMMANDS) ? nullptr : row;
+}
+
+bool asksForHelp(std::string_view word) {
+    return word == HELP_OPTION || word == HELP_SHORT_OPTION ||
+           (!os::NATIVE_HELP_SWITCH.empty() && word == os::NATIVE_HELP_SWITCH);
+}
+
+// Whether a help switch stands among the options after the command's name,
+// whatever else they hold.
+bool asksForCommandHelp(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        if (asksForHelp(args[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t operandCount(const CommandRow& row) {
+    return static_cast<std::size_t>(std::count_if(row.operands.begin(), row.operands.end(),
+                                                  [](const Operand& operand) { return !operand.name.empty(); }));
+}
+
+std::size_t requiredCount(const CommandRow& row) {
+    return static_cast<std::size_t>(std::count_if(row.operands.begin(), row.operands.end(), [](const Operand& operand) {
+        return !operand.name.empty() && !operand.optional;
+    }));
+}
+
+const Option* optionNamed(const CommandRow& row, std::string_view word) {
+    for (const Option& option : row.options) {
+        if (!option.name.empty() && (word == option.name || word == option.alias)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The command with its operands, as its help names it: "location [PATH]".
+std::string operandsForm(const CommandRow& row) {
+    std::string form(row.name);
+    for (std::size_t i = 0; i < operandCount(row); ++i) {
+        const Operand& operand = row.operands[i];
+        form.append(operand.optional ? " [" : " ").append(operand.name).append(operand.optional ? "]" : "");
+    }
+    return form;
+}
+
+// The command as the usage line names it: "switch NAME [--dry-run]".
+std::string usageForm(const CommandRow& row) {
+    std::string form = operandsForm(row);
+    for (const Option& option : row.options) {
+        if (!option.name.empty()) {
+            form.append(" [").append(option.name).append("]");
+        }
+    }
+    return form;
+}
+
+std::string dataForm() { return "[" + std::string(DATA_OPTION) + " DIR]"; }
+
+std::string usageLine(std::string synopsis) {
+    ReportEntry entry;
+    entry.told = Told::Usage;
+    entry.subject = std::move(synopsis);
+    return textOf(entry, true);
+}
+
+std::string synopsis() {
+    std::string commands;
+    for (const CommandRow& row : COMMANDS) {
+        commands.append(usageForm(row)).append(" | ");
+    }
+    return dataForm() + " [" + commands + std::string(HELP_OPTION) + " | " + std::string(VERSION_OPTION) + "]";
+}
+
+// `what` (a command, an option) and its help beside it, a line break in
+// the help going on in the same column.
+std::string helpEntry(std::string_view what, std::string_view help) {
+    std::string entry = "  " + std::string(what);
+    entry.append(entry.size() + 2 <= HELP_COLUMN ? HELP_COLUMN - entry.size() : 2, ' ');
+    for (std::size_t at = help.find('\n'); at != std::string_view::npos; at = help.find('\n')) {
+        entry.append(help.substr(0, at)).append("\n").append(HELP_COLUMN, ' ');
+        help.remove_prefix(at + 1);
+    }
+    return entry.append(help).append("\n");
+}
+
+// `text` broken into lines that end before HELP_WIDTH, after the help column.
+std::string wrapped(std::string_view text) {
+    std::string lines;
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at + 1), text.size());
+        if (lines.size() - lineStart + (end - at) > HELP_WIDTH - HELP_COLUMN && at > 0) {
+            lines.append("\n");
+            lineStart = lines.size();
+            at += text[at] == ' ' ? 1 : 0;
+        }
+        lines.append(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// Each option that has help of its own, once, after the commands that take it.
+std::string optionsHelp() {
+    std::string text;
+    std::vector<std::string_view> told;
+    for (const CommandRow& row : COMMANDS) {
+        for (const Option& option : row.options) {
+            if (option.help.empty() || std::find(told.begin(), told.end(), option.name) != told.end()) {
+                continue;
+            }
+            told.push_back(option.name);
+            std::vector<std::string_view> takers;
+            for (const CommandRow& taker : COMMANDS) {
+                if (optionNamed(taker, option.name) != nullptr) {
+                    takers.push_back(taker.name);
+                }
+            }
+            std::string sentence(option.help);
+            for (std::size_t i = 0; i < takers.size(); ++i) {
+                sentence.append(i == 0 ? ", for " : i + 1 == takers.size() ? " and " : ", ").append(takers[i]);
+            }
+            text += helpEntry(option.name, wrapped(sentence));
+        }
+    }
+    return text;
+}
+
+std::string generalHelp() {
+    std::string text = usageLine(synopsis()) + std::string(messages::HELP_INTRO);
+    for (const CommandRow& row : COMMANDS) {
+        text += helpEntry(operandsForm(row), row.help);
+    }
+    return text + optionsHelp() + helpEntry(std::string(DATA_OPTION) + " DIR", messages::HELP_DATA) +
+           std::string(messages::HELP_EXIT_STATUS);
+}
+
+std::string commandHelp(const CommandRow& row) {
+    std::string text = usageLine(dataForm() + " " + usageForm(row)) + "\n" + helpEntry(operandsForm(row), row.help);
+    for (const Option& option : row.options) {
+        if (!option.help.empty()) {
+            text += helpEntry(option.name, option.help);
+        }
+    }
+    return text;
+}
 
 // True when an operand says nothing: blank, or a path of only a pair of quotes.
 bool isBlankOperand(std::string_view kind, std::string_view operand) {
@@ -353,75 +572,68 @@ Report refusedDataOption(const std::vector<std::string>& args) {
     return Report().add(Told::UnexpectedArgument, std::string(DATA_OPTION));
 }
 
-struct ParsedCommand {
-    std::string_view name;
-    std::vector<std::string> operands;
-    std::vector<std::string> options;
-
-    bool has(std::string_view option) const {
-        return std::find(options.begin(), options.end(), option) != options.end();
-    }
-};
-
 bool looksLikeOption(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
 
-// The command the arguments name; nothing, with the usage error shown, when
-// they name none. Options may come anywhere after the command; "--" ends them.
-std::optional<ParsedCommand> parseCommand(const Command& command, const std::vector<std::string>& args) {
+// What the arguments after the command's name give it, as `row` says it
+// takes them; nothing, with the usage error shown, where they do not fit, or
+// where the first word names no command. Options may come anywhere after the
+// command; "--" ends them.
+std::optional<Invocation> parseArguments(const Command& command, const CommandRow* row,
+                                         const std::vector<std::string>& args) {
     const std::string word = args.empty() ? std::string() : args.front();
-    const auto syntax = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
-                                     [&word](const CommandSyntax& known) { return known.name == word; });
     Report usage = refusedDataOption(args);
-    if (usage.entries.empty() && syntax == std::end(COMMANDS)) {
+    if (usage.entries.empty() && row == nullptr && !asksForHelp(word) && word != VERSION_OPTION) {
         usage.add(looksLikeOption(word) ? Told::UnknownOption : Told::UnknownCommand, word);
     }
-    ParsedCommand parsed{{}, {}, {}};
+    const CommandRow& syntax = row != nullptr ? *row : NO_ARGUMENTS;
+    Invocation given;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size() && usage.entries.empty(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && looksLikeOption(arg)) {
-            if (syntax->options.find(" " + arg + " ") == std::string_view::npos) {
+            if (const Option* option = optionNamed(syntax, arg)) {
+                given.options.push_back(option->name);
+            } else {
                 usage.add(Told::UnknownOption, arg);
             }
-            parsed.options.push_back(arg);
-        } else if (parsed.operands.size() == syntax->required + syntax->optional) {
+        } else if (given.operands.size() == operandCount(syntax)) {
             usage.add(Told::UnexpectedArgument, arg);
-        } else if (isBlankOperand(syntax->operands[parsed.operands.size()], arg)) {
+        } else if (const Operand& operand = syntax.operands[given.operands.size()]; isBlankOperand(operand.name, arg)) {
             // An empty NAME would begin every name; an empty PATH is the working folder.
-            usage.add(Told::BlankArgument,
-                      std::string(syntax->operands[parsed.operands.size()]) + " for \"" + word + "\"");
+            usage.add(Told::BlankArgument, std::string(operand.name) + " for \"" + word + "\"");
         } else {
-            parsed.operands.push_back(arg);
+            given.operands.push_back(arg);
         }
     }
-    if (usage.entries.empty() && parsed.operands.size() < syntax->required) {
+    if (usage.entries.empty() && given.operands.size() < requiredCount(syntax)) {
         usage.add(Told::MissingArgument, args.back());
     }
     if (usage.entries.empty()) {
-        parsed.name = syntax->name;
-        return parsed;
+        return given;
     }
-    show(command.screen, usage.add(Told::Usage));
+    show(command.screen, usage.add(Told::Usage, synopsis()));
     return std::nullopt;
 }
 
 int runCommand(const Command& command, const std::vector<std::string>& args) {
-    const std::optional<ParsedCommand> parsed = parseCommand(command, args);
-    if (!parsed) {
-        return EXIT_USAGE;
-    }
-    const std::string_view name = parsed->name;
-    const std::vector<std::string>& operands = parsed->operands;
-    const bool json = parsed->has("--json");
+    const std::string word = args.empty() ? std::string() : args.front();
+    const CommandRow* row = commandNamed(word);
     Console& out = command.screen.out;
-    if (name == "--help" || name == "-h") {
-        say(out, messages::USAGE);
-        say(out, messages::HELP);
+    if (row != nullptr && asksForCommandHelp(args)) {
+        say(out, commandHelp(*row));
         return EXIT_DONE;
     }
-    if (name == "--version") {
+    const std::optional<Invocation> given = parseArguments(command, row, args);
+    if (!given) {
+        return EXIT_USAGE;
+    }
+    if (asksForHelp(word)) {
+        say(out, generalHelp());
+        return EXIT_DONE;
+    }
+    if (word == VERSION_OPTION) {
         say(out, std::string(messages::VERSION).append(DOCROOT_VERSION).append("\n"));
         return EXIT_DONE;
     }
@@ -430,38 +642,18 @@ int runCommand(const Command& command, const std::vector<std::string>& args) {
     }
     // A change that a killed process left half done is mended first.
     repairShown(command.screen, command.context);
-    if (name == "list") {
-        return listProjects(command, json);
-    }
-    if (name == "status") {
-        return showStatus(command, json);
-    }
-    if (name == "current") {
-        return showCurrent(command);
-    }
-    if (name == "switch") {
-        return switchTo(command, operands[0], parsed->has("--dry-run") || parsed->has("-n"), json);
-    }
-    if (name == "restart") {
-        return restart(command);
-    }
-    if (name == "history") {
-        const std::vector<HistoryEntry> history = loadHistory(command.context.data);
-        return show(command.screen, json ? Report().add(Told::Result, historyJson(history)) : historyReport(history));
-    }
-    if (name == "undo") {
-        return undoLast(command, json);
-    }
-    if (name == "add") {
-        return add(command, operands[0], operands[1]);
-    }
-    if (name == "delete") {
-        return remove(command, operands[0]);
-    }
-    return operands.empty() ? showLocation(command) : storeNewLocation(command, operands[0]);
+    return row->run(command, *given);
 }
 
 }  // namespace
+
+std::vector<std::string> commandUsages() {
+    std::vector<std::string> usages;
+    for (const CommandRow& row : COMMANDS) {
+        usages.push_back(usageForm(row));
+    }
+    return usages;
+}
 
 std::optional<std::string> takeDataOption(std::vector<std::string>& args) {
     for (auto option = args.begin(); option != args.end(); ++option) {

@@ -22,4 +22,8 @@ std::optional<std::string> takeDataOption(std::vector<std::string>& args);
 // (app/report.h).
 int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const Context& context);
 
+// Each command as the usage line names it ("switch NAME [--dry-run]"), in
+// the order of the command table.
+std::vector<std::string> commandUsages();
+
 }  // namespace docroot

@@ -136,29 +136,37 @@ inline constexpr std::string_view ERROR_OPEN_SERVICE = "Unable to open service."
 
 // The command line. Results go to standard output, errors to standard error;
 // the messages above are shown there without their leading blank lines.
-inline constexpr std::string_view USAGE =
-    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current | switch NAME [--dry-run]"
-    " | restart | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
-inline constexpr std::string_view HELP =
-    "\n"
-    "Without a command, the menus. With one, that command and nothing else:\n"
-    "  list             the projects, one a line: \"* \" for the one the server points at,\n"
-    "                   the name, a tab, the folder\n"
-    "  status           where httpd.conf is, the project its DocumentRoot points at,\n"
-    "                   and the service's state\n"
-    "  current          the name of the project the server points at\n"
-    "  switch NAME      point the server at a project and restart the service; NAME is\n"
-    "                   the project's name or the beginning of only one project's name;\n"
-    "                   with --dry-run (-n), show the change and the server's verdict only\n"
-    "  restart          restart the service as a switch does\n"
-    "  history          the last switches, newest first, with the files each changed\n"
-    "  undo             put back the files of the last switch, check, restart\n"
-    "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
-    "  delete NAME      delete the project of that name (in any letter case)\n"
-    "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
-    "  --json           (list, status, history) one JSON document instead of text\n"
-    "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
-    "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
+// The usage line: "{}" is what the command table (app/command_line.cpp) makes
+// of its commands.
+inline constexpr std::string_view USAGE = "usage: docroot-switch {}\n";
+// --help: the usage line, this, each command's and option's help, then the
+// exit statuses.
+inline constexpr std::string_view HELP_INTRO = "\nWithout a command, the menus. With one, that command and nothing else:\n";
+// Each command's help, beside its name and operands; a line break goes on in
+// the same column.
+inline constexpr std::string_view HELP_LIST =
+    "the projects, one a line: \"* \" for the one the server points at,\n"
+    "the name, a tab, the folder";
+inline constexpr std::string_view HELP_STATUS =
+    "where httpd.conf is, the project its DocumentRoot points at,\n"
+    "and the service's state";
+inline constexpr std::string_view HELP_CURRENT = "the name of the project the server points at";
+inline constexpr std::string_view HELP_SWITCH =
+    "point the server at a project and restart the service; NAME is\n"
+    "the project's name or the beginning of only one project's name;\n"
+    "with --dry-run (-n), show the change and the server's verdict only";
+inline constexpr std::string_view HELP_RESTART = "restart the service as a switch does";
+inline constexpr std::string_view HELP_HISTORY = "the last switches, newest first, with the files each changed";
+inline constexpr std::string_view HELP_UNDO = "put back the files of the last switch, check, restart";
+inline constexpr std::string_view HELP_ADD = "add a project: a new NAME, an existing folder PATH";
+inline constexpr std::string_view HELP_DELETE = "delete the project of that name (in any letter case)";
+inline constexpr std::string_view HELP_LOCATION = "show where httpd.conf is, or check PATH and store it";
+// An option's help; --help puts the commands that take it in front.
+inline constexpr std::string_view HELP_JSON = "one JSON document instead of text";
+inline constexpr std::string_view HELP_DATA =
+    "the data folder, anywhere among the arguments; without it,\n"
+    "DOCROOT_SWITCH_DATA, else data/ here or beside the program";
+inline constexpr std::string_view HELP_EXIT_STATUS =
     "\n"
     "Exit status: 0 done, 1 a file error (for switch also: the service runs another\n"
     "httpd.conf), 2 a usage error, 3 the web server refused the new configuration or\n"

@@ -11,8 +11,9 @@ namespace docroot::testing {
 namespace {
 
 const std::string USAGE =
-    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current | switch NAME [--dry-run]"
-    " | restart | history [--json] | undo | add NAME PATH | delete NAME | location [PATH] | --help | --version]\n";
+    "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current"
+    " | switch NAME [--dry-run] [--json] | restart | history [--json] | undo [--json] | add NAME PATH"
+    " | delete NAME | location [PATH] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -30,7 +31,8 @@ const std::string HELP =
     "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
     "  delete NAME      delete the project of that name (in any letter case)\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
-    "  --json           (list, status, history) one JSON document instead of text\n"
+    "  --json           one JSON document instead of text, for list, status, switch,\n"
+    "                   history and undo\n"
     "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
     "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
     "\n"
@@ -45,6 +47,21 @@ std::string switchedOut(const std::string& project) {
     return "HTTPD Modified! Project switched.\nSwitched: c:/wamp/www/ -> " + project +
            "\nRestarting WAMP Service, please wait...\n";
 }
+
+const std::string SWITCH_HELP =
+    "usage: docroot-switch [--data DIR] switch NAME [--dry-run] [--json]\n"
+    "\n"
+    "  switch NAME      point the server at a project and restart the service; NAME is\n"
+    "                   the project's name or the beginning of only one project's name;\n"
+    "                   with --dry-run (-n), show the change and the server's verdict only\n"
+    "  --json           one JSON document instead of text\n";
+const std::string LIST_HELP =
+    "usage: docroot-switch [--data DIR] list [--json]\n"
+    "\n"
+    "  list             the projects, one a line: \"* \" for the one the server points at,\n"
+    "                   the name, a tab, the folder\n"
+    "  --json           one JSON document instead of text\n";
+
 // The restart's failure, without the blank lines of the menus.
 const std::string RESTART_FAILED_ERR =
     (NO_MANAGER.empty() ? "" : NO_MANAGER.substr(1)) + fatal("Unable to open service.");
@@ -110,6 +127,18 @@ TEST_F(CommandLineTest, HelpVersionAndUsageErrors) {
         {{"list", "--jsn"}, "", "unknown option \"--jsn\"\n" + USAGE, 2},
         {{"delete", "--json", "Shop"}, "", "unknown option \"--json\"\n" + USAGE, 2},
         {{"switch", "--dry-run"}, "", "missing argument after \"--dry-run\"\n" + USAGE, 2},
+        // A help switch among a command's arguments: that command's help, whatever else they hold.
+        {{"switch", "--help"}, SWITCH_HELP, "", 0},
+        {{"switch", "Shop", "Blog", "-h"}, SWITCH_HELP, "", 0},
+        {{"list", "--jsn", "--help"}, LIST_HELP, "", 0},
+#ifdef _WIN32
+        {{"/?"}, USAGE + HELP, "", 0},
+        {{"switch", "/?"}, SWITCH_HELP, "", 0},
+#else
+        // A path like any other.
+        {{"/?"}, "", "unknown command \"/?\"\n" + USAGE, 2},
+        {{"list", "/?"}, "", "unexpected argument \"/?\"\n" + USAGE, 2},
+#endif
     };
     const std::string before = files();
     for (const auto& c : cases) {

@@ -431,7 +431,16 @@ TEST_F(InProcessCommandLineTest, AFailedStartShowsWhatTheErrorLogGot) {
 }
 std::string fatal(std::string_view message) { return "Fatal Error: " + std::string(message) + "\n"; }
 
-std::string usageError(const std::string& line) { return line + "\n" + std::string(messages::USAGE); }
+// The usage line, with every command of the table.
+std::string usageLine() {
+    std::string commands;
+    for (const std::string& usage : commandUsages()) {
+        commands += usage + " | ";
+    }
+    return "usage: docroot-switch [--data DIR] [" + commands + "--help | --version]\n";
+}
+
+std::string usageError(const std::string& line) { return line + "\n" + usageLine(); }
 
 // ASCII `text` as UTF-16: little-endian, or big-endian; with its byte order
 // mark or without one.
@@ -668,6 +677,49 @@ TEST_F(InProcessCommandLineTest, WithoutADataFolderCommandsSayWhereTheToolLooked
     }
     EXPECT_TRUE(manager.calls.empty());
     EXPECT_EQ(runIn(missing, {"--version"}).status, EXIT_DONE);
+}
+
+// Every command of the table tells its own usage line and its entry of
+// --help when a help switch stands anywhere among its options, whatever else
+// they hold; no data folder is needed and nothing runs.
+TEST_F(InProcessCommandLineTest, EveryCommandTellsItsOwnHelp) {
+    const DataFolder missing = DataFolder::notFound({"/home/me/data"});
+    const std::string general = run({"--help"}).out;
+    ASSERT_EQ(general.rfind(usageLine(), 0), 0u);
+#ifdef _WIN32
+    const std::vector<std::string> helpSwitches{"--help", "-h", "/?"};
+#else
+    const std::vector<std::string> helpSwitches{"--help", "-h"};
+#endif
+    const std::string before = files();
+    for (const std::string& usage : commandUsages()) {
+        const std::string name = usage.substr(0, usage.find(' '));
+        const std::string heading = "usage: docroot-switch [--data DIR] " + usage + "\n\n  " + name;
+        for (const std::string& help : helpSwitches) {
+            for (const auto& args : {std::vector<std::string>{name, help},
+                                     std::vector<std::string>{name, "one", "--bogus", help, "two", "three"}}) {
+                SCOPED_TRACE(args.size() == 2 ? name + " " + help : name + " with other arguments, " + help);
+                const CommandResult result = runIn(missing, args);
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(result.status, EXIT_DONE);
+                ASSERT_EQ(result.out.rfind(heading, 0), 0u) << result.out;
+                // The command's entry is the one --help shows; its options' follow.
+                const std::size_t entry = heading.size() - name.size() - 2;
+                const std::size_t options = result.out.find("\n  -", entry);
+                const std::string own =
+                    result.out.substr(entry, options == std::string::npos ? options : options + 1 - entry);
+                EXPECT_NE(general.find(own), std::string::npos) << own;
+            }
+        }
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(manager.calls.empty());
+
+    // After "--" it is an operand like any other.
+    const CommandResult operand = run({"switch", "--", "--help"});
+    EXPECT_EQ(operand.err,
+              "No project's name is or begins with: --help\nThe projects:\n  Shop\t/srv/shop\n  Www\t/srv/www\n");
+    EXPECT_EQ(operand.status, EXIT_USAGE);
 }
 
 }  // namespace
