@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
@@ -17,18 +18,23 @@ namespace docroot {
 
 namespace {
 
-// Runs `change` under the writer lock and shows the report it returns; the
-// lock is let go of first, so that a message waiting for a key never keeps
-// another instance waiting.
+// Runs `change` under the writer lock and returns the report it returns.
 template <typename Change>
-int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
+Report locked(Screen& screen, const Context& context, Change&& change) {
     // What the command line said before the wait goes out first.
     std::fflush(screen.out.output);
     Report report;
     if (!whileWriterLocked(screen.err, context, [&] { report = change(); })) {
         report = Report().add(Told::Locked);
     }
-    return show(screen, report);
+    return report;
+}
+
+// The same, then shows the report; the lock is let go of first, so that a
+// message waiting for a key never keeps another instance waiting.
+template <typename Change>
+int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
+    return show(screen, locked(screen, context, std::forward<Change>(change)));
 }
 
 // The service, and where its server's error log can be found: from the
@@ -67,20 +73,40 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
 
 }  // namespace
 
-int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
-    return lockedAndShown(screen, context, [&] {
-        return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed);
-    });
+Report addProjectLocked(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
+    return locked(screen, context,
+                  [&] { return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed); });
 }
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
-    return lockedAndShown(screen, context, [&] {
+int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
+    return show(screen, addProjectLocked(screen, context, name, src));
+}
+
+Report deleteProjectLocked(Screen& screen, const Context& context, const Project& project, Told done) {
+    return locked(screen, context, [&] {
+        // Another window may have deleted or changed the entry since it was
+        // read; its name line alone could then delete another entry.
+        const LoadedProjects loaded = loadProjects(context.data);
+        if (!loaded.read) {
+            return fileErrorReport(Told::DeleteFailed, loaded.error);
+        }
+        if (findEntry(loaded.projects, project) == nullptr) {
+            return Report().add(Told::ProjectGone);
+        }
         return reportOf(deleteProject(context.data, project), done, Told::DeleteFailed, projectNamed(project));
     });
 }
 
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
+    return show(screen, deleteProjectLocked(screen, context, project, done));
+}
+
+Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location) {
+    return locked(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
+}
+
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location) {
-    return lockedAndShown(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
+    return show(screen, storeLocationLocked(screen, context, location));
 }
 
 int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service) {

@@ -234,4 +234,17 @@ inline constexpr std::string_view STATUS_REFUSED = "The web server refuses the c
 inline constexpr std::string_view STATUS_TIMED_OUT =
     "The web server did not finish checking the current configuration within {} seconds.\n";
 
+// A chosen project looked up again before the change, and the data files
+// (projects.cfg, httpd.cfg) that another program holds: the menus go on, and
+// the reason line under the message names the file.
+inline constexpr std::string_view PROJECT_GONE = "\nThat project is no longer in the list.\n";
+inline constexpr std::string_view PROJECT_FILE_HELD =
+    "\nThe project list cannot be read or saved while another program holds its file. Please close it there, then "
+    "try again.\n";
+inline constexpr std::string_view LOCATION_FILE_HELD =
+    "\nThe stored HTTPD File location cannot be read or saved while another program holds its file. Please close it "
+    "there, then try again.\n";
+// After either, in the menus: the same change again, with the same answers.
+inline constexpr std::string_view TRY_AGAIN_PROMPT = "\nPress Enter to try again, or 0 to go back to the menu: ";
+
 }  // namespace docroot::messages

@@ -104,6 +104,10 @@ enum class Told {
     CheckTimedOut,
     StatusRefused,
     StatusTimedOut,
+    // A chosen project gone since the list was read; data files held.
+    ProjectGone,
+    ProjectFileHeld,
+    LocationFileHeld,
 };
 
 struct ReportRow {
@@ -138,6 +142,10 @@ int statusOf(const Report& report);
 // Whether the menus end the tool after it.
 MenuAction menuActionOf(const Report& report);
 
+// The data file that the report tells is held by another program
+// (ProjectFileHeld or LocationFileHeld), if any.
+std::optional<Told> heldFileOf(const Report& report);
+
 // A message of the menus without the blank lines that frame it there.
 std::string_view withoutBlankLines(std::string_view message);
 
@@ -151,6 +159,9 @@ struct Screen {
     Console& out;
     Console& err;
     bool menus = false;
+    // The held data file that the last report shown told of, so that the
+    // menus need not tell it again right after.
+    std::optional<Told> heldTold = std::nullopt;
 };
 
 // Shows the report. In the menus a fatal one then waits for a key where a
