@@ -61,7 +61,7 @@ void runMainMenu(Console& console, const Context& context) {
     std::string typed;
     ProjectList projects;
     for (;;) {
-        const std::optional<Told> justTold = std::exchange(screen.heldTold, std::nullopt);
+        const std::optional<Told> justTold = screen.heldTold;
         if (!httpdConfPath) {
             httpdConfPath = storedLocation(screen, context, justTold);
             // Where the new location could not be stored, the menu comes
