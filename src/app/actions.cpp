@@ -85,7 +85,8 @@ int addProjectShown(Screen& screen, const Context& context, const std::string& n
 Report deleteProjectLocked(Screen& screen, const Context& context, const Project& project, Told done) {
     return locked(screen, context, [&] {
         // Another window may have deleted or changed the entry since it was
-        // read; its name line alone could then delete another entry.
+        // read; deleting by its name line would then remove entries that
+        // were never chosen.
         const LoadedProjects loaded = loadProjects(context.data);
         if (!loaded.read) {
             return fileErrorReport(Told::DeleteFailed, loaded.error);
