@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/json_output.h"
 #include "app/outcome_reports.h"
@@ -19,18 +20,23 @@ namespace docroot {
 
 namespace {
 
-// Runs `change` under the writer lock and shows the report it returns; the
-// lock is let go of first, so that a message waiting for a key never keeps
-// another instance waiting.
+// Runs `change` under the writer lock and returns the report it returns.
 template <typename Change>
-int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
+Report locked(Screen& screen, const Context& context, Change&& change) {
     // What the command line said before the wait goes out first.
     std::fflush(screen.out.output);
     Report report;
     if (!whileWriterLocked(screen.err, context, [&] { report = change(); })) {
         report = Report().add(Told::Locked);
     }
-    return show(screen, report);
+    return report;
+}
+
+// The same, then shows the report; the lock is let go of first, so that a
+// message waiting for a key never keeps another instance waiting.
+template <typename Change>
+int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
+    return show(screen, locked(screen, context, std::forward<Change>(change)));
 }
 
 // The service, and where its server's error log can be found: from the
@@ -94,20 +100,41 @@ Report checkBeforeRestart(const Context& context, const std::string& httpdConfPa
 
 }  // namespace
 
-int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
-    return lockedAndShown(screen, context, [&] {
-        return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed);
-    });
+Report addProjectLocked(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
+    return locked(screen, context,
+                  [&] { return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed); });
 }
 
-int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
-    return lockedAndShown(screen, context, [&] {
+int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
+    return show(screen, addProjectLocked(screen, context, name, src));
+}
+
+Report deleteProjectLocked(Screen& screen, const Context& context, const Project& project, Told done) {
+    return locked(screen, context, [&] {
+        // Another window may have deleted or changed the entry since it was
+        // read; deleting by its name line would then remove entries that
+        // were never chosen.
+        const LoadedProjects loaded = loadProjects(context.data);
+        if (!loaded.read) {
+            return fileErrorReport(Told::DeleteFailed, loaded.error);
+        }
+        if (findEntry(loaded.projects, project) == nullptr) {
+            return Report().add(Told::ProjectGone);
+        }
         return reportOf(deleteProject(context.data, project), done, Told::DeleteFailed, projectNamed(project));
     });
 }
 
+int deleteProjectShown(Screen& screen, const Context& context, const Project& project, Told done) {
+    return show(screen, deleteProjectLocked(screen, context, project, done));
+}
+
+Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location) {
+    return locked(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
+}
+
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location) {
-    return lockedAndShown(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
+    return show(screen, storeLocationLocked(screen, context, location));
 }
 
 int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service) {
@@ -119,6 +146,11 @@ int storeFoundLocationShown(Screen& screen, const Context& context, const FoundS
 int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
                        const FoundService& service) {
     return lockedAndShown(screen, context, [&] {
+        // The list may have changed since the project was chosen from it.
+        if (const LoadedProjects loaded = loadProjects(context.data);
+            loaded.read && findEntry(loaded.projects, project) == nullptr) {
+            return Report().add(Told::ProjectGone);
+        }
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
         return changeAndRestart(screen, context, change, httpdConfPath, targetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Switch, projectOrFolder(context, change.oldMainRoot()), project.name};

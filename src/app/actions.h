@@ -14,14 +14,23 @@
 
 namespace docroot {
 
+// Adding, deleting and storing also come as `...Locked`: the change under
+// the lock, and its report for the caller to show (the menus then offer to
+// try again where a data file is held).
+Report addProjectLocked(Screen& screen, const Context& context, const std::string& name, const std::string& src);
 int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src);
 
 // Deletes `project` and says so with `done` (ProjectDeleted, or
-// ProjectDeletedNamed, which names it).
+// ProjectDeletedNamed, which names it). Under the lock the entry is looked
+// up again: where it has gone or changed since it was read, nothing is
+// deleted (ProjectGone).
+Report deleteProjectLocked(Screen& screen, const Context& context, const Project& project,
+                           Told done = Told::ProjectDeleted);
 int deleteProjectShown(Screen& screen, const Context& context, const Project& project,
                        Told done = Told::ProjectDeleted);
 
 // Stores `location`, which has passed the check.
+Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location);
 int storeLocationShown(Screen& screen, const Context& context, const std::string& location);
 
 // Stores the httpd.conf that `service` runs, which has passed the check,

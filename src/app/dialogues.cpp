@@ -7,6 +7,7 @@
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
+#include "projects/project_lookup.h"
 #include "switching/service_choice.h"
 #include "text/text.h"
 
@@ -52,6 +53,59 @@ bool askYesOrNo(Screen& screen, std::string_view question) {
     return answer == "y";
 }
 
+// True for an empty line; false for 0, and at the end of input, which the
+// menu then meets.
+bool askTryAgain(Screen& screen) {
+    std::string typed;
+    for (;;) {
+        say(screen.out, messages::TRY_AGAIN_PROMPT);
+        if (!askLine(screen.out, typed)) {
+            return false;
+        }
+        const std::string word = trim(typed);
+        if (word.empty() || word == "0") {
+            return word.empty();
+        }
+    }
+}
+
+// Runs `change`, a change under the lock that returns its report, and shows
+// the report; where it met a data file that another program holds, offers to
+// run it again, with the same answers, until it does not or the user goes
+// back to the menu. The status of the last report.
+template <typename Change>
+int shownUntilNotHeld(Screen& screen, Change&& change) {
+    for (;;) {
+        const Report report = change();
+        const int status = show(screen, report);
+        if (!heldFileOf(report)) {
+            return status;
+        }
+        // An interrupt held back meanwhile ends the tool before the question.
+        endIfInterrupted(screen);
+        if (!askTryAgain(screen)) {
+            return status;
+        }
+    }
+}
+
+// Whether the project file still holds `project` as the list showed it;
+// where it does not, or cannot be read, says so.
+bool stillListed(Screen& screen, const Context& context, const Project& project) {
+    const LoadedProjects loaded = readSettled(
+        secondLookIn(screen.err, context), [&context] { return loadProjects(context.data); },
+        [](const LoadedProjects& read) { return !read.read; });
+    if (!loaded.read) {
+        show(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+        return false;
+    }
+    if (findEntry(loaded.projects, project) == nullptr) {
+        show(screen, Report().add(Told::ProjectGone));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& context, const std::string* current) {
@@ -74,7 +128,7 @@ std::optional<std::string> askHttpdConfLocation(Screen& screen, const Context& c
         }
         show(screen, unusable);
     }
-    if (storeLocationShown(screen, context, location) != EXIT_DONE) {
+    if (shownUntilNotHeld(screen, [&] { return storeLocationLocked(screen, context, location); }) != EXIT_DONE) {
         return std::nullopt;
     }
     return location;
@@ -119,7 +173,7 @@ void createProject(Screen& screen, const Context& context) {
         return path.empty() || path.find('"') != std::string_view::npos ? std::nullopt
                                                                         : std::optional<std::string>(path);
     });
-    addProjectShown(screen, context, name, src);
+    shownUntilNotHeld(screen, [&] { return addProjectLocked(screen, context, name, src); });
 }
 
 void runSwitch(Screen& screen, const Context& context, std::string& httpdConfPath, const Project& project) {
@@ -127,14 +181,21 @@ void runSwitch(Screen& screen, const Context& context, std::string& httpdConfPat
         return;
     }
     const FoundService service = findService(context.manager, context.server, httpdConfPath);
+    bool storeOther = false;
     if (runsOtherConf(service, httpdConfPath)) {
         show(screen, otherConfReport(service, httpdConfPath, false));
-        if (askYesOrNo(screen, messages::SWITCH_OTHER_PROMPT)) {
-            if (storeLocationShown(screen, context, service.server.configFile) != EXIT_DONE) {
-                return;
-            }
-            httpdConfPath = service.server.configFile;
+        storeOther = askYesOrNo(screen, messages::SWITCH_OTHER_PROMPT);
+    }
+    // The list is the one the menu read; another window may have deleted or
+    // changed the project since. After the last question, before any change.
+    if (!stillListed(screen, context, project)) {
+        return;
+    }
+    if (storeOther) {
+        if (storeLocationShown(screen, context, service.server.configFile) != EXIT_DONE) {
+            return;
         }
+        httpdConfPath = service.server.configFile;
     }
     switchProjectShown(screen, context, httpdConfPath, project, service);
 }

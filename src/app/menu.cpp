@@ -1,5 +1,6 @@
 #include "app/menu.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,22 +18,36 @@ namespace docroot {
 
 namespace {
 
-std::string startUp(Screen& screen, const Context& context) {
+void startUp(Screen& screen, const Context& context) {
     say(screen.out, messages::BANNER);
     if (!context.data.found()) {
         show(screen, noDataFolderReport(context.data));
     }
     // A change that a killed process left half done is mended first.
     repairShown(screen, context);
+}
+
+// Shows a failed read of a data file at the top of the menu's turn, but for
+// a held file that the turn before ended by telling: it is not told twice
+// in a row.
+void showFailedRead(Screen& screen, const Report& failed, std::optional<Told> justTold) {
+    if (!justTold || heldFileOf(failed) != justTold) {
+        show(screen, failed);
+    }
+}
+
+// The stored location of httpd.conf. Nothing where another program holds the
+// location file, which is told: the menus go on without it, and look again
+// when they need it.
+std::optional<std::string> storedLocation(Screen& screen, const Context& context,
+                                          std::optional<Told> justTold = std::nullopt) {
     StoredLocation stored = readSettled(
         secondLookIn(screen.err, context), [&context] { return loadLocation(context.data); },
         [](const StoredLocation& read) { return !read.read; });
     if (!stored.read) {
-        show(screen, fileErrorReport(Told::LocationFileFailed, stored.error));
+        showFailedRead(screen, fileErrorReport(Told::LocationFileFailed, stored.error), justTold);
+        return std::nullopt;
     }
-    // Where the new location could not be stored, the menu comes anyway; a
-    // switch asks again.
-    ensureUsableLocation(screen, context, stored.path);
     return std::move(stored.path);
 }
 
@@ -40,22 +55,43 @@ std::string startUp(Screen& screen, const Context& context) {
 
 void runMainMenu(Console& console, const Context& context) {
     Screen screen{console, console, true};
-    std::string httpdConfPath = startUp(screen, context);
+    startUp(screen, context);
+    // Unknown while the location file is held.
+    std::optional<std::string> httpdConfPath;
     std::string typed;
     ProjectList projects;
     for (;;) {
+        const std::optional<Told> justTold = screen.heldTold;
+        if (!httpdConfPath) {
+            httpdConfPath = storedLocation(screen, context, justTold);
+            // Where the new location could not be stored, the menu comes
+            // anyway; a switch asks again.
+            if (httpdConfPath) {
+                ensureUsableLocation(screen, context, *httpdConfPath);
+            }
+        }
         // The change an option made has been told; an interrupt held back
         // during it ends the tool here, before the next question.
         endIfInterrupted(screen);
-        // A second look, where needed, starts from an empty list.
+        // The list read before is handed back where the file cannot be
+        // opened: it stays in use while another program holds the file.
         LoadedProjects loaded = readSettled(
             secondLookIn(console, context),
-            [&projects, &context] { return loadProjects(context.data, std::move(projects)); },
+            [&projects, &context] {
+                LoadedProjects read = loadProjects(context.data, std::move(projects));
+                if (!read.read) {
+                    projects = std::move(read.projects);
+                }
+                return read;
+            },
             [](const LoadedProjects& read) { return !read.read; });
-        if (!loaded.read) {
-            show(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
+        if (loaded.read) {
+            projects = std::move(loaded.projects);
+        } else {
+            showFailedRead(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error), justTold);
         }
-        projects = std::move(loaded.projects);
+        // Only what an option tells keeps a held file from being told again.
+        screen.heldTold.reset();
         say(console, messages::MENU);
         if (!askLine(console, typed)) {
             endProcess(console, EXIT_DONE);
@@ -63,8 +99,11 @@ void runMainMenu(Console& console, const Context& context) {
         switch (parseChoice(typed).value_or(0)) {
             case 1: {
                 const int chosen = chooseProject(console, projects, messages::SWITCH_PROMPT);
-                if (chosen != CANCEL) {
-                    runSwitch(screen, context, httpdConfPath, projects[static_cast<std::size_t>(chosen)]);
+                if (chosen != CANCEL && !httpdConfPath) {
+                    httpdConfPath = storedLocation(screen, context);
+                }
+                if (chosen != CANCEL && httpdConfPath) {
+                    runSwitch(screen, context, *httpdConfPath, projects[static_cast<std::size_t>(chosen)]);
                 }
                 break;
             }
@@ -79,7 +118,7 @@ void runMainMenu(Console& console, const Context& context) {
                 break;
             }
             case 4:
-                if (auto location = askHttpdConfLocation(screen, context, &httpdConfPath)) {
+                if (auto location = askHttpdConfLocation(screen, context, httpdConfPath ? &*httpdConfPath : nullptr)) {
                     httpdConfPath = std::move(*location);
                 }
                 break;

@@ -258,5 +258,17 @@ inline constexpr std::string_view RESTART_TIMED_OUT =
 // Then the program and why it could not be run.
 inline constexpr std::string_view RESTART_CANNOT_CHECK =
     "\nThe web server's program could not be run to check the configuration, so the service was not restarted:\n";
+// A chosen project looked up again before the change, and the data files
+// (projects.cfg, httpd.cfg) that another program holds: the menus go on, and
+// the reason line under the message names the file.
+inline constexpr std::string_view PROJECT_GONE = "\nThat project is no longer in the list.\n";
+inline constexpr std::string_view PROJECT_FILE_HELD =
+    "\nThe project list cannot be read or saved while another program holds its file. Please close it there, then "
+    "try again.\n";
+inline constexpr std::string_view LOCATION_FILE_HELD =
+    "\nThe stored HTTPD File location cannot be read or saved while another program holds its file. Please close it "
+    "there, then try again.\n";
+// After either, in the menus: the same change again, with the same answers.
+inline constexpr std::string_view TRY_AGAIN_PROMPT = "\nPress Enter to try again, or 0 to go back to the menu: ";
 
 }  // namespace docroot::messages

@@ -87,6 +87,26 @@ Report errorLogReport(const RestartOutcome& restart) {
     return report.add(std::move(entry));
 }
 
+// A data file that another program holds is told as held, whatever failed
+// on it: it will do once let go of, so nothing calls for a re-install.
+Told heldOrFailed(Told failed, const os::FileError& error) {
+    if (!os::isHeldByAnotherProgram(error.code)) {
+        return failed;
+    }
+    switch (failed) {
+        case Told::LoadProjectsFailed:
+        case Told::AddFailed:
+        case Told::DeleteFailed:
+            return Told::ProjectFileHeld;
+        case Told::LocationFileFailed:
+        case Told::NoLocationFile:
+        case Told::LocationTemporaryFailed:
+            return Told::LocationFileHeld;
+        default:
+            return failed;
+    }
+}
+
 }  // namespace
 
 std::string_view restartName(const RestartOutcome& restart) {
@@ -128,7 +148,7 @@ std::string_view stateName(os::ServiceState state) {
 
 Report fileErrorReport(Told failed, const os::FileError& error) {
     ReportEntry entry;
-    entry.told = failed;
+    entry.told = heldOrFailed(failed, error);
     entry.error = error;
     return Report().add(std::move(entry));
 }

@@ -13,7 +13,9 @@
 
 namespace docroot {
 
-// A file error, told as `failed` with the file and the system's reason.
+// A file error, told as `failed` with the file and the system's reason; a
+// data file (the project or the location file) that another program holds is
+// told as held (ProjectFileHeld, LocationFileHeld), which is not fatal.
 Report fileErrorReport(Told failed, const os::FileError& error);
 
 // The location check of `path`, given by the user (LocationNotValid) or

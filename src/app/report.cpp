@@ -98,6 +98,10 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::RestartRefused,          RESTART_REFUSED,         Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::RestartTimedOut,         RESTART_TIMED_OUT,       Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::RestartCannotCheck,      RESTART_CANNOT_CHECK,    Stream::Err,  EXIT_REFUSED,       false},
+    // A chosen project gone since the list was read; data files held.
+    ReportRow{Told::ProjectGone,             PROJECT_GONE,            Stream::Err,  EXIT_USAGE,         false},
+    ReportRow{Told::ProjectFileHeld,         PROJECT_FILE_HELD,       Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::LocationFileHeld,        LOCATION_FILE_HELD,      Stream::Err,  EXIT_FATAL,         false},
 };
 // clang-format on
 
@@ -108,7 +112,7 @@ constexpr bool tableInOrder() {
             return false;
         }
     }
-    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::RestartCannotCheck) + 1;
+    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::LocationFileHeld) + 1;
 }
 static_assert(tableInOrder());
 
@@ -165,6 +169,15 @@ Report& Report::add(ReportEntry entry) {
 Report& Report::append(const Report& other) {
     entries.insert(entries.end(), other.entries.begin(), other.entries.end());
     return *this;
+}
+
+std::optional<Told> heldFileOf(const Report& report) {
+    for (const auto& entry : report.entries) {
+        if (entry.told == Told::ProjectFileHeld || entry.told == Told::LocationFileHeld) {
+            return entry.told;
+        }
+    }
+    return std::nullopt;
 }
 
 int statusOf(const Report& report) {
@@ -227,6 +240,7 @@ int show(Screen& screen, const Report& report) {
         }
         say(toErr ? screen.err : screen.out, textOf(entry, !screen.menus));
     }
+    screen.heldTold = heldFileOf(report);
     const int status = statusOf(report);
     if (screen.menus && menuActionOf(report) == MenuAction::End) {
         const bool interrupted = std::any_of(report.entries.begin(), report.entries.end(),

@@ -116,6 +116,10 @@ enum class Told {
     RestartRefused,
     RestartTimedOut,
     RestartCannotCheck,
+    // A chosen project gone since the list was read; data files held.
+    ProjectGone,
+    ProjectFileHeld,
+    LocationFileHeld,
 };
 
 struct ReportRow {
@@ -150,6 +154,10 @@ int statusOf(const Report& report);
 // Whether the menus end the tool after it.
 MenuAction menuActionOf(const Report& report);
 
+// The data file that the report tells is held by another program
+// (ProjectFileHeld or LocationFileHeld), if any.
+std::optional<Told> heldFileOf(const Report& report);
+
 // A message of the menus without the blank lines that frame it there.
 std::string_view withoutBlankLines(std::string_view message);
 
@@ -166,6 +174,9 @@ struct Screen {
     // A command asked for a document (--json): of what goes to standard
     // output, only the documents are shown.
     bool documents = false;
+    // The held data file that the last report shown told of, so that the
+    // menus need not tell it again right after.
+    std::optional<Told> heldTold = std::nullopt;
 };
 
 // Shows the report. In the menus a fatal one then waits for a key where a

@@ -19,6 +19,10 @@ std::vector<std::size_t> indexesWhere(const ProjectList& projects, Matches match
     return found;
 }
 
+bool sameEntry(const Project& one, const Project& other) {
+    return one.nameLine == other.nameLine && one.src == other.src;
+}
+
 }  // namespace
 
 std::vector<std::size_t> findByName(const ProjectList& projects, std::string_view typed, NameMatch match) {
@@ -34,9 +38,14 @@ std::vector<std::size_t> findByName(const ProjectList& projects, std::string_vie
 
 bool isOneProject(const ProjectList& projects, const std::vector<std::size_t>& found) {
     return !found.empty() && std::all_of(found.begin(), found.end(), [&](std::size_t i) {
-        const Project& first = projects[found.front()];
-        return projects[i].nameLine == first.nameLine && projects[i].src == first.src;
+        return sameEntry(projects[i], projects[found.front()]);
     });
+}
+
+const Project* findEntry(const ProjectList& projects, const Project& entry) {
+    const auto found = std::find_if(projects.begin(), projects.end(),
+                                    [&entry](const Project& project) { return sameEntry(project, entry); });
+    return found == projects.end() ? nullptr : &*found;
 }
 
 const Project* findByFolder(const ProjectList& projects, std::string_view folder) {

@@ -27,6 +27,10 @@ std::vector<std::size_t> findByName(const ProjectList& projects, std::string_vie
 // entry (the same name line and folder), which are deleted together.
 bool isOneProject(const ProjectList& projects, const std::vector<std::size_t>& found);
 
+// The entry of `projects` that is `entry`: the same name line and the same
+// folder; nullptr where it has gone or changed since `entry` was read.
+const Project* findEntry(const ProjectList& projects, const Project& entry);
+
 // The first project whose folder is `folder` (see samePath), or nullptr.
 const Project* findByFolder(const ProjectList& projects, std::string_view folder);
 

@@ -99,6 +99,7 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
 
 LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     LoadedProjects loaded;
+    loaded.projects = std::move(recycled);
     LineReader reader;
     const std::string file = data.projectFile();
     if (!openDataFile(reader, file, loaded.error)) {
@@ -107,7 +108,6 @@ LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     // A list grown one entry at a time moves and touches about twice the
     // memory of its final size; a quick count of the name lines first is
     // cheaper than that for long lists. A recycled list has its room already.
-    loaded.projects = std::move(recycled);
     if (loaded.projects.empty()) {
         loaded.projects.reserve(countNameLines(file));
     }

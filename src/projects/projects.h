@@ -36,7 +36,8 @@ struct LoadedProjects {
 };
 
 // Reads the project file. One in UTF-16 is refused (`error.reason` says so),
-// here and wherever the file is read or rewritten.
+// here and wherever the file is read or rewritten. Where the file cannot be
+// opened (another program holds it, say), `projects` is `recycled` as it was.
 LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled = {});
 
 // What adding or deleting did: `done`, or the file that failed and why.

@@ -160,6 +160,56 @@ TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
 
+// The list the chooser shows is the one read when the menu came; another
+// window changes the project file while it is shown (the script waits for
+// the list). The chosen entry is looked up again before the change: where
+// it has gone, or its folder changed, nothing changes and the menu comes
+// again; where only others changed, the chosen one is switched to or deleted
+// whatever its number now.
+TEST_F(ProjectsTest, AChoiceFromAListChangedMeanwhileActsOnlyOnTheEntryAsShown) {
+    const std::string shown = fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}c:\\www\\a", "{PROJECT_NAME}B",
+                                         "{PROJECT_SRC}c:\\www\\b", "{PROJECT_NAME}C", "{PROJECT_SRC}c:\\www\\c"});
+    const std::string withoutB =
+        fileLines({"{PROJECT_NAME}A", "{PROJECT_SRC}c:\\www\\a", "{PROJECT_NAME}C", "{PROJECT_SRC}c:\\www\\c"});
+    const std::string bMoved = replaceAll(shown, "c:\\www\\b", "c:\\www\\b2");
+    const std::string withoutA =
+        fileLines({"{PROJECT_NAME}B", "{PROJECT_SRC}c:\\www\\b", "{PROJECT_NAME}C", "{PROJECT_SRC}c:\\www\\c"});
+    const std::string gone = "\nThat project is no longer in the list.\n";
+    const std::string bConf = replaceAll(CONF_TEXT, "\"c:/wamp/www/\"", "\"c:\\www\\b\"");
+    const struct {
+        const char* what;
+        char option;
+        std::string edited;
+        std::string said;  // after the list
+        std::string projectsLeft;
+        std::string confLeft;
+    } cases[] = {
+        {"switch, the entry deleted", '1', withoutB, gone + MENU_TEXT, withoutB, CONF_TEXT},
+        {"switch, its folder changed", '1', bMoved, gone + MENU_TEXT, bMoved, CONF_TEXT},
+        {"switch, another entry deleted", '1', withoutA, SWITCHED, withoutA, bConf},
+        {"delete, the entry deleted", '3', withoutB, gone + MENU_TEXT, withoutB, CONF_TEXT},
+        {"delete, its folder changed", '3', bMoved, gone + MENU_TEXT, bMoved, CONF_TEXT},
+        {"delete, another entry deleted", '3', withoutA, DELETED + MENU_TEXT,
+         fileLines({"{PROJECT_NAME}C", "{PROJECT_SRC}c:\\www\\c"}), CONF_TEXT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(conf, CONF_TEXT);
+        writeFile(dataFile("projects.cfg"), shown);
+        writeFile(temp.path / "edited.cfg", c.edited);
+        const auto result =
+            runProgramScripted(work, std::string("printf '") + c.option +
+                                         "\\n'\n"
+                                         "until grep -q 'choose a project' \"$OUT\"; do sleep 0.02; done\n"
+                                         "cp ../edited.cfg data/projects.cfg\n"
+                                         "printf '2\\n5\\n'\n");
+        const std::string list = chooserList(c.option == '1' ? "switch to" : "delete", {"A", "B", "C"});
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + list + c.said);
+        EXPECT_EQ(data("projects.cfg"), c.projectsLeft);
+        EXPECT_EQ(readFile(conf), c.confLeft);
+    }
+}
+
 TEST_F(ProjectsTest, AFailedAppendIsReported) {
     const std::string strace =
         "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + dataFile("temp.cfg").string();

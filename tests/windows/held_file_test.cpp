@@ -5,6 +5,8 @@
 // holder.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/report.h"
 #include "files/atomic_file.h"
 #include "os/lock.h"
@@ -139,6 +141,19 @@ TEST_F(HeldFileTest, HeldWithoutAnySharingTheMenusSayItIsHeldAndChangeNothing) {
     EXPECT_EQ(data("httpd.cfg"), location);
 }
 
+const std::string PROJECTS_HELD_TEXT =
+    "\nThe project list cannot be read or saved while another program holds its file. Please close it there, then "
+    "try again.\n";
+const std::string LOCATION_FILE_HELD_TEXT =
+    "\nThe stored HTTPD File location cannot be read or saved while another program holds its file. Please close it "
+    "there, then try again.\n";
+const std::string TRY_AGAIN_TEXT = "\nPress Enter to try again, or 0 to go back to the menu: ";
+
+// The message about a held data file, the menus' way, then the reason line.
+std::string dataFileHeld(const std::string& text, const char* file) {
+    return text + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+}
+
 // Each command that meets a held file (httpd.conf, the project file, the
 // location file) tells it with the system's reason and changes nothing.
 TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
@@ -149,8 +164,9 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
     const auto held = [](const std::string& path) {
         return std::string(withoutBlankLines(HELD_TEXT)) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
     };
-    const auto fatalHeld = [](const std::string& error, const char* file) {
-        return fatal(error) + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+    const auto dataHeld = [](const std::string& text, const char* file) {
+        return std::string(withoutBlankLines(text)) + "\n" +
+               heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
     };
     const struct {
         const char* what;
@@ -170,38 +186,43 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
          NO_SHARING,
          {"add", "Blog", blog},
          "",
-         fatalHeld(ERROR_2, "projects.cfg")},
+         dataHeld(PROJECTS_HELD_TEXT, "projects.cfg")},
         {"add, the project file not replaceable",
          projects,
          NO_DELETE_SHARING,
          {"add", "Blog", blog},
          "",
-         fatalHeld(ERROR_2, "projects.cfg")},
+         dataHeld(PROJECTS_HELD_TEXT, "projects.cfg")},
         {"delete, the project file unreadable",
          projects,
          NO_SHARING,
          {"delete", "Shop"},
          "",
-         fatalHeld(ERROR_1, "projects.cfg")},
+         dataHeld(PROJECTS_HELD_TEXT, "projects.cfg")},
         {"delete, the project file not replaceable",
          projects,
          NO_DELETE_SHARING,
          {"delete", "Shop"},
          "",
-         fatalHeld(ERROR_3, "projects.cfg")},
-        {"list, the location file unreadable", location, NO_SHARING, {"list"}, "", fatalHeld(ERROR_4, "httpd.cfg")},
+         dataHeld(PROJECTS_HELD_TEXT, "projects.cfg")},
+        {"list, the location file unreadable",
+         location,
+         NO_SHARING,
+         {"list"},
+         "",
+         dataHeld(LOCATION_FILE_HELD_TEXT, "httpd.cfg")},
         {"location PATH, the location file unreadable",
          location,
          NO_SHARING,
          {"location", conf},
          "",
-         fatalHeld(ERROR_5, "httpd.cfg")},
+         dataHeld(LOCATION_FILE_HELD_TEXT, "httpd.cfg")},
         {"location PATH, the location file not replaceable",
          location,
          NO_DELETE_SHARING,
          {"location", conf},
          "",
-         fatalHeld(ERROR_6, "httpd.cfg")},
+         dataHeld(LOCATION_FILE_HELD_TEXT, "httpd.cfg")},
     };
     const auto files = [&] { return readFile(conf) + "|" + data("httpd.cfg") + "|" + data("projects.cfg"); };
     const std::string before = files();
@@ -220,6 +241,159 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
             EXPECT_FALSE(fs::exists(dataFile(temporary))) << temporary;
         }
     }
+}
+
+// The built program in `work`, its input typed a line at a time, each once
+// the program asks for it, so that the test can hold a file or let go of it
+// in between. (Wine's cmd.exe runs the two sides of a pipe in turn: the
+// input comes through a pipe of the test's own.)
+class Session {
+public:
+    explicit Session(const fs::path& work) : output_(outputFileOf(work)) {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE input = nullptr;
+        EXPECT_TRUE(::CreatePipe(&input, &typing_, &inherited, 0));
+        ::SetHandleInformation(typing_, HANDLE_FLAG_INHERIT, 0);
+        const HANDLE output =
+            ::CreateFileW(output_.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+        std::wstring commandLine = L"\"" + fs::path(DOCROOT_SWITCH_EXE).wstring() + L"\"";
+        PROCESS_INFORMATION process{};
+        EXPECT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     work.wstring().c_str(), &startup, &process));
+        ::CloseHandle(input);
+        ::CloseHandle(output);
+        ::CloseHandle(process.hThread);
+        process_ = process.hProcess;
+    }
+    ~Session() {
+        if (typing_ != nullptr) {
+            ::CloseHandle(typing_);
+        }
+        if (process_ != nullptr) {
+            ::TerminateProcess(process_, 255);  // only one that failed to end by itself
+            ::CloseHandle(process_);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Waits until the program has said more and ends with `prompt`.
+    void await(const std::string& prompt) {
+        const bool asked = waitUntil(
+            [&] {
+                const std::string now = said();
+                return now.size() > answered_ && now.ends_with(prompt);
+            },
+            std::chrono::minutes(1));
+        ASSERT_TRUE(asked) << "no prompt " << prompt << " after:\n" << said();
+        answered_ = said().size();
+    }
+
+    void type(const std::string& line) {
+        const std::string typed = line + "\n";
+        DWORD written = 0;
+        EXPECT_TRUE(::WriteFile(typing_, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    }
+
+    void answer(const std::string& prompt, const std::string& line) {
+        await(prompt);
+        type(line);
+    }
+
+    // Ends the input and waits for the program to end.
+    RunResult finish() {
+        ::CloseHandle(typing_);
+        typing_ = nullptr;
+        RunResult result;
+        if (::WaitForSingleObject(process_, 60000) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            ::GetExitCodeProcess(process_, &code);
+            result.status = static_cast<int>(code);
+            ::CloseHandle(process_);
+            process_ = nullptr;
+        }
+        result.output = consoleText(readFile(output_));
+        return result;
+    }
+
+private:
+    std::string said() const { return replaceAll(readFile(output_), "\r\n", "\n"); }
+
+    fs::path output_;
+    HANDLE typing_ = nullptr;
+    HANDLE process_ = nullptr;
+    std::size_t answered_ = 0;
+};
+
+const std::string CHOICE = "Choice: ";
+
+// The project file held while the menus run: told at the top of the menu's
+// turn, with the list read before still offered; told by the switch and the
+// delete that meet it, once, not again by the menu right after; adding tells
+// it and tries again with the same name and folder once it is let go of.
+TEST_F(HeldFileTest, AHeldProjectFileIsToldInTheMenusAndAddingTriesAgain) {
+    const std::string projects = dataFile("projects.cfg").string();
+    const std::string held = dataFileHeld(PROJECTS_HELD_TEXT, "projects.cfg");
+    std::optional<Held> holder;
+    Session session(work);
+    session.await(CHOICE);
+    holder.emplace(projects, NO_SHARING);
+    session.type("7");
+    session.answer(CHOICE, "1");
+    session.answer(CHOICE, "1");
+    session.answer(CHOICE, "3");
+    session.answer(CHOICE, "1");
+    session.answer(CHOICE, "2");
+    session.answer(NAME_PROMPT, "Blog");
+    session.answer(DIR_PROMPT, "c:\\www\\blog");
+    session.answer(TRY_AGAIN_TEXT, "");
+    session.await(TRY_AGAIN_TEXT);
+    holder.reset();
+    session.type("");
+    session.answer(CHOICE, "5");
+    const RunResult result = session.finish();
+    EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + INVALID_TEXT + held + MENU_TEXT + SWITCH_LIST + held +
+                                 MENU_TEXT + chooserList("delete", {"Shop"}) + held + MENU_TEXT + NAME_PROMPT +
+                                 DIR_PROMPT + held + TRY_AGAIN_TEXT + held + TRY_AGAIN_TEXT + ADDED + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("projects.cfg"), fileLines({"{PROJECT_NAME}Shop", "{PROJECT_SRC}c:/wamp/www/shop", "",
+                                               "{PROJECT_NAME}Blog", "{PROJECT_SRC}c:\\www\\blog"}));
+}
+
+// The location file held from the start: the menus come without a location,
+// tell it again where one is needed (a switch) and store a new one once it
+// is let go of; 0 goes back to the menu.
+TEST_F(HeldFileTest, AHeldLocationFileIsToldInTheMenusAndStoringTriesAgain) {
+    const std::string other = (temp.path / "conf" / "other-httpd.conf").string();
+    writeFile(other, CONF_TEXT);
+    const std::string held = dataFileHeld(LOCATION_FILE_HELD_TEXT, "httpd.cfg");
+    std::optional<Held> holder(std::in_place, dataFile("httpd.cfg").string(), NO_SHARING);
+    Session session(work);
+    session.answer(CHOICE, "4");
+    session.answer(LOCATION_PROMPT, other);
+    session.answer(TRY_AGAIN_TEXT, "0");
+    session.answer(CHOICE, "1");
+    session.answer(CHOICE, "1");
+    session.answer(CHOICE, "4");
+    session.answer(LOCATION_PROMPT, other);
+    session.await(TRY_AGAIN_TEXT);
+    holder.reset();
+    session.type("");
+    session.answer(CHOICE, "5");
+    const RunResult result = session.finish();
+    EXPECT_EQ(result.output, BANNER_TEXT + held + MENU_TEXT + LOCATION_PROMPT + held + TRY_AGAIN_TEXT + MENU_TEXT +
+                                 SWITCH_LIST + held + MENU_TEXT + LOCATION_PROMPT + held + TRY_AGAIN_TEXT +
+                                 LOCATION_CHANGED + MENU_TEXT);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), fileLines({other}));
+    EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
 
 }  // namespace
