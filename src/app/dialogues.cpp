@@ -17,9 +17,7 @@ namespace {
 
 // A check of a configuration that another instance may be replacing.
 LocationCheckOutcome checkSettled(Screen& screen, const Context& context, const std::string& path) {
-    return readSettled(
-        secondLookIn(screen.err, context), [&] { return checkHttpdConf(path, context.server); },
-        [](const LocationCheckOutcome& check) { return check.result == LocationCheck::Unreadable; });
+    return checkHttpdConfSettled(path, context.server, secondLookIn(screen.err, context));
 }
 
 // Asks with `prompt` until `accepted` takes the answer, and returns what it
@@ -92,9 +90,7 @@ int shownUntilNotHeld(Screen& screen, Change&& change) {
 // Whether the project file still holds `project` as the list showed it;
 // where it does not, or cannot be read, says so.
 bool stillListed(Screen& screen, const Context& context, const Project& project) {
-    const LoadedProjects loaded = readSettled(
-        secondLookIn(screen.err, context), [&context] { return loadProjects(context.data); },
-        [](const LoadedProjects& read) { return !read.read; });
+    const LoadedProjects loaded = loadProjectsSettled(context.data, secondLookIn(screen.err, context));
     if (!loaded.read) {
         show(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error));
         return false;

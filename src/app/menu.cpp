@@ -41,9 +41,7 @@ void showFailedRead(Screen& screen, const Report& failed, std::optional<Told> ju
 // when they need it.
 std::optional<std::string> storedLocation(Screen& screen, const Context& context,
                                           std::optional<Told> justTold = std::nullopt) {
-    StoredLocation stored = readSettled(
-        secondLookIn(screen.err, context), [&context] { return loadLocation(context.data); },
-        [](const StoredLocation& read) { return !read.read; });
+    StoredLocation stored = loadLocationSettled(context.data, secondLookIn(screen.err, context));
     if (!stored.read) {
         showFailedRead(screen, fileErrorReport(Told::LocationFileFailed, stored.error), justTold);
         return std::nullopt;
@@ -75,19 +73,9 @@ void runMainMenu(Console& console, const Context& context) {
         endIfInterrupted(screen);
         // The list read before is handed back where the file cannot be
         // opened: it stays in use while another program holds the file.
-        LoadedProjects loaded = readSettled(
-            secondLookIn(console, context),
-            [&projects, &context] {
-                LoadedProjects read = loadProjects(context.data, std::move(projects));
-                if (!read.read) {
-                    projects = std::move(read.projects);
-                }
-                return read;
-            },
-            [](const LoadedProjects& read) { return !read.read; });
-        if (loaded.read) {
-            projects = std::move(loaded.projects);
-        } else {
+        LoadedProjects loaded = loadProjectsSettled(context.data, secondLookIn(console, context), std::move(projects));
+        projects = std::move(loaded.projects);
+        if (!loaded.read) {
             showFailedRead(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error), justTold);
         }
         // Only what an option tells keeps a held file from being told again.

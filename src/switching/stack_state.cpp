@@ -99,10 +99,12 @@ std::optional<std::string> StackState::liveProject() const {
 }
 
 LoadedProjects loadProjectsSettled(const DataFolder& data, const SecondLook& secondLook, ProjectList recycled) {
-    // A second look starts from an empty list.
-    return readSettled(
-        secondLook, [&data, &recycled] { return loadProjects(data, std::move(recycled)); },
-        [](const LoadedProjects& read) { return !read.read; });
+    // A read that fails hands the list back, for the second look to reuse.
+    LoadedProjects loaded = loadProjects(data, std::move(recycled));
+    if (!loaded.read && secondLook) {
+        secondLook([&] { loaded = loadProjects(data, std::move(loaded.projects)); });
+    }
+    return loaded;
 }
 
 StoredLocation loadLocationSettled(const DataFolder& data, const SecondLook& secondLook) {

@@ -105,7 +105,9 @@ StackState readStackState(const DataFolder& data, os::ServiceManager& manager, S
 StackState stateAfterChange(const DataFolder& data, const std::string& httpdConfPath, const ServerAnswer* account);
 
 // The settled reads of the data files: a read that failed while another
-// instance replaced the file is done once more (files/settled_read.h).
+// instance replaced the file is done once more (files/settled_read.h). A
+// list handed in as `recycled` comes back as it was where the project file
+// cannot be read (see loadProjects).
 LoadedProjects loadProjectsSettled(const DataFolder& data, const SecondLook& secondLook, ProjectList recycled = {});
 StoredLocation loadLocationSettled(const DataFolder& data, const SecondLook& secondLook);
 // The location check of `path`, which another instance may be replacing.

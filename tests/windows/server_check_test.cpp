@@ -2,6 +2,8 @@
 // tool under Wine: a stand-in server program in the standard layout
 // (<root>\bin\httpd.exe beside <root>\conf\httpd.conf), with spaces in the
 // paths of both the server's folder and the tool's.
+#include <windows.h>
+
 #include <set>
 
 #include "transcript/transcript.h"
@@ -153,6 +155,34 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
     }
     EXPECT_NE(readFile(serverBin / "checked.conf").find(include + "\"\r\n"), std::string::npos)
         << readFile(serverBin / "checked.conf");
+}
+
+// A dry run reads and rewrites every file before it shows anything: a
+// virtual host's file that another program holds gives its error, and no
+// diff of httpd.conf that would seem to delete every line.
+TEST_F(ConfigCheckTest, ADryRunWithAHeldVirtualHostFileShowsNoDiff) {
+    const fs::path root = serverBin.parent_path();
+    fs::create_directories(root / "conf" / "extra");
+    const std::string vhosts = (root / "conf" / "extra" / "httpd-vhosts.conf").string();
+    writeFile(conf, CONF_TEXT + "Include \"${SRVROOT}/conf/extra/httpd-vhosts.conf\"\r\n");
+    writeFile(vhosts, "<VirtualHost *:80>\r\n  ServerName localhost\r\n  DocumentRoot \"${INSTALL_DIR}/www\"\r\n"
+                      "</VirtualHost>\r\n");
+    const std::string temporary = (work / "data" / "httpd-temp.cfg").string();
+    answer("0\nIncluded configuration files:\n  (*) " + temporary + "\n    (9) " + vhosts +
+           "\nVirtualHost configuration:\n*:80                   localhost (" + vhosts + ":1)\nServerRoot: \"" +
+           root.string() + "\"\n");
+    const HANDLE held = ::CreateFileW(fs::path(vhosts).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const auto result = runWithArguments(work, {"switch", "Shop", "--dry-run"});
+    ::CloseHandle(held);
+
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, fatal(ERROR_7) + "  " + vhosts + ": " + os::FileError(vhosts, ERROR_SHARING_VIOLATION).reason +
+                              "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readFile(conf).find(SHOP_ROOT), std::string::npos);
 }
 
 // The only host on the port a request for localhost reaches is another
