@@ -51,71 +51,93 @@ std::optional<std::string> storedLocation(Screen& screen, const Context& context
 
 }  // namespace
 
+namespace {
+
+// What the menus keep from one cycle to the next.
+struct MenuState {
+    std::optional<std::string> httpdConfPath;  // unknown while the location file is held
+    ProjectList projects;
+};
+
+// The top of a cycle: the location where it is not known yet, and the list
+// read afresh.
+void beginCycle(Screen& screen, const Context& context, MenuState& state) {
+    const std::optional<Told> justTold = screen.heldTold;
+    if (!state.httpdConfPath) {
+        state.httpdConfPath = storedLocation(screen, context, justTold);
+        // Where the new location could not be stored, the menu comes
+        // anyway; a switch asks again.
+        if (state.httpdConfPath) {
+            ensureUsableLocation(screen, context, *state.httpdConfPath);
+        }
+    }
+    // The change an option made has been told; an interrupt held back
+    // during it ends the tool here, before the next question.
+    endIfInterrupted(screen);
+    // The list read before is handed back where the file cannot be
+    // opened: it stays in use while another program holds the file.
+    LoadedProjects loaded =
+        loadProjectsSettled(context.data, secondLookIn(screen.out, context), std::move(state.projects));
+    state.projects = std::move(loaded.projects);
+    if (!loaded.read) {
+        showFailedRead(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error), justTold);
+    }
+    // Only what an option tells keeps a held file from being told again.
+    screen.heldTold.reset();
+}
+
+void runOption(int choice, Screen& screen, const Context& context, MenuState& state) {
+    Console& console = screen.out;
+    switch (choice) {
+        case 1: {
+            const int chosen = chooseProject(console, state.projects, messages::SWITCH_PROMPT);
+            if (chosen != CANCEL && !state.httpdConfPath) {
+                state.httpdConfPath = storedLocation(screen, context);
+            }
+            if (chosen != CANCEL && state.httpdConfPath) {
+                runSwitch(screen, context, *state.httpdConfPath, state.projects[static_cast<std::size_t>(chosen)]);
+            }
+            break;
+        }
+        case 2:
+            createProject(screen, context);
+            break;
+        case 3: {
+            const int chosen = chooseProject(console, state.projects, messages::DELETE_PROMPT);
+            if (chosen != CANCEL) {
+                deleteProjectShown(screen, context, state.projects[static_cast<std::size_t>(chosen)]);
+            }
+            break;
+        }
+        case 4: {
+            const std::string* current = state.httpdConfPath ? &*state.httpdConfPath : nullptr;
+            if (auto location = askHttpdConfLocation(screen, context, current)) {
+                state.httpdConfPath = std::move(*location);
+            }
+            break;
+        }
+        case 5:
+            endProcess(console, EXIT_DONE);
+        default:
+            say(console, messages::INVALID_CHOICE);
+            break;
+    }
+}
+
+}  // namespace
+
 void runMainMenu(Console& console, const Context& context) {
     Screen screen{console, console, true};
     startUp(screen, context);
-    // Unknown while the location file is held.
-    std::optional<std::string> httpdConfPath;
+    MenuState state;
     std::string typed;
-    ProjectList projects;
     for (;;) {
-        const std::optional<Told> justTold = screen.heldTold;
-        if (!httpdConfPath) {
-            httpdConfPath = storedLocation(screen, context, justTold);
-            // Where the new location could not be stored, the menu comes
-            // anyway; a switch asks again.
-            if (httpdConfPath) {
-                ensureUsableLocation(screen, context, *httpdConfPath);
-            }
-        }
-        // The change an option made has been told; an interrupt held back
-        // during it ends the tool here, before the next question.
-        endIfInterrupted(screen);
-        // The list read before is handed back where the file cannot be
-        // opened: it stays in use while another program holds the file.
-        LoadedProjects loaded = loadProjectsSettled(context.data, secondLookIn(console, context), std::move(projects));
-        projects = std::move(loaded.projects);
-        if (!loaded.read) {
-            showFailedRead(screen, fileErrorReport(Told::LoadProjectsFailed, loaded.error), justTold);
-        }
-        // Only what an option tells keeps a held file from being told again.
-        screen.heldTold.reset();
+        beginCycle(screen, context, state);
         say(console, messages::MENU);
         if (!askLine(console, typed)) {
             endProcess(console, EXIT_DONE);
         }
-        switch (parseChoice(typed).value_or(0)) {
-            case 1: {
-                const int chosen = chooseProject(console, projects, messages::SWITCH_PROMPT);
-                if (chosen != CANCEL && !httpdConfPath) {
-                    httpdConfPath = storedLocation(screen, context);
-                }
-                if (chosen != CANCEL && httpdConfPath) {
-                    runSwitch(screen, context, *httpdConfPath, projects[static_cast<std::size_t>(chosen)]);
-                }
-                break;
-            }
-            case 2:
-                createProject(screen, context);
-                break;
-            case 3: {
-                const int chosen = chooseProject(console, projects, messages::DELETE_PROMPT);
-                if (chosen != CANCEL) {
-                    deleteProjectShown(screen, context, projects[static_cast<std::size_t>(chosen)]);
-                }
-                break;
-            }
-            case 4:
-                if (auto location = askHttpdConfLocation(screen, context, httpdConfPath ? &*httpdConfPath : nullptr)) {
-                    httpdConfPath = std::move(*location);
-                }
-                break;
-            case 5:
-                endProcess(console, EXIT_DONE);
-            default:
-                say(console, messages::INVALID_CHOICE);
-                break;
-        }
+        runOption(parseChoice(typed).value_or(0), screen, context, state);
     }
 }
 

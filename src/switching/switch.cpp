@@ -184,6 +184,10 @@ SwitchOutcome SwitchSteps::rewrite() {
     if (answer.includedFiles.empty()) {
         return {};  // no account: httpd.conf alone
     }
+    return rewriteWithAccount(intoMain, checkedMain);
+}
+
+SwitchOutcome SwitchSteps::rewriteWithAccount(const IntoFile& intoMain, std::uint64_t checkedMain) {
     const ServerAnswer before = accountBefore(answer);
     std::map<std::size_t, TextSink> sinks;
     const IntoFile intoFile = intoFiles(intoMain, sinks);

@@ -48,6 +48,9 @@ struct SwitchSteps {
 
     // A switch: the rules that point the files at the project.
     SwitchOutcome rewrite();
+    // Every file of the tree the server's account tells, the usual way;
+    // `checkedMain` is the fingerprint of the httpd.conf the server checked.
+    SwitchOutcome rewriteWithAccount(const IntoFile& intoMain, std::uint64_t checkedMain);
     // httpd.conf alone, into `main`; its view into `mainView`.
     SwitchOutcome rewriteMain(const IntoFile& intoMain, ConfigView& mainView, std::uint64_t& written);
     // Every file of the include tree the tool tells itself, checked by the
