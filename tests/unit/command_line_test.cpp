@@ -281,6 +281,21 @@ TEST_F(InProcessCommandLineTest, StatusTellsAPendingRestart) {
     EXPECT_TRUE(run({"status"}).out.ends_with("Service wampapache: running\n"));
     EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], false);
 
+    // Nothing is known where the server refuses the configuration as it is.
+    manager.runningSinces["wampapache"] = changed - std::chrono::minutes(1);
+    server.answer = [](const FakeServerProgram::Run&) {
+        ServerReply reply;
+        reply.ran = true;
+        reply.refused = true;
+        reply.lines = {"AH00526: Syntax error"};
+        return reply;
+    };
+    const CommandResult refused = run({"status"});
+    EXPECT_EQ(refused.out.find(pending), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.status, EXIT_REFUSED);
+    EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], nullptr);
+    server.answer = {};
+
     manager.runningSinces.clear();
     EXPECT_EQ(nlohmann::json::parse(run({"status", "--json"}).out)["restartPending"], nullptr);
 }
