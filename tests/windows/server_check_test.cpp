@@ -148,7 +148,7 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
     // The lock file that instances share and the history stay; no temporary file does.
     EXPECT_EQ(left, (std::set<std::string>{"docroot-switch.lock", "history", "httpd.cfg", "projects.cfg"}));
     const std::string checkCopy = (work / "data" / "httpd-check-1.cfg").string();
-    EXPECT_EQ(serverArgs(), "-t\n-f\n" + checkCopy + "\n");
+    EXPECT_EQ(serverArgs(), "-t\n-D\nDUMP_RUN_CFG\n-f\n" + checkCopy + "\n");
     std::string include = "Include \"";
     for (const char c : (work / "data" / "httpd-vhost-1.cfg").string()) {
         include += c == '\\' ? "\\\\" : std::string(1, c);

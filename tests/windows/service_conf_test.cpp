@@ -142,7 +142,9 @@ TEST_F(ServiceConfTest, TheServersOwnAnswerWins) {
     std::replace(answered.begin(), answered.end(), '\\', '/');
     writeFile(trees[1] / "bin" / "account.txt", "Included configuration files:\n  (*) " + answered + "\n");
     const CommandResult switched = runWithArguments(work, {"switch", "shop"});
-    EXPECT_EQ(switched.out, "HTTPD Modified! Project switched.\nRestarting WAMP Service, please wait...\n" + STARTED);
+    EXPECT_EQ(switched.out, "HTTPD Modified! Project switched.\nSwitched: c:/wamp/www/ -> Shop\n"
+                            "Restarting WAMP Service, please wait...\n" +
+                                STARTED);
     EXPECT_EQ(switched.err, "");
     EXPECT_EQ(switched.status, 0);
     EXPECT_NE(readFile(confOf(0)).find(SHOP_ROOT), std::string::npos);
