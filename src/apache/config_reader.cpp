@@ -414,24 +414,25 @@ private:
 
     // Copies the first `bytes` bytes of the file at `path`.
     bool copyFromFile(const std::string& path, std::uint64_t bytes, const TextSink& out) {
-        const int fd = os::openForReading(path);
-        if (fd < 0) {
-            outcome_.error = {path, os::lastError()};
+        const os::Result<int> fd = os::openForReading(path);
+        if (!fd.ok()) {
+            outcome_.error = {path, fd.error};
             return false;
         }
         std::string buffer(std::min<std::uint64_t>(bytes, COPY_CHUNK), '\0');
         while (bytes > 0) {
-            const long got = os::readSome(fd, buffer.data(), std::min<std::uint64_t>(bytes, buffer.size()));
-            if (got <= 0) {
+            const os::Result<std::size_t> got =
+                os::readSome(fd.value, buffer.data(), std::min<std::uint64_t>(bytes, buffer.size()));
+            if (!got.ok() || got.value == 0) {
                 // Shorter than it was a moment ago: it changed while it was read.
-                outcome_.error = {path, got < 0 ? os::lastError() : 0};
-                os::closeFile(fd);
+                outcome_.error = {path, got.error};
+                os::closeFile(fd.value);
                 return false;
             }
-            out(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            bytes -= static_cast<std::uint64_t>(got);
+            out(std::string_view(buffer.data(), got.value));
+            bytes -= got.value;
         }
-        os::closeFile(fd);
+        os::closeFile(fd.value);
         return true;
     }
 
@@ -451,13 +452,12 @@ private:
                 outcome_.error = {files_[child], 0};
                 return false;
             }
-            LineReader in;
-            os::ErrorCode code = 0;
-            if (!openLineReader(in, files_[child], &code)) {
-                outcome_.error = {files_[child], code};
+            OpenedReader included = openLineReader(files_[child]);
+            if (!included.opened) {
+                outcome_.error = std::move(included.error);
                 return false;
             }
-            if (!readFile(in, child, depth + 1)) {
+            if (!readFile(included.reader, child, depth + 1)) {
                 return false;
             }
         }
@@ -728,14 +728,13 @@ ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, cons
 
 ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOptions& options,
                              const ConfigVisitor& visitor) {
-    LineReader main;
-    os::ErrorCode code = 0;
-    if (!openLineReader(main, mainPath, &code)) {
+    OpenedReader main = openLineReader(mainPath);
+    if (!main.opened) {
         ConfigReadOutcome outcome;
-        outcome.error = {mainPath, code};
+        outcome.error = std::move(main.error);
         return outcome;
     }
-    return readConfig(main, mainPath, options, visitor);
+    return readConfig(main.reader, mainPath, options, visitor);
 }
 
 void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {

@@ -171,14 +171,13 @@ ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, 
 }
 
 ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer, bool withErrorLog) {
-    LineReader main;
-    os::ErrorCode code = 0;
-    if (!openLineReader(main, mainPath, &code)) {
+    OpenedReader main = openLineReader(mainPath);
+    if (!main.opened) {
         ConfigViewOutcome outcome;
-        outcome.read.error = {mainPath, code};
+        outcome.read.error = std::move(main.error);
         return outcome;
     }
-    return readConfigView(main, mainPath, answer, withErrorLog);
+    return readConfigView(main.reader, mainPath, answer, withErrorLog);
 }
 
 std::optional<ServerAnswer> ownIncludeTree(const std::string& mainPath, const ConfigView& view) {

@@ -212,11 +212,11 @@ Report refusedProject(const Command& command, const std::string& name, std::stri
     if (!os::isAbsolutePath(src)) {
         src = os::absolutePath(src);
     }
-    if (!os::isDirectory(src)) {
+    if (const os::Result<> folder = os::checkFolder(src); !folder.ok()) {
         ReportEntry entry;
         entry.told = Told::NoFolder;
         entry.subject = src;
-        entry.error = {src, os::lastError()};
+        entry.error = {src, folder.error};
         return refused.add(std::move(entry));
     }
     const LoadedProjects loaded = projectsOf(command);

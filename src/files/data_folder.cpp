@@ -12,7 +12,11 @@ namespace {
 // True when something stands at `path`, or may: a name that cannot be
 // looked at (no right to) is not taken for a missing one.
 bool mayExist(const std::string& path) {
-    return os::isRegularFile(path) || os::isDirectory(path) || !os::isNotFound(os::lastError());
+    if (os::isRegularFile(path)) {
+        return true;
+    }
+    const os::Result<> folder = os::checkFolder(path);
+    return folder.ok() || !os::isNotFound(folder.error);
 }
 
 bool holdsDataFiles(const DataFolder& folder) {

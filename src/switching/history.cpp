@@ -57,6 +57,14 @@ std::vector<std::string> entryIds(const DataFolder& data) {
     return ids;
 }
 
+// What one step of a change did: done, or the file that failed and why.
+struct StepOutcome {
+    bool done = false;
+    os::FileError error;
+};
+
+StepOutcome stepDone() { return {true, {}}; }
+
 std::string nextId(const std::vector<std::string>& ids) {
     const long next = ids.empty() ? 1 : std::stol(ids.back()) + 1;
     std::string id = std::to_string(next % 1000000);
@@ -67,7 +75,7 @@ std::string nextId(const std::vector<std::string>& ids) {
 // record cut short by a killed process is one of a change that replaced
 // nothing yet. (No temporary file and move: a change must be recordable
 // where only the replace of the user's file itself would fail.)
-bool writeRecord(const HistoryEntry& entry, os::FileError& error) {
+StepOutcome writeRecord(const HistoryEntry& entry) {
     std::string text;
     const auto line = [&text](std::string_view tag, std::string_view value) {
         text.append(tag).append(value).append(LINE_END);
@@ -82,20 +90,29 @@ bool writeRecord(const HistoryEntry& entry, os::FileError& error) {
         line(NEW_TAG, hashText(file.newHash));
     }
     const std::string path = in(entry.folder, RECORD);
-    const int fd = os::createForWriting(path);
-    const bool written =
-        fd >= 0 && os::writeAll(fd, text.data(), text.size()) && os::flushToDisk(fd) && os::closeFile(fd);
-    if (!written) {
-        error = {path, os::lastError()};
+    const os::Result<int> fd = os::createForWriting(path);
+    if (!fd.ok()) {
+        return {false, {path, fd.error}};
     }
-    return written;
+    os::Result<> written = os::writeAll(fd.value, text.data(), text.size());
+    if (written.ok()) {
+        written = os::flushToDisk(fd.value);
+    }
+    const os::Result<> closed = os::closeFile(fd.value);
+    if (written.ok()) {
+        written = closed;
+    }
+    if (!written.ok()) {
+        return {false, {path, written.error}};
+    }
+    return stepDone();
 }
 
 // Marks the change done: every one of its files holds its new content.
 void markDone(const HistoryEntry& entry) {
-    const int fd = os::createForWriting(in(entry.folder, DONE_MARK));
-    if (fd >= 0) {
-        os::closeFile(fd);
+    const os::Result<int> fd = os::createForWriting(in(entry.folder, DONE_MARK));
+    if (fd.ok()) {
+        os::closeFile(fd.value);
     }
 }
 
@@ -108,10 +125,11 @@ void removeEntry(const DataFolder& data, const HistoryEntry& entry) {
 }
 
 std::optional<HistoryEntry> readRecord(const std::string& folder, const std::string& id) {
-    LineReader reader;
-    if (!openLineReader(reader, in(folder, RECORD))) {
+    OpenedReader record = openLineReader(in(folder, RECORD));
+    if (!record.opened) {
         return std::nullopt;
     }
+    LineReader& reader = record.reader;
     HistoryEntry entry;
     entry.folder = folder;
     entry.id = id;
@@ -149,34 +167,32 @@ std::optional<HistoryEntry> readRecord(const std::string& folder, const std::str
 // Keeps the old bytes of `target`: a second name for the file where the
 // file system allows (nothing is copied, and the file a replace moves aside
 // is this one), else a copy.
-bool keepOldBytes(const std::string& target, const std::string& oldCopy, os::FileError& error) {
+StepOutcome keepOldBytes(const std::string& target, const std::string& oldCopy) {
     const std::string file = os::linkedFile(target);
-    if (os::hardLink(file, oldCopy)) {
-        return true;
+    if (os::hardLink(file, oldCopy).ok()) {
+        return stepDone();
     }
     AtomicFile copy(oldCopy, oldCopy + ".tmp");
     if (!copy.create() || !copy.writeContentOf(file) || !copy.commit()) {
-        error = copy.error();
-        return false;
+        return {false, copy.error()};
     }
-    return true;
+    return stepDone();
 }
 
 // Gives `target` the bytes of `oldCopy` back, the same safe way as any
-// replace.
-bool putBack(const DataFolder& data, const HistoryFile& file, os::FileError& error) {
+// replace: done also where only the flush of its folder failed.
+StepOutcome putBack(const DataFolder& data, const HistoryFile& file) {
     AtomicFile out(file.target, data.restoreTemporary());
     if (!out.create() || !out.writeContentOf(file.oldCopy) || !out.commit()) {
-        error = out.error();
-        return out.replaced();
+        return {out.replaced(), out.error()};
     }
-    return true;
+    return stepDone();
 }
 
 // Whether `target` holds what the change wrote into it.
 bool holdsNew(const HistoryFile& file) {
-    os::FileError ignored;
-    return hashOfFile(file.target, ignored) == file.newHash;
+    const FileHash hash = hashOfFile(file.target);
+    return hash.read && hash.hash == file.newHash;
 }
 
 void prune(const DataFolder& data) {
@@ -211,25 +227,31 @@ CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& 
         outcome.result = CommitResult::NothingChanged;
         return outcome;
     };
-    if (!os::makeFolder(data.historyFolder()) || !os::makeFolder(entry.folder)) {
-        outcome.error = {entry.folder, os::lastError()};
+    os::Result<> folder = os::makeFolder(data.historyFolder());
+    if (folder.ok()) {
+        folder = os::makeFolder(entry.folder);
+    }
+    if (!folder.ok()) {
+        outcome.error = {entry.folder, folder.error};
         return nothingChanged();
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         // Finished, the file's fingerprint covers all it holds.
-        const bool finished = files[i]->finish();
+        if (!files[i]->finish()) {
+            outcome.error = files[i]->error();
+            return nothingChanged();
+        }
         HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
-        if (!finished || !keepOldBytes(file.target, file.oldCopy, outcome.error)) {
-            if (!finished) {
-                outcome.error = files[i]->error();
-            }
+        if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
+            outcome.error = std::move(kept.error);
             return nothingChanged();
         }
         entry.files.push_back(std::move(file));
     }
     // From here on a killed process leaves the record pending, and the
     // next start makes the files agree.
-    if (!writeRecord(entry, outcome.error)) {
+    if (StepOutcome recorded = writeRecord(entry); !recorded.done) {
+        outcome.error = std::move(recorded.error);
         return nothingChanged();
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -247,8 +269,7 @@ CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& 
             continue;
         }
         for (std::size_t done = 0; done < i; ++done) {
-            os::FileError ignored;
-            if (!putBack(data, entry.files[done], ignored)) {
+            if (!putBack(data, entry.files[done]).done) {
                 outcome.newFiles.push_back(entry.files[done].target);
             }
         }
@@ -290,7 +311,9 @@ RepairOutcome repairInterrupted(const DataFolder& data) {
         return outcome;
     }
     for (const HistoryFile* file : replaced) {
-        if (!putBack(data, *file, outcome.error)) {
+        StepOutcome put = putBack(data, *file);
+        if (!put.done) {
+            outcome.error = std::move(put.error);
             outcome.result = RepairResult::Failed;
             return outcome;
         }
@@ -307,11 +330,11 @@ const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history) {
     return done == history.end() ? nullptr : &*done;
 }
 
-std::string changedSince(const HistoryEntry& entry, os::FileError& error) {
+EditedSince changedSince(const HistoryEntry& entry) {
     for (const auto& file : entry.files) {
-        const auto hash = hashOfFile(file.target, error);
-        if (!hash || *hash != file.newHash) {
-            return file.target;
+        FileHash hash = hashOfFile(file.target);
+        if (!hash.read || hash.hash != file.newHash) {
+            return {file.target, std::move(hash.error)};
         }
     }
     return {};

@@ -153,12 +153,12 @@ private:
     // A copy of `base` (the content of `file`) whose Include lines that lead
     // to changed files name their rewritten copies instead.
     bool writeCheckCopy(const std::string& file, const std::string& base, AtomicFile& copy, os::FileError& error) {
-        LineReader in;
-        os::ErrorCode code = 0;
-        if (!openLineReader(in, base, &code)) {
-            error = {base, code};
+        OpenedReader opened = openLineReader(base);
+        if (!opened.opened) {
+            error = opened.error;
             return false;
         }
+        LineReader& in = opened.reader;
         if (!copy.create()) {
             error = copy.error();
             return false;

@@ -54,10 +54,10 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
     };
     {
         const Held held(target, NO_SHARING);
-        LineReader reader;
-        os::ErrorCode code = 0;
-        EXPECT_FALSE(openLineReader(reader, target, &code));
-        expectHeld(code, "reading");
+        const OpenedReader opened = openLineReader(target);
+        EXPECT_FALSE(opened.opened);
+        EXPECT_EQ(opened.error.path, target);
+        expectHeld(opened.error.code, "reading");
         EXPECT_TRUE(os::isRegularFile(target));  // its attributes are still there to see
 
         AtomicFile out(target, temporary);
@@ -87,8 +87,7 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
         EXPECT_FALSE(out.create());
         EXPECT_EQ(out.error().path, temporary);
         expectHeld(out.error().code, "beginning the temporary file");
-        EXPECT_FALSE(os::removeFile(temporary));
-        expectHeld(os::lastError(), "removing");
+        expectHeld(os::removeFile(temporary).error, "removing");
     }
     // The lock file held without sharing: no lock can be taken on the folder.
     writeFile(dir.path / "docroot-switch.lock", "");
