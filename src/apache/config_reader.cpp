@@ -738,7 +738,7 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
 }
 
 void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
-    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
+    if (isServerAbsolute(path) || serverRoot.empty()) {
         out.assign(path);
         return;
     }
@@ -747,10 +747,6 @@ void configPathInto(std::string_view serverRoot, std::string_view path, std::str
         out.push_back('/');
     }
     out.append(path);
-}
-
-bool isAbsoluteConfigPath(std::string_view path) {
-    return (!path.empty() && isSeparator(path.front())) || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
 }
 
 std::string configPath(std::string_view serverRoot, std::string_view path) {
@@ -782,7 +778,7 @@ void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::
         return;
     }
     room.clear();
-    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
+    if (isServerAbsolute(path) || serverRoot.empty()) {
         cleanInto(path, room);
     } else {
         key.assign(serverRoot).append("/").append(path);

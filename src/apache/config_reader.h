@@ -15,6 +15,7 @@
 #include "apache/server_answer.h"
 #include "os/file.h"
 #include "text/line_reader.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -105,10 +106,6 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
 // are opened by their paths).
 ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, const ConfigReadOptions& options,
                              const ConfigVisitor& visitor);
-
-// Whether the server takes a path from the configuration as it stands,
-// rather than from ServerRoot.
-bool isAbsoluteConfigPath(std::string_view path);
 
 // A path from the configuration as the server takes it: a relative one
 // from `serverRoot`, then cleaned: separators of either kind collapsed

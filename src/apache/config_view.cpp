@@ -29,7 +29,7 @@ bool addOwnIncludes(ServerAnswer& tree, std::size_t parent, const ConfigView& vi
             return false;
         }
         const std::string& path = include.paths.front();
-        if (!isAbsoluteConfigPath(path) || path.find_first_of("*?[") != std::string::npos ||
+        if (!isServerAbsolute(path) || path.find_first_of("*?[") != std::string::npos ||
             path.find("${") != std::string::npos || !os::isRegularFile(path)) {
             return false;
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apache/server_answer.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -19,15 +20,6 @@ constexpr std::string_view DEFAULT_CONFIG_FILE = "conf/httpd.conf";
 using Convention = os::ProgramConvention;
 
 std::string_view separatorsOf(Convention convention) { return convention == Convention::Windows ? "\\/" : "/"; }
-
-bool isAbsolute(std::string_view path, Convention convention) {
-    if (convention == Convention::Posix) {
-        return path.starts_with('/');
-    }
-    // A drive ("C:\", also "C:" alone) or a root of the current drive or a
-    // network share ("\", "/", "\\server").
-    return (path.size() >= 2 && path[1] == ':') || path.starts_with('\\') || path.starts_with('/');
-}
 
 // `relative` under `root`. On Windows the joined part takes the separator
 // the root is written with, backslashes unless it has only slashes.
@@ -50,18 +42,10 @@ std::string joined(const std::string& root, std::string_view relative, Conventio
 // The server's own rule on Windows: the folder of its program, or the one
 // above where that folder is "bin".
 std::string rootBesideProgram(const std::string& program) {
-    // The folder of `path`, keeping the separator of a drive's root ("C:\").
-    const auto folderOf = [](const std::string& path) -> std::string {
-        const auto end = path.find_last_of("\\/");
-        if (end == std::string::npos) {
-            return "";
-        }
-        return path.substr(0, end == 2 && path[1] == ':' ? end + 1 : end);
-    };
-    const std::string folder = folderOf(program);
+    const std::string folder = parentFolder(program, Convention::Windows);
     const auto nameStart = folder.find_last_of("\\/");
     if (nameStart != std::string::npos && equalsNoCase(std::string_view(folder).substr(nameStart + 1), "bin")) {
-        return folderOf(folder);
+        return parentFolder(folder, Convention::Windows);
     }
     return folder;
 }
@@ -127,12 +111,10 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
         // Elsewhere the name is compiled in too (Debian's: apache2.conf).
         command.configFile = convention == Convention::Windows ? joined(root, DEFAULT_CONFIG_FILE, convention) : "";
     } else {
-        command.configFile = isAbsolute(file, convention) ? file : joined(root, file, convention);
+        command.configFile = isServerAbsolute(file) ? file : joined(root, file, convention);
     }
     return command;
 }
-
-bool isServerAbsolute(std::string_view path, Convention convention) { return isAbsolute(path, convention); }
 
 std::string underServerRoot(const std::string& root, std::string_view relative, Convention convention) {
     return joined(root, relative, convention);
@@ -158,7 +140,7 @@ ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& co
     arguments.insert(arguments.end(), config.arguments.begin(), config.arguments.end());
     const ServiceCommand command = readServiceCommand(config.program, arguments, convention);
     found.serverRoot = command.serverRoot;
-    found.configFile = isAbsolute(command.configFile, convention) ? command.configFile : "";
+    found.configFile = isServerAbsolute(command.configFile) ? command.configFile : "";
     if (convention != Convention::Windows) {
         return found;
     }
@@ -172,7 +154,7 @@ ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& co
     const ServerReply reply = server.account(config.program, asked);
     // The tree of included files comes first, also before a syntax error.
     const ServerAnswer answer = parseServerAnswer(reply.lines);
-    if (reply.ran && !answer.includedFiles.empty() && isAbsolute(answer.includedFiles.front().path, convention)) {
+    if (reply.ran && !answer.includedFiles.empty() && isServerAbsolute(answer.includedFiles.front().path)) {
         // The server writes its paths with forward slashes.
         found.configFile = answer.includedFiles.front().path;
         std::replace(found.configFile.begin(), found.configFile.end(), '/', '\\');

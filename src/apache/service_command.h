@@ -10,6 +10,7 @@
 #include "apache/server_program.h"
 #include "os/process.h"
 #include "os/service_manager.h"
+#include "text/paths.h"
 
 namespace docroot {
 
@@ -40,10 +41,6 @@ struct ServiceCommand {
 // without -d (the platform's own by default; the tests choose).
 ServiceCommand readServiceCommand(const std::string& program, const std::vector<std::string>& arguments,
                                   os::ProgramConvention convention = os::PROGRAM_CONVENTION);
-
-// Whether the server takes `path` as it stands rather than under its server
-// root (-f, -d, ServerRoot, ErrorLog).
-bool isServerAbsolute(std::string_view path, os::ProgramConvention convention = os::PROGRAM_CONVENTION);
 
 // `relative` under the server root `root`, as the server takes a relative
 // path; on Windows in the separators the root is written with. Empty where

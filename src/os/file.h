@@ -15,7 +15,8 @@ namespace docroot::os {
 
 // The line end of the platform's own text files.
 extern const std::string_view LINE_END;
-// The characters that may separate the folders of a path.
+// The characters that may separate the folders of a path; the first is the
+// one the platform's own programs write.
 extern const std::string_view PATH_SEPARATORS;
 
 // The system's code of a failure (errno, or a Windows error code); 0: none.

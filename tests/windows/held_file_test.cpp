@@ -148,8 +148,8 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
     const auto held = [](const std::string& path) {
         return std::string(withoutBlankLines(HELD_TEXT)) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
     };
-    const auto fatalHeld = [](const std::string& error, const char* file) {
-        return fatal(error) + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+    const auto fatalHeld = [this](const std::string& error, const char* file) {
+        return fatal(error) + heldLine(dataName(file), ERROR_SHARING_VIOLATION);
     };
     const struct {
         const char* what;
