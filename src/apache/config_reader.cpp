@@ -43,10 +43,6 @@ constexpr std::array<bool, 256> SPACES = [] {
 
 bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 using Defines = std::map<std::string, std::string, std::less<>>;
 
 // `text` with each ${NAME} that has a definition replaced by it, as the
@@ -661,53 +657,6 @@ private:
     std::array<std::vector<LineMark>, MAX_INCLUDE_DEPTH + 1> marks_;  // by the depth of inclusion
 };
 
-// Appends the cleaned form of `path` to `out`, with '/' for separators.
-void cleanInto(std::string_view path, std::string& out) {
-    std::size_t at = 0;
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        out.append("//");  // a network path
-        at = 2;
-    } else {
-        if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') {
-            out.append(path.substr(0, 2));
-            at = 2;
-        }
-        if (at < path.size() && isSeparator(path[at])) {
-            out.push_back('/');
-            ++at;
-        }
-    }
-    const std::size_t root = out.size();
-    const bool absolute = root > 0 && out.back() == '/';
-    while (at < path.size()) {
-        std::size_t end = at;
-        while (end < path.size() && !isSeparator(path[end])) {
-            ++end;
-        }
-        const std::string_view segment = path.substr(at, end - at);
-        at = end + 1;
-        if (segment.empty() || segment == ".") {
-            continue;
-        }
-        if (segment == "..") {
-            // The last segment kept begins after the last '/' past the root.
-            const auto slash = out.rfind('/');
-            const std::size_t last = slash == std::string::npos || slash < root ? root : slash + 1;
-            if (out.size() > root && out.compare(last, std::string::npos, "..") != 0) {
-                out.resize(last > root ? last - 1 : root);
-                continue;
-            }
-            if (absolute) {
-                continue;  // above the root is the root
-            }
-        }
-        if (out.size() > root) {
-            out.push_back('/');
-        }
-        out.append(segment);
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> configFiles(const std::string& mainPath, const ServerAnswer* answer) {
@@ -735,67 +684,6 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
         return outcome;
     }
     return readConfig(main.reader, mainPath, options, visitor);
-}
-
-void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
-    if (isServerAbsolute(path) || serverRoot.empty()) {
-        out.assign(path);
-        return;
-    }
-    out.assign(serverRoot);
-    if (!isSeparator(out.back())) {
-        out.push_back('/');
-    }
-    out.append(path);
-}
-
-std::string configPath(std::string_view serverRoot, std::string_view path) {
-    std::string absolute;
-    configPathInto(serverRoot, path, absolute);
-    return absolute;
-}
-
-// Whether cleaning would leave `path` as it is but for a trailing
-// separator: absolute, with no doubled separator, "." or "..".
-bool isClean(std::string_view path) {
-    std::size_t at = 0;
-    if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) {
-        at = 2;
-    } else if (path.empty() || !isSeparator(path[0]) || (path.size() > 1 && isSeparator(path[1]))) {
-        return false;
-    }
-    for (; at + 1 < path.size(); ++at) {
-        if (isSeparator(path[at]) && (isSeparator(path[at + 1]) || path[at + 1] == '.')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room) {
-    if (isClean(path)) {
-        pathKeyInto(path, key);
-        return;
-    }
-    room.clear();
-    if (isServerAbsolute(path) || serverRoot.empty()) {
-        cleanInto(path, room);
-    } else {
-        key.assign(serverRoot).append("/").append(path);
-        cleanInto(key, room);
-    }
-    pathKeyInto(room, key);
-}
-
-std::string configPathKey(std::string_view serverRoot, std::string_view path) {
-    std::string key;
-    std::string room;
-    configPathKeyInto(serverRoot, path, key, room);
-    return key;
-}
-
-bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::string_view other) {
-    return configPathKey(serverRoot, one) == configPathKey(serverRoot, other);
 }
 
 const ConfigSection* enclosingHost(std::span<const ConfigSection> sections) {

@@ -86,6 +86,11 @@ public:
     ConfigView& view() { return view_; }
 
 private:
+    std::optional<std::size_t> takeHostEdge(const ConfigDirective& directive);
+    void takeDocumentRoot(const ConfigDirective& directive, HostBlock* host);
+    void takeInclude(const ConfigDirective& directive);
+    void takeListen(std::string_view argument);
+
     ConfigView view_;
     std::optional<std::size_t> host_;  // the block being read
     std::string key_;                  // room for a path's key

@@ -10,7 +10,6 @@
 #include "apache/server_program.h"
 #include "os/process.h"
 #include "os/service_manager.h"
-#include "text/paths.h"
 
 namespace docroot {
 
@@ -41,12 +40,6 @@ struct ServiceCommand {
 // without -d (the platform's own by default; the tests choose).
 ServiceCommand readServiceCommand(const std::string& program, const std::vector<std::string>& arguments,
                                   os::ProgramConvention convention = os::PROGRAM_CONVENTION);
-
-// `relative` under the server root `root`, as the server takes a relative
-// path; on Windows in the separators the root is written with. Empty where
-// the root is.
-std::string underServerRoot(const std::string& root, std::string_view relative,
-                            os::ProgramConvention convention = os::PROGRAM_CONVENTION);
 
 // Whether `program` is the web server's own program (httpd.exe on Windows;
 // httpd or Debian's apache2 elsewhere), whose command line the tool reads.

@@ -195,6 +195,60 @@ bool holdsNew(const HistoryFile& file) {
     return hash.read && hash.hash == file.newHash;
 }
 
+// Everything before the first file is replaced: the entry's folder, the
+// old bytes of each file (finished, its fingerprint covers all it holds),
+// and the record, pending. From then on a killed process leaves the record
+// pending, and the next start makes the files agree.
+StepOutcome beginEntry(const DataFolder& data, const std::vector<AtomicFile*>& files, HistoryEntry& entry) {
+    os::Result<> folder = os::makeFolder(data.historyFolder());
+    if (folder.ok()) {
+        folder = os::makeFolder(entry.folder);
+    }
+    if (!folder.ok()) {
+        return {false, {entry.folder, folder.error}};
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->finish()) {
+            return {false, files[i]->error()};
+        }
+        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
+        if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
+            return kept;
+        }
+        entry.files.push_back(std::move(file));
+    }
+    return writeRecord(entry);
+}
+
+// Replaces the files one by one. Where one cannot be replaced, those
+// replaced before it get their old bytes back.
+CommitOutcome replaceEach(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryEntry& entry) {
+    CommitOutcome outcome;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit()) {
+            continue;
+        }
+        if (outcome.error.path.empty()) {
+            outcome.error = files[i]->error();
+        }
+        // Moved, but its folder could not be flushed: the file holds its
+        // new content, which may not survive a power cut. The others follow,
+        // and the change is not reported as done.
+        if (files[i]->replaced()) {
+            outcome.result = CommitResult::NotFlushed;
+            continue;
+        }
+        for (std::size_t done = 0; done < i; ++done) {
+            if (!putBack(data, entry.files[done]).done) {
+                outcome.newFiles.push_back(entry.files[done].target);
+            }
+        }
+        outcome.result = outcome.newFiles.empty() ? CommitResult::NothingChanged : CommitResult::PartlyChanged;
+        return outcome;
+    }
+    return outcome;
+}
+
 void prune(const DataFolder& data) {
     const std::vector<std::string> ids = entryIds(data);
     for (std::size_t i = 0; i + HISTORY_KEPT < ids.size(); ++i) {
@@ -216,71 +270,24 @@ std::vector<HistoryEntry> loadHistory(const DataFolder& data) {
 }
 
 CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryLabel& label) {
-    CommitOutcome outcome;
     HistoryEntry entry;
     entry.id = nextId(entryIds(data));
     entry.folder = in(data.historyFolder(), entry.id);
     entry.label = label;
     entry.time = utcNow();
-    const auto nothingChanged = [&] {
-        removeEntry(data, entry);
+    CommitOutcome outcome;
+    if (StepOutcome begun = beginEntry(data, files, entry); !begun.done) {
         outcome.result = CommitResult::NothingChanged;
-        return outcome;
-    };
-    os::Result<> folder = os::makeFolder(data.historyFolder());
-    if (folder.ok()) {
-        folder = os::makeFolder(entry.folder);
+        outcome.error = std::move(begun.error);
+    } else {
+        outcome = replaceEach(data, files, entry);
     }
-    if (!folder.ok()) {
-        outcome.error = {entry.folder, folder.error};
-        return nothingChanged();
+    if (outcome.result == CommitResult::NothingChanged) {
+        removeEntry(data, entry);
+    } else if (outcome.result != CommitResult::PartlyChanged) {
+        markDone(entry);
+        prune(data);
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // Finished, the file's fingerprint covers all it holds.
-        if (!files[i]->finish()) {
-            outcome.error = files[i]->error();
-            return nothingChanged();
-        }
-        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
-        if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
-            outcome.error = std::move(kept.error);
-            return nothingChanged();
-        }
-        entry.files.push_back(std::move(file));
-    }
-    // From here on a killed process leaves the record pending, and the
-    // next start makes the files agree.
-    if (StepOutcome recorded = writeRecord(entry); !recorded.done) {
-        outcome.error = std::move(recorded.error);
-        return nothingChanged();
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i]->commit()) {
-            continue;
-        }
-        if (outcome.error.path.empty()) {
-            outcome.error = files[i]->error();
-        }
-        // Moved, but its folder could not be flushed: the file holds its
-        // new content, which may not survive a power cut. The others follow,
-        // and the change is not reported as done.
-        if (files[i]->replaced()) {
-            outcome.result = CommitResult::NotFlushed;
-            continue;
-        }
-        for (std::size_t done = 0; done < i; ++done) {
-            if (!putBack(data, entry.files[done]).done) {
-                outcome.newFiles.push_back(entry.files[done].target);
-            }
-        }
-        if (outcome.newFiles.empty()) {
-            return nothingChanged();
-        }
-        outcome.result = CommitResult::PartlyChanged;
-        return outcome;
-    }
-    markDone(entry);
-    prune(data);
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "switching/service_choice.h"
 
 #include "config_location/config_location.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {

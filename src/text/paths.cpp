@@ -11,8 +11,6 @@ namespace {
 
 using Convention = os::ProgramConvention;
 
-std::string_view separatorsOf(Convention convention) { return convention == Convention::Windows ? "\\/" : "/"; }
-
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -37,8 +35,10 @@ std::size_t rootLength(std::string_view path, Convention convention) {
 
 }  // namespace
 
+std::string_view pathSeparators(Convention convention) { return convention == Convention::Windows ? "\\/" : "/"; }
+
 std::string parentFolder(std::string_view path, Convention convention) {
-    const std::string_view separators = separatorsOf(convention);
+    const std::string_view separators = pathSeparators(convention);
     const std::size_t root = rootLength(path, convention);
     while (path.size() > root && separators.find(path.back()) != std::string_view::npos) {
         path.remove_suffix(1);
@@ -52,8 +52,8 @@ std::string parentFolder(std::string_view path, Convention convention) {
 
 std::string inFolder(std::string_view folder, std::string_view name, Convention convention) {
     std::string path(folder);
-    if (!path.empty() && separatorsOf(convention).find(path.back()) == std::string_view::npos) {
-        path += separatorsOf(convention).front();
+    if (!path.empty() && pathSeparators(convention).find(path.back()) == std::string_view::npos) {
+        path += pathSeparators(convention).front();
     }
     return path.append(name);
 }

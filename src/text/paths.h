@@ -9,6 +9,10 @@
 
 namespace docroot {
 
+// The characters that separate the folders of `convention`'s paths: either
+// slash for Windows, '/' elsewhere.
+std::string_view pathSeparators(os::ProgramConvention convention = os::PROGRAM_CONVENTION);
+
 // The folder that holds `path`: what comes before its last separator (of
 // `convention`'s paths: either slash for Windows, '/' elsewhere), trailing
 // separators ignored. A root keeps its separator ("/" of "/etc", "C:\" of

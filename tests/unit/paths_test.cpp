@@ -1,8 +1,8 @@
 // The tool's rules for paths: the folder above, the two rules for an
 // absolute path, the comparison, and the path as the user is shown it.
-#include <gtest/gtest.h>
-
 #include "text/paths.h"
+
+#include <gtest/gtest.h>
 
 namespace docroot {
 namespace {
