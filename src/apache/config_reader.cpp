@@ -1,6 +1,7 @@
 #include "apache/config_reader.h"
 
 #include "apache/line_scan.h"
+#include "apache/vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -25,23 +26,8 @@ constexpr std::size_t MAX_SECTION_DEPTH = 64;
 constexpr int NO_INCLUDE = std::numeric_limits<int>::max();
 constexpr std::uint64_t COPY_CHUNK = 128 * 1024;
 
-constexpr std::string_view DEFINE = "define";
-constexpr std::string_view UNDEFINE = "undefine";
-constexpr std::string_view SERVER_ROOT = "serverroot";
-constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 // The directives that change how the lines after them read.
 constexpr std::string_view SETTINGS[] = {DEFINE, UNDEFINE, SERVER_ROOT};
-
-// The server's white space (C's isspace), looked up.
-constexpr std::array<bool, 256> SPACES = [] {
-    std::array<bool, 256> spaces{};
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-        spaces[static_cast<unsigned char>(c)] = true;
-    }
-    return spaces;
-}();
-
-bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
 
 using Defines = std::map<std::string, std::string, std::less<>>;
 
@@ -51,7 +37,7 @@ void resolveInto(std::string_view text, const Defines& defines, std::string& out
     out.clear();
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto dollar = text.find('$', at);
+        const auto dollar = text.find(DEFINITION_MARK, at);
         if (dollar == std::string_view::npos) {
             out.append(text.substr(at));
             break;
@@ -68,63 +54,9 @@ void resolveInto(std::string_view text, const Defines& defines, std::string& out
                 }
             }
         }
-        out.push_back('$');
+        out.push_back(DEFINITION_MARK);
         at = dollar + 1;
     }
-}
-
-// Takes the next word off `text` as the server does: a quoted one up to its
-// closing quote, where a backslash before another backslash or before that
-// quote stands for the character after it; an unquoted one up to white
-// space, where a backslash before another backslash does the same. False
-// when no word is left.
-bool takeWord(std::string_view& text, std::string& word) {
-    std::size_t at = 0;
-    while (at < text.size() && isSpace(text[at])) {
-        ++at;
-    }
-    if (at == text.size()) {
-        text = {};
-        return false;
-    }
-    const char quote = text[at];
-    const bool quoted = quote == '"' || quote == '\'';
-    at += quoted ? 1 : 0;
-    const std::size_t start = at;
-    bool escaped = false;
-    // Most quoted words hold no backslash: their end is the next quote.
-    const std::size_t close = quoted ? text.find(quote, start) : std::string_view::npos;
-    if (close != std::string_view::npos && text.substr(start, close - start).find('\\') == std::string_view::npos) {
-        at = close;
-    }
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (quoted ? c == quote : isSpace(c)) {
-            break;
-        }
-        if (c == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote))) {
-            escaped = true;
-            ++at;
-        }
-    }
-    const std::string_view body = text.substr(start, at - start);
-    if (!escaped) {
-        word.assign(body);
-    } else {
-        word.clear();
-        for (std::size_t i = 0; i < body.size(); ++i) {
-            i += body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\\' || (quoted && body[i + 1] == quote));
-            word.push_back(body[i]);
-        }
-    }
-    if (quoted && at < text.size()) {
-        ++at;  // the closing quote
-    }
-    while (at < text.size() && isSpace(text[at])) {
-        ++at;
-    }
-    text.remove_prefix(at);
-    return true;
 }
 
 void lowerInto(std::string_view text, std::string& out) {
@@ -338,7 +270,7 @@ private:
         }
         if (!state.continued && state.line < state.nextInclude) {
             std::size_t first = at;
-            while (first < contentEnd && isSpace(data[first])) {
+            while (first < contentEnd && isWhiteSpace(data[first])) {
                 ++first;
             }
             if (first == contentEnd || !interesting_.matters(data + first, size - first)) {
@@ -463,7 +395,7 @@ private:
     // One logical line: true when the visitor replaced it.
     bool readLine(FileState& state, std::string_view text, int first, std::string_view raw) {
         std::size_t start = 0;
-        while (start < text.size() && isSpace(text[start])) {
+        while (start < text.size() && isWhiteSpace(text[start])) {
             ++start;
         }
         if (start == text.size() || !interesting_.matters(text.data() + start, text.size() - start)) {
@@ -473,9 +405,9 @@ private:
         // The first word, as it stands: most lines end here.
         std::size_t wordEnd = 0;
         bool plain = true;  // no quote or definition in it
-        while (wordEnd < text.size() && !isSpace(text[wordEnd])) {
+        while (wordEnd < text.size() && !isWhiteSpace(text[wordEnd])) {
             const char c = text[wordEnd++];
-            plain = plain && c != '$' && c != '"' && c != '\'';
+            plain = plain && c != DEFINITION_MARK && QUOTES.find(c) == std::string_view::npos;
         }
         const std::string_view word = text.substr(0, wordEnd);
         if (plain && word.size() > 1 && word[0] == '<' && word[1] == '/') {
@@ -486,12 +418,12 @@ private:
             if (!setting && !isWanted(word, options_.directives)) {
                 return false;
             }
-            if (text.find('$') == std::string_view::npos) {
+            if (text.find(DEFINITION_MARK) == std::string_view::npos) {
                 lowerInto(word, name_);
                 return readPlain(state, text.substr(wordEnd), setting, first, raw);
             }
         }
-        if (text.find('$') != std::string_view::npos) {
+        if (text.find(DEFINITION_MARK) != std::string_view::npos) {
             resolveInto(text, defines_, resolved_);
             text = resolved_;
         }

@@ -11,7 +11,6 @@ namespace docroot {
 
 namespace {
 
-constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 // More Include lines than a configuration the tool can tell the tree of
 // has; the tree then comes from the server alone.
 constexpr std::size_t MAX_VIEW_INCLUDES = 64;
@@ -100,17 +99,17 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     }
     HostBlock* host = host_ ? &view_.hosts[*host_] : nullptr;
     const auto& arguments = directive.arguments;
-    if (directive.name == "documentroot" && !arguments.empty()) {
+    if (directive.name == DOCUMENT_ROOT && !arguments.empty()) {
         takeDocumentRoot(directive, host);
-    } else if (directive.name == "servername" && !arguments.empty()) {
+    } else if (directive.name == SERVER_NAME && !arguments.empty()) {
         (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];
-    } else if (directive.name == "errorlog" && host == nullptr && !arguments.empty()) {
+    } else if (directive.name == ERROR_LOG && host == nullptr && !arguments.empty()) {
         view_.mainErrorLog = arguments[0];
-    } else if (directive.name == "serveralias" && host != nullptr) {
+    } else if (directive.name == SERVER_ALIAS && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
-    } else if ((directive.name == "include" || directive.name == "includeoptional") && directive.file == 0) {
+    } else if ((directive.name == INCLUDE || directive.name == INCLUDE_OPTIONAL) && directive.file == 0) {
         takeInclude(directive);
-    } else if (directive.name == "listen" && !arguments.empty()) {
+    } else if (directive.name == LISTEN && !arguments.empty()) {
         takeListen(arguments[0]);
     }
     return host_;

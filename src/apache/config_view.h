@@ -13,6 +13,7 @@
 
 #include "apache/config_reader.h"
 #include "apache/server_answer.h"
+#include "apache/vocabulary.h"
 
 namespace docroot {
 
@@ -64,13 +65,13 @@ struct ConfigView {
 };
 
 // What a reading must hand on for the view.
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername", "serveralias", "listen",
-                                                       "include",      "includeoptional"};
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {DOCUMENT_ROOT, SERVER_NAME, SERVER_ALIAS,
+                                                       LISTEN,        INCLUDE,     INCLUDE_OPTIONAL};
 // What it hands on besides where the view is to hold the error log
 // (ServerRoot, so that the view has the last one even where nothing comes
 // after it). A switch does not ask for them.
-inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {"errorlog", "serverroot"};
-inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost"};
+inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {ERROR_LOG, SERVER_ROOT};
+inline constexpr std::string_view VIEW_SECTIONS[] = {VIRTUAL_HOST};
 ConfigReadOptions viewReadOptions(const ServerAnswer* answer, bool withErrorLog = false);
 
 // Builds a view from the directives of one reading.
