@@ -66,8 +66,8 @@ void setBytes(benchmark::State& state, std::size_t bytes) {
 
 void lineReaderNextLine(benchmark::State& state) {
     for (auto _ : state) {
-        docroot::LineReader reader;
-        docroot::openLineReader(reader, conf().path);
+        docroot::OpenedReader opened = docroot::openLineReader(conf().path);
+        docroot::LineReader& reader = opened.reader;
         std::string_view line;
         std::size_t lines = 0;
         while (docroot::nextLine(reader, line)) {

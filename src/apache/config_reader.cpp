@@ -1,6 +1,7 @@
 #include "apache/config_reader.h"
 
 #include "apache/line_scan.h"
+#include "apache/vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -25,27 +26,8 @@ constexpr std::size_t MAX_SECTION_DEPTH = 64;
 constexpr int NO_INCLUDE = std::numeric_limits<int>::max();
 constexpr std::uint64_t COPY_CHUNK = 128 * 1024;
 
-constexpr std::string_view DEFINE = "define";
-constexpr std::string_view UNDEFINE = "undefine";
-constexpr std::string_view SERVER_ROOT = "serverroot";
-constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 // The directives that change how the lines after them read.
 constexpr std::string_view SETTINGS[] = {DEFINE, UNDEFINE, SERVER_ROOT};
-
-// The server's white space (C's isspace), looked up.
-constexpr std::array<bool, 256> SPACES = [] {
-    std::array<bool, 256> spaces{};
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-        spaces[static_cast<unsigned char>(c)] = true;
-    }
-    return spaces;
-}();
-
-bool isSpace(char c) { return SPACES[static_cast<unsigned char>(c)]; }
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 using Defines = std::map<std::string, std::string, std::less<>>;
 
@@ -55,7 +37,7 @@ void resolveInto(std::string_view text, const Defines& defines, std::string& out
     out.clear();
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto dollar = text.find('$', at);
+        const auto dollar = text.find(DEFINITION_MARK, at);
         if (dollar == std::string_view::npos) {
             out.append(text.substr(at));
             break;
@@ -72,63 +54,9 @@ void resolveInto(std::string_view text, const Defines& defines, std::string& out
                 }
             }
         }
-        out.push_back('$');
+        out.push_back(DEFINITION_MARK);
         at = dollar + 1;
     }
-}
-
-// Takes the next word off `text` as the server does: a quoted one up to its
-// closing quote, where a backslash before another backslash or before that
-// quote stands for the character after it; an unquoted one up to white
-// space, where a backslash before another backslash does the same. False
-// when no word is left.
-bool takeWord(std::string_view& text, std::string& word) {
-    std::size_t at = 0;
-    while (at < text.size() && isSpace(text[at])) {
-        ++at;
-    }
-    if (at == text.size()) {
-        text = {};
-        return false;
-    }
-    const char quote = text[at];
-    const bool quoted = quote == '"' || quote == '\'';
-    at += quoted ? 1 : 0;
-    const std::size_t start = at;
-    bool escaped = false;
-    // Most quoted words hold no backslash: their end is the next quote.
-    const std::size_t close = quoted ? text.find(quote, start) : std::string_view::npos;
-    if (close != std::string_view::npos && text.substr(start, close - start).find('\\') == std::string_view::npos) {
-        at = close;
-    }
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (quoted ? c == quote : isSpace(c)) {
-            break;
-        }
-        if (c == '\\' && at + 1 < text.size() && (text[at + 1] == '\\' || (quoted && text[at + 1] == quote))) {
-            escaped = true;
-            ++at;
-        }
-    }
-    const std::string_view body = text.substr(start, at - start);
-    if (!escaped) {
-        word.assign(body);
-    } else {
-        word.clear();
-        for (std::size_t i = 0; i < body.size(); ++i) {
-            i += body[i] == '\\' && i + 1 < body.size() && (body[i + 1] == '\\' || (quoted && body[i + 1] == quote));
-            word.push_back(body[i]);
-        }
-    }
-    if (quoted && at < text.size()) {
-        ++at;  // the closing quote
-    }
-    while (at < text.size() && isSpace(text[at])) {
-        ++at;
-    }
-    text.remove_prefix(at);
-    return true;
 }
 
 void lowerInto(std::string_view text, std::string& out) {
@@ -342,7 +270,7 @@ private:
         }
         if (!state.continued && state.line < state.nextInclude) {
             std::size_t first = at;
-            while (first < contentEnd && isSpace(data[first])) {
+            while (first < contentEnd && isWhiteSpace(data[first])) {
                 ++first;
             }
             if (first == contentEnd || !interesting_.matters(data + first, size - first)) {
@@ -414,24 +342,25 @@ private:
 
     // Copies the first `bytes` bytes of the file at `path`.
     bool copyFromFile(const std::string& path, std::uint64_t bytes, const TextSink& out) {
-        const int fd = os::openForReading(path);
-        if (fd < 0) {
-            outcome_.error = {path, os::lastError()};
+        const os::Result<int> fd = os::openForReading(path);
+        if (!fd.ok()) {
+            outcome_.error = {path, fd.error};
             return false;
         }
         std::string buffer(std::min<std::uint64_t>(bytes, COPY_CHUNK), '\0');
         while (bytes > 0) {
-            const long got = os::readSome(fd, buffer.data(), std::min<std::uint64_t>(bytes, buffer.size()));
-            if (got <= 0) {
+            const os::Result<std::size_t> got =
+                os::readSome(fd.value, buffer.data(), std::min<std::uint64_t>(bytes, buffer.size()));
+            if (!got.ok() || got.value == 0) {
                 // Shorter than it was a moment ago: it changed while it was read.
-                outcome_.error = {path, got < 0 ? os::lastError() : 0};
-                os::closeFile(fd);
+                outcome_.error = {path, got.error};
+                os::closeFile(fd.value);
                 return false;
             }
-            out(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            bytes -= static_cast<std::uint64_t>(got);
+            out(std::string_view(buffer.data(), got.value));
+            bytes -= got.value;
         }
-        os::closeFile(fd);
+        os::closeFile(fd.value);
         return true;
     }
 
@@ -451,13 +380,12 @@ private:
                 outcome_.error = {files_[child], 0};
                 return false;
             }
-            LineReader in;
-            os::ErrorCode code = 0;
-            if (!openLineReader(in, files_[child], &code)) {
-                outcome_.error = {files_[child], code};
+            OpenedReader included = openLineReader(files_[child]);
+            if (!included.opened) {
+                outcome_.error = std::move(included.error);
                 return false;
             }
-            if (!readFile(in, child, depth + 1)) {
+            if (!readFile(included.reader, child, depth + 1)) {
                 return false;
             }
         }
@@ -467,7 +395,7 @@ private:
     // One logical line: true when the visitor replaced it.
     bool readLine(FileState& state, std::string_view text, int first, std::string_view raw) {
         std::size_t start = 0;
-        while (start < text.size() && isSpace(text[start])) {
+        while (start < text.size() && isWhiteSpace(text[start])) {
             ++start;
         }
         if (start == text.size() || !interesting_.matters(text.data() + start, text.size() - start)) {
@@ -477,9 +405,9 @@ private:
         // The first word, as it stands: most lines end here.
         std::size_t wordEnd = 0;
         bool plain = true;  // no quote or definition in it
-        while (wordEnd < text.size() && !isSpace(text[wordEnd])) {
+        while (wordEnd < text.size() && !isWhiteSpace(text[wordEnd])) {
             const char c = text[wordEnd++];
-            plain = plain && c != '$' && c != '"' && c != '\'';
+            plain = plain && c != DEFINITION_MARK && QUOTES.find(c) == std::string_view::npos;
         }
         const std::string_view word = text.substr(0, wordEnd);
         if (plain && word.size() > 1 && word[0] == '<' && word[1] == '/') {
@@ -490,12 +418,12 @@ private:
             if (!setting && !isWanted(word, options_.directives)) {
                 return false;
             }
-            if (text.find('$') == std::string_view::npos) {
+            if (text.find(DEFINITION_MARK) == std::string_view::npos) {
                 lowerInto(word, name_);
                 return readPlain(state, text.substr(wordEnd), setting, first, raw);
             }
         }
-        if (text.find('$') != std::string_view::npos) {
+        if (text.find(DEFINITION_MARK) != std::string_view::npos) {
             resolveInto(text, defines_, resolved_);
             text = resolved_;
         }
@@ -661,53 +589,6 @@ private:
     std::array<std::vector<LineMark>, MAX_INCLUDE_DEPTH + 1> marks_;  // by the depth of inclusion
 };
 
-// Appends the cleaned form of `path` to `out`, with '/' for separators.
-void cleanInto(std::string_view path, std::string& out) {
-    std::size_t at = 0;
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        out.append("//");  // a network path
-        at = 2;
-    } else {
-        if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') {
-            out.append(path.substr(0, 2));
-            at = 2;
-        }
-        if (at < path.size() && isSeparator(path[at])) {
-            out.push_back('/');
-            ++at;
-        }
-    }
-    const std::size_t root = out.size();
-    const bool absolute = root > 0 && out.back() == '/';
-    while (at < path.size()) {
-        std::size_t end = at;
-        while (end < path.size() && !isSeparator(path[end])) {
-            ++end;
-        }
-        const std::string_view segment = path.substr(at, end - at);
-        at = end + 1;
-        if (segment.empty() || segment == ".") {
-            continue;
-        }
-        if (segment == "..") {
-            // The last segment kept begins after the last '/' past the root.
-            const auto slash = out.rfind('/');
-            const std::size_t last = slash == std::string::npos || slash < root ? root : slash + 1;
-            if (out.size() > root && out.compare(last, std::string::npos, "..") != 0) {
-                out.resize(last > root ? last - 1 : root);
-                continue;
-            }
-            if (absolute) {
-                continue;  // above the root is the root
-            }
-        }
-        if (out.size() > root) {
-            out.push_back('/');
-        }
-        out.append(segment);
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> configFiles(const std::string& mainPath, const ServerAnswer* answer) {
@@ -728,79 +609,13 @@ ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, cons
 
 ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOptions& options,
                              const ConfigVisitor& visitor) {
-    LineReader main;
-    os::ErrorCode code = 0;
-    if (!openLineReader(main, mainPath, &code)) {
+    OpenedReader main = openLineReader(mainPath);
+    if (!main.opened) {
         ConfigReadOutcome outcome;
-        outcome.error = {mainPath, code};
+        outcome.error = std::move(main.error);
         return outcome;
     }
-    return readConfig(main, mainPath, options, visitor);
-}
-
-void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out) {
-    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
-        out.assign(path);
-        return;
-    }
-    out.assign(serverRoot);
-    if (!isSeparator(out.back())) {
-        out.push_back('/');
-    }
-    out.append(path);
-}
-
-bool isAbsoluteConfigPath(std::string_view path) {
-    return (!path.empty() && isSeparator(path.front())) || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
-}
-
-std::string configPath(std::string_view serverRoot, std::string_view path) {
-    std::string absolute;
-    configPathInto(serverRoot, path, absolute);
-    return absolute;
-}
-
-// Whether cleaning would leave `path` as it is but for a trailing
-// separator: absolute, with no doubled separator, "." or "..".
-bool isClean(std::string_view path) {
-    std::size_t at = 0;
-    if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) {
-        at = 2;
-    } else if (path.empty() || !isSeparator(path[0]) || (path.size() > 1 && isSeparator(path[1]))) {
-        return false;
-    }
-    for (; at + 1 < path.size(); ++at) {
-        if (isSeparator(path[at]) && (isSeparator(path[at + 1]) || path[at + 1] == '.')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room) {
-    if (isClean(path)) {
-        pathKeyInto(path, key);
-        return;
-    }
-    room.clear();
-    if (isAbsoluteConfigPath(path) || serverRoot.empty()) {
-        cleanInto(path, room);
-    } else {
-        key.assign(serverRoot).append("/").append(path);
-        cleanInto(key, room);
-    }
-    pathKeyInto(room, key);
-}
-
-std::string configPathKey(std::string_view serverRoot, std::string_view path) {
-    std::string key;
-    std::string room;
-    configPathKeyInto(serverRoot, path, key, room);
-    return key;
-}
-
-bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::string_view other) {
-    return configPathKey(serverRoot, one) == configPathKey(serverRoot, other);
+    return readConfig(main.reader, mainPath, options, visitor);
 }
 
 const ConfigSection* enclosingHost(std::span<const ConfigSection> sections) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apache/config_paths.h"
 #include "apache/server_answer.h"
 #include "os/file.h"
 #include "text/line_reader.h"
@@ -105,27 +106,6 @@ ConfigReadOutcome readConfig(const std::string& mainPath, const ConfigReadOption
 // are opened by their paths).
 ConfigReadOutcome readConfig(LineReader& main, const std::string& mainPath, const ConfigReadOptions& options,
                              const ConfigVisitor& visitor);
-
-// Whether the server takes a path from the configuration as it stands,
-// rather than from ServerRoot.
-bool isAbsoluteConfigPath(std::string_view path);
-
-// A path from the configuration as the server takes it: a relative one
-// from `serverRoot`, then cleaned: separators of either kind collapsed
-// (but the two of a network path), "." left out and ".." taken back. The
-// separators stay as written.
-std::string configPath(std::string_view serverRoot, std::string_view path);
-// The same into `out`, which keeps its room.
-void configPathInto(std::string_view serverRoot, std::string_view path, std::string& out);
-
-// Whether two paths from the configuration name the same folder: made
-// absolute and cleaned as above, then compared as samePath compares.
-bool sameConfigPath(std::string_view serverRoot, std::string_view one, std::string_view other);
-
-// The key under which sameConfigPath compares `path`.
-std::string configPathKey(std::string_view serverRoot, std::string_view path);
-// The same into `key`, with `room` for the work: the two keep their room.
-void configPathKeyInto(std::string_view serverRoot, std::string_view path, std::string& key, std::string& room);
 
 // Whether a directive stands inside a <VirtualHost> section; the innermost
 // one, or null.

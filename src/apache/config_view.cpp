@@ -11,7 +11,6 @@ namespace docroot {
 
 namespace {
 
-constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 // More Include lines than a configuration the tool can tell the tree of
 // has; the tree then comes from the server alone.
 constexpr std::size_t MAX_VIEW_INCLUDES = 64;
@@ -29,7 +28,7 @@ bool addOwnIncludes(ServerAnswer& tree, std::size_t parent, const ConfigView& vi
             return false;
         }
         const std::string& path = include.paths.front();
-        if (!isAbsoluteConfigPath(path) || path.find_first_of("*?[") != std::string::npos ||
+        if (!isServerAbsolute(path) || path.find_first_of("*?[") != std::string::npos ||
             path.find("${") != std::string::npos || !os::isRegularFile(path)) {
             return false;
         }
@@ -95,72 +94,84 @@ std::optional<std::size_t> ConfigViewBuilder::take(const ConfigDirective& direct
     if (view_.serverRoot != directive.serverRoot) {
         view_.serverRoot = directive.serverRoot;
     }
-    if (directive.name == VIRTUAL_HOST) {
-        if (directive.kind == DirectiveKind::SectionHead) {
-            HostBlock host;
-            host.file = directive.file;
-            host.firstLine = directive.firstLine;
-            host.line = directive.lastLine;
-            host.addresses.assign(directive.arguments.begin(), directive.arguments.end());
-            host_ = view_.hosts.size();
-            view_.hosts.push_back(std::move(host));
-            return host_;
-        }
-        if (directive.kind == DirectiveKind::SectionEnd) {
-            return std::exchange(host_, std::nullopt);
-        }
-    }
     if (directive.kind != DirectiveKind::Plain) {
-        return host_;
+        return directive.name == VIRTUAL_HOST ? takeHostEdge(directive) : host_;
     }
     HostBlock* host = host_ ? &view_.hosts[*host_] : nullptr;
     const auto& arguments = directive.arguments;
     const bool rootOrDefinition =
-        (directive.name == "documentroot" && host == nullptr) || directive.name == "define" || directive.name == "undefine";
+        (directive.name == DOCUMENT_ROOT && host == nullptr) || directive.name == DEFINE || directive.name == UNDEFINE;
     if (rootOrDefinition && std::any_of(directive.sections.begin(), directive.sections.end(),
                                         [](const ConfigSection& section) { return section.name != VIRTUAL_HOST; })) {
         view_.conditionalMainRoot = true;
     }
-    if (directive.name == "documentroot" && !arguments.empty()) {
-        auto& root = host != nullptr ? host->documentRoot : view_.mainDocumentRoot;
-        if (!root) {
-            root.emplace();
-        }
-        configPathInto(directive.serverRoot, arguments[0], root->value);
-        root->file = directive.file;
-        root->line = directive.lastLine;
-        if (host == nullptr) {
-            configPathKeyInto(directive.serverRoot, arguments[0], key_, room_);
-            if (view_.mainRootKeys.find(key_) == view_.mainRootKeys.end()) {
-                view_.mainRootKeys.insert(key_);
-            }
-        }
-    } else if (directive.name == "servername" && !arguments.empty()) {
+    if (directive.name == DOCUMENT_ROOT && !arguments.empty()) {
+        takeDocumentRoot(directive, host);
+    } else if (directive.name == SERVER_NAME && !arguments.empty()) {
         (host != nullptr ? host->serverName : view_.mainServerName) = arguments[0];
-    } else if (directive.name == "errorlog" && host == nullptr && !arguments.empty()) {
+    } else if (directive.name == ERROR_LOG && host == nullptr && !arguments.empty()) {
         view_.mainErrorLog = arguments[0];
-    } else if (directive.name == "serveralias" && host != nullptr) {
+    } else if (directive.name == SERVER_ALIAS && host != nullptr) {
         host->aliases.insert(host->aliases.end(), arguments.begin(), arguments.end());
-    } else if ((directive.name == "include" || directive.name == "includeoptional") && directive.file == 0) {
-        if (view_.includes.size() == MAX_VIEW_INCLUDES) {
-            view_.includesLost = true;
-        } else {
-            auto& include = view_.includes.emplace_back();
-            include.line = directive.lastLine;
-            for (const auto& argument : arguments) {
-                include.paths.push_back(configPath(directive.serverRoot, argument));
-            }
-        }
-    } else if (directive.name == "listen" && !arguments.empty()) {
-        auto listen = parseListen(arguments[0]);
-        const bool known = listen && std::any_of(view_.listens.begin(), view_.listens.end(), [&](const auto& known) {
-                               return known.port == listen->port && known.address == listen->address;
-                           });
-        if (listen && !known) {
-            view_.listens.push_back(std::move(*listen));
-        }
+    } else if ((directive.name == INCLUDE || directive.name == INCLUDE_OPTIONAL) && directive.file == 0) {
+        takeInclude(directive);
+    } else if (directive.name == LISTEN && !arguments.empty()) {
+        takeListen(arguments[0]);
     }
     return host_;
+}
+
+// A block's head begins it, its end ends it: either stands in the block.
+std::optional<std::size_t> ConfigViewBuilder::takeHostEdge(const ConfigDirective& directive) {
+    if (directive.kind == DirectiveKind::SectionHead) {
+        HostBlock host;
+        host.file = directive.file;
+        host.firstLine = directive.firstLine;
+        host.line = directive.lastLine;
+        host.addresses.assign(directive.arguments.begin(), directive.arguments.end());
+        host_ = view_.hosts.size();
+        view_.hosts.push_back(std::move(host));
+        return host_;
+    }
+    return std::exchange(host_, std::nullopt);
+}
+
+void ConfigViewBuilder::takeDocumentRoot(const ConfigDirective& directive, HostBlock* host) {
+    auto& root = host != nullptr ? host->documentRoot : view_.mainDocumentRoot;
+    if (!root) {
+        root.emplace();
+    }
+    configPathInto(directive.serverRoot, directive.arguments[0], root->value);
+    root->file = directive.file;
+    root->line = directive.lastLine;
+    if (host == nullptr) {
+        configPathKeyInto(directive.serverRoot, directive.arguments[0], key_, room_);
+        if (view_.mainRootKeys.find(key_) == view_.mainRootKeys.end()) {
+            view_.mainRootKeys.insert(key_);
+        }
+    }
+}
+
+void ConfigViewBuilder::takeInclude(const ConfigDirective& directive) {
+    if (view_.includes.size() == MAX_VIEW_INCLUDES) {
+        view_.includesLost = true;
+        return;
+    }
+    auto& include = view_.includes.emplace_back();
+    include.line = directive.lastLine;
+    for (const auto& argument : directive.arguments) {
+        include.paths.push_back(configPath(directive.serverRoot, argument));
+    }
+}
+
+void ConfigViewBuilder::takeListen(std::string_view argument) {
+    auto listen = parseListen(argument);
+    const bool known = listen && std::any_of(view_.listens.begin(), view_.listens.end(), [&](const auto& known) {
+                           return known.port == listen->port && known.address == listen->address;
+                       });
+    if (listen && !known) {
+        view_.listens.push_back(std::move(*listen));
+    }
 }
 
 ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, const ServerAnswer* answer,
@@ -177,14 +188,13 @@ ConfigViewOutcome readConfigView(LineReader& main, const std::string& mainPath, 
 }
 
 ConfigViewOutcome readConfigView(const std::string& mainPath, const ServerAnswer* answer, bool withErrorLog) {
-    LineReader main;
-    os::ErrorCode code = 0;
-    if (!openLineReader(main, mainPath, &code)) {
+    OpenedReader main = openLineReader(mainPath);
+    if (!main.opened) {
         ConfigViewOutcome outcome;
-        outcome.read.error = {mainPath, code};
+        outcome.read.error = std::move(main.error);
         return outcome;
     }
-    return readConfigView(main, mainPath, answer, withErrorLog);
+    return readConfigView(main.reader, mainPath, answer, withErrorLog);
 }
 
 std::optional<ServerAnswer> ownIncludeTree(const std::string& mainPath, const ConfigView& view) {

@@ -13,6 +13,7 @@
 
 #include "apache/config_reader.h"
 #include "apache/server_answer.h"
+#include "apache/vocabulary.h"
 
 namespace docroot {
 
@@ -68,16 +69,18 @@ struct ConfigView {
 };
 
 // What a reading must hand on for the view.
-inline constexpr std::string_view VIEW_DIRECTIVES[] = {"documentroot", "servername",      "serveralias", "listen",
-                                                       "include",      "includeoptional", "define",      "undefine"};
+inline constexpr std::string_view VIEW_DIRECTIVES[] = {DOCUMENT_ROOT, SERVER_NAME,      SERVER_ALIAS, LISTEN,
+                                                       INCLUDE,       INCLUDE_OPTIONAL, DEFINE,       UNDEFINE};
 // What it hands on besides where the view is to hold the error log
 // (ServerRoot, so that the view has the last one even where nothing comes
 // after it). A switch does not ask for them.
-inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {"errorlog", "serverroot"};
-// The sections the view follows: the hosts, and those whose content the
-// server may leave out, which the reader does not evaluate.
-inline constexpr std::string_view VIEW_SECTIONS[] = {"virtualhost", "ifmodule",    "ifdefine",  "ifversion",
-                                                     "iffile",      "ifdirective", "ifsection"};
+inline constexpr std::string_view ERROR_LOG_DIRECTIVES[] = {ERROR_LOG, SERVER_ROOT};
+// The sections the view follows: the hosts, and the conditional ones, whose
+// content the server may leave out.
+inline constexpr std::string_view VIEW_SECTIONS[] = {VIRTUAL_HOST,           CONDITIONAL_SECTIONS[0],
+                                                     CONDITIONAL_SECTIONS[1], CONDITIONAL_SECTIONS[2],
+                                                     CONDITIONAL_SECTIONS[3], CONDITIONAL_SECTIONS[4],
+                                                     CONDITIONAL_SECTIONS[5]};
 ConfigReadOptions viewReadOptions(const ServerAnswer* answer, bool withErrorLog = false);
 
 // Builds a view from the directives of one reading.
@@ -93,6 +96,11 @@ public:
     ConfigView& view() { return view_; }
 
 private:
+    std::optional<std::size_t> takeHostEdge(const ConfigDirective& directive);
+    void takeDocumentRoot(const ConfigDirective& directive, HostBlock* host);
+    void takeInclude(const ConfigDirective& directive);
+    void takeListen(std::string_view argument);
+
     ConfigView view_;
     std::optional<std::size_t> host_;  // the block being read
     std::string key_;                  // room for a path's key

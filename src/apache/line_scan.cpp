@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 
+#include "apache/vocabulary.h"
 #include "text/text.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -26,10 +27,15 @@ int bitCount(std::uint64_t bits) {
     return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
 }
 
-// Where, in a block of up to 64 bytes, the line feeds, the blanks (space,
-// TAB, CR) and the backslashes are: bit i for byte i. (The server's white
-// space also holds VT and FF: a line that begins with them gets a closer
-// look.)
+// The white space the scan passes over before a line's first word: the
+// server's, but LF, which ends the line, and VT and FF, rare enough that a
+// line that begins with them gets a closer look (readingTable).
+constexpr char SCAN_BLANKS[] = {' ', '\t', '\r'};
+
+bool isScanBlank(char c) { return c == SCAN_BLANKS[0] || c == SCAN_BLANKS[1] || c == SCAN_BLANKS[2]; }
+
+// Where, in a block of up to 64 bytes, the line feeds, the blanks
+// (SCAN_BLANKS) and the backslashes are: bit i for byte i.
 struct BlockMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t blanks = 0;
@@ -41,7 +47,7 @@ BlockMasks bytewiseMasks(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
         masks.lineFeeds |= data[i] == '\n' ? bit : 0;
-        masks.blanks |= data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ? bit : 0;
+        masks.blanks |= isScanBlank(data[i]) ? bit : 0;
         masks.backslashes |= data[i] == '\\' ? bit : 0;
     }
     return masks;
@@ -122,9 +128,9 @@ std::uint32_t markLinesSse2(std::string_view piece, const PairTable& interesting
         for (unsigned part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
             const __m128i blanks =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(SCAN_BLANKS[0])),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SCAN_BLANKS[1]))),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SCAN_BLANKS[2])));
             masks.lineFeeds |= bitsOf(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))), 16 * part);
             masks.blanks |= bitsOf(_mm_movemask_epi8(blanks), 16 * part);
             masks.backslashes |= bitsOf(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), 16 * part);
@@ -142,9 +148,9 @@ std::uint32_t markLinesSse2(std::string_view piece, const PairTable& interesting
         for (unsigned part = 0; part < 2; ++part) {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * part));
             const __m256i blanks =
-                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))),
-                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(SCAN_BLANKS[0])),
+                                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(SCAN_BLANKS[1]))),
+                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(SCAN_BLANKS[2])));
             masks.lineFeeds |=
                 bitsOf(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))), 32 * part);
             masks.blanks |= bitsOf(_mm256_movemask_epi8(blanks), 32 * part);
@@ -164,9 +170,9 @@ std::uint32_t markLinesSse2(std::string_view piece, const PairTable& interesting
         const __m512i bytes = _mm512_loadu_si512(data);
         BlockMasks masks;
         masks.lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-        masks.blanks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
-                       _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')) |
-                       _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+        masks.blanks = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(SCAN_BLANKS[0])) |
+                       _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(SCAN_BLANKS[1])) |
+                       _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(SCAN_BLANKS[2]));
         masks.backslashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
         return masks;
     };
@@ -213,8 +219,16 @@ PairTable readingTable(std::span<const std::string_view> names, std::span<const 
     for (const auto name : names) {
         table.addName(name);
     }
-    for (const char c : {'$', '"', '\'', '\v', '\f'}) {
+    // A line that begins with a quote or a definition (whose name only a
+    // closer look can tell), or with white space the scan does not pass over.
+    table.addAnyAfter(DEFINITION_MARK);
+    for (const char c : QUOTES) {
         table.addAnyAfter(c);
+    }
+    for (const char c : WHITE_SPACE) {
+        if (c != '\n' && !isScanBlank(c)) {
+            table.addAnyAfter(c);
+        }
     }
     // '<' and the first letter of each section asked for; "</" and that
     // of each followed.
@@ -225,7 +239,8 @@ PairTable readingTable(std::span<const std::string_view> names, std::span<const 
     for (const auto name : heads) {
         table.addName(std::string("<").append(name.substr(0, 1)));
     }
-    for (const char c : {'/', '$', '"', '\''}) {
+    // "<" or "</" followed by '/', a definition or a quote.
+    for (const char c : {'/', DEFINITION_MARK, QUOTES[0], QUOTES[1]}) {
         table.addName(std::string("<") + c);
         table.addEndOf(c);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apache/config_reader.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -259,9 +260,7 @@ ServerAnswer parseServerAnswer(const std::vector<std::string>& lines) {
 }
 
 std::string answerPath(const ServerAnswer& answer, const std::string& path) {
-    const bool absolute =
-        !path.empty() && (path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'));
-    return absolute || answer.serverRoot.empty() ? path : answer.serverRoot + "/" + path;
+    return isServerAbsolute(path) || answer.serverRoot.empty() ? path : answer.serverRoot + "/" + path;
 }
 
 std::vector<std::string> serverMessages(const std::vector<std::string>& lines) {

@@ -2,6 +2,7 @@
 
 #include "os/file.h"
 #include "os/process.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -61,16 +62,8 @@ public:
 }  // namespace
 
 std::string serverProgramFor(const std::string& httpdConfPath) {
-    const std::string path = os::absolutePath(httpdConfPath);
-    const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
-    if (folderEnd == std::string::npos || folderEnd == 0) {
-        return "";
-    }
-    const auto aboveEnd = path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
-    if (aboveEnd == std::string::npos) {
-        return "";
-    }
-    return path.substr(0, aboveEnd + 1).append(os::SERVER_PROGRAM);
+    const std::string above = parentFolder(parentFolder(os::absolutePath(httpdConfPath)));
+    return above.empty() ? "" : inFolder(above, os::SERVER_PROGRAM);
 }
 
 std::unique_ptr<ServerProgram> makeServerProgram() { return std::make_unique<InstalledServerProgram>(); }

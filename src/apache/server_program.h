@@ -53,7 +53,8 @@ public:
 };
 
 // Where the server program lies in the standard layout: bin/ beside the
-// configuration's folder. "" when that folder has no folder above it.
+// configuration's folder. "" when that folder has no folder above it (it is
+// a root).
 std::string serverProgramFor(const std::string& httpdConfPath);
 
 // The server program of the standard layout, run directly (no shell) for at

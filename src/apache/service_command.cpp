@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
+#include "apache/config_paths.h"
 #include "apache/server_answer.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -18,52 +21,69 @@ constexpr std::string_view DEFAULT_CONFIG_FILE = "conf/httpd.conf";
 
 using Convention = os::ProgramConvention;
 
-std::string_view separatorsOf(Convention convention) { return convention == Convention::Windows ? "\\/" : "/"; }
-
-bool isAbsolute(std::string_view path, Convention convention) {
-    if (convention == Convention::Posix) {
-        return path.starts_with('/');
-    }
-    // A drive ("C:\", also "C:" alone) or a root of the current drive or a
-    // network share ("\", "/", "\\server").
-    return (path.size() >= 2 && path[1] == ':') || path.starts_with('\\') || path.starts_with('/');
-}
-
-// `relative` under `root`. On Windows the joined part takes the separator
-// the root is written with, backslashes unless it has only slashes.
-std::string joined(const std::string& root, std::string_view relative, Convention convention) {
-    if (root.empty()) {
-        return "";
-    }
-    const bool onlySlashes = root.find('\\') == std::string::npos && root.find('/') != std::string::npos;
-    const char separator = convention == Convention::Posix || onlySlashes ? '/' : '\\';
-    std::string path = root;
-    if (separatorsOf(convention).find(path.back()) == std::string_view::npos) {
-        path += separator;
-    }
-    for (const char c : relative) {
-        path += convention == Convention::Windows && (c == '/' || c == '\\') ? separator : c;
-    }
-    return path;
-}
-
 // The server's own rule on Windows: the folder of its program, or the one
 // above where that folder is "bin".
 std::string rootBesideProgram(const std::string& program) {
-    // The folder of `path`, keeping the separator of a drive's root ("C:\").
-    const auto folderOf = [](const std::string& path) -> std::string {
-        const auto end = path.find_last_of("\\/");
-        if (end == std::string::npos) {
-            return "";
-        }
-        return path.substr(0, end == 2 && path[1] == ':' ? end + 1 : end);
-    };
-    const std::string folder = folderOf(program);
+    const std::string folder = parentFolder(program, Convention::Windows);
     const auto nameStart = folder.find_last_of("\\/");
     if (nameStart != std::string::npos && equalsNoCase(std::string_view(folder).substr(nameStart + 1), "bin")) {
-        return folderOf(folder);
+        return parentFolder(folder, Convention::Windows);
     }
     return folder;
+}
+
+// The server root (-d) and configuration file (-f) a command line gives:
+// the last of each.
+struct GivenPaths {
+    std::string root;
+    std::string file;
+};
+
+// Until the first word that is not an option, or "--".
+bool isOptionWord(const std::string& word) { return word.size() >= 2 && word[0] == '-' && word != "--"; }
+
+// One option that takes an argument, with `value`; true for -k.
+bool takeOption(char option, std::string value, ServiceCommand& command, GivenPaths& given) {
+    switch (option) {
+        case 'd':
+            given.root = std::move(value);
+            return false;
+        case 'f':
+            given.file = std::move(value);
+            return false;
+        case 'k':
+            command.control = std::move(value);
+            return true;
+        case 'n':
+            command.serviceName = std::move(value);
+            return false;
+        default:
+            command.passedOver.insert(command.passedOver.end(), {std::string{'-', option}, std::move(value)});
+            return false;
+    }
+}
+
+// The options of the word at `index`: flags, which may be grouped ("-tS"),
+// up to one that takes an argument, joined ("-fFILE") or as the next word,
+// onto which `index` then moves. True for -k's.
+bool takeOptionWord(const std::vector<std::string>& arguments, std::size_t& index, ServiceCommand& command,
+                    GivenPaths& given) {
+    const std::string& word = arguments[index];
+    for (std::size_t at = 1; at < word.size(); ++at) {
+        const char option = word[at];
+        if (OPTIONS_WITH_ARGUMENT.find(option) == std::string_view::npos) {
+            command.passedOver.push_back(std::string{'-', option});
+            continue;
+        }
+        std::string value;
+        if (at + 1 < word.size()) {
+            value = word.substr(at + 1);
+        } else if (index + 1 < arguments.size()) {
+            value = arguments[++index];
+        }
+        return takeOption(option, std::move(value), command, given);
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,48 +92,11 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
                                   Convention convention) {
     ServiceCommand command;
     command.program = program;
-    std::string root = convention == Convention::Windows ? rootBesideProgram(program) : "";
-    std::string file;
+    GivenPaths given{convention == Convention::Windows ? rootBesideProgram(program) : "", ""};
     std::size_t index = 0;
-    for (; index < arguments.size(); ++index) {
-        const std::string& word = arguments[index];
-        if (word.size() < 2 || word[0] != '-' || word == "--") {
-            break;  // the end of the options
-        }
+    for (; index < arguments.size() && isOptionWord(arguments[index]); ++index) {
         const std::size_t first = index;
-        bool control = false;
-        for (std::size_t at = 1; at < word.size(); ++at) {
-            const char option = word[at];
-            if (OPTIONS_WITH_ARGUMENT.find(option) == std::string_view::npos) {
-                command.passedOver.push_back(std::string{'-', option});
-                continue;
-            }
-            std::string value;
-            if (at + 1 < word.size()) {
-                value = word.substr(at + 1);
-            } else if (index + 1 < arguments.size()) {
-                value = arguments[++index];
-            }
-            switch (option) {
-                case 'd':
-                    root = value;
-                    break;
-                case 'f':
-                    file = value;
-                    break;
-                case 'k':
-                    command.control = value;
-                    control = true;
-                    break;
-                case 'n':
-                    command.serviceName = value;
-                    break;
-                default:
-                    command.passedOver.insert(command.passedOver.end(), {std::string{'-', option}, value});
-            }
-            break;  // the rest of the word was the argument
-        }
-        if (!control) {
+        if (!takeOptionWord(arguments, index, command, given)) {
             command.withoutControl.insert(command.withoutControl.end(),
                                           arguments.begin() + static_cast<std::ptrdiff_t>(first),
                                           arguments.begin() + static_cast<std::ptrdiff_t>(index + 1));
@@ -122,24 +105,20 @@ ServiceCommand readServiceCommand(const std::string& program, const std::vector<
     const auto rest = arguments.begin() + static_cast<std::ptrdiff_t>(index);
     command.passedOver.insert(command.passedOver.end(), rest, arguments.end());
     command.withoutControl.insert(command.withoutControl.end(), rest, arguments.end());
-    command.serverRoot = root;
-    if (file.empty()) {
+    command.serverRoot = given.root;
+    if (given.file.empty()) {
         // Elsewhere the name is compiled in too (Debian's: apache2.conf).
-        command.configFile = convention == Convention::Windows ? joined(root, DEFAULT_CONFIG_FILE, convention) : "";
+        command.configFile =
+            convention == Convention::Windows ? underServerRoot(given.root, DEFAULT_CONFIG_FILE, convention) : "";
     } else {
-        command.configFile = isAbsolute(file, convention) ? file : joined(root, file, convention);
+        command.configFile =
+            isServerAbsolute(given.file) ? given.file : underServerRoot(given.root, given.file, convention);
     }
     return command;
 }
 
-bool isServerAbsolute(std::string_view path, Convention convention) { return isAbsolute(path, convention); }
-
-std::string underServerRoot(const std::string& root, std::string_view relative, Convention convention) {
-    return joined(root, relative, convention);
-}
-
 bool isServerProgram(const std::string& program, Convention convention) {
-    const auto nameStart = program.find_last_of(separatorsOf(convention));
+    const auto nameStart = program.find_last_of(pathSeparators(convention));
     const std::string_view name = std::string_view(program).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
     if (convention == Convention::Windows) {
         return equalsNoCase(name, "httpd.exe");
@@ -158,7 +137,7 @@ ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& co
     arguments.insert(arguments.end(), config.arguments.begin(), config.arguments.end());
     const ServiceCommand command = readServiceCommand(config.program, arguments, convention);
     found.serverRoot = command.serverRoot;
-    found.configFile = isAbsolute(command.configFile, convention) ? command.configFile : "";
+    found.configFile = isServerAbsolute(command.configFile) ? command.configFile : "";
     if (convention != Convention::Windows) {
         return found;
     }
@@ -172,7 +151,7 @@ ServiceServer serviceServer(const std::string& name, const os::ServiceConfig& co
     const ServerReply reply = server.account(config.program, asked);
     // The tree of included files comes first, also before a syntax error.
     const ServerAnswer answer = parseServerAnswer(reply.lines);
-    if (reply.ran && !answer.includedFiles.empty() && isAbsolute(answer.includedFiles.front().path, convention)) {
+    if (reply.ran && !answer.includedFiles.empty() && isServerAbsolute(answer.includedFiles.front().path)) {
         // The server writes its paths with forward slashes.
         found.configFile = answer.includedFiles.front().path;
         std::replace(found.configFile.begin(), found.configFile.end(), '/', '\\');

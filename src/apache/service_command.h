@@ -41,16 +41,6 @@ struct ServiceCommand {
 ServiceCommand readServiceCommand(const std::string& program, const std::vector<std::string>& arguments,
                                   os::ProgramConvention convention = os::PROGRAM_CONVENTION);
 
-// Whether the server takes `path` as it stands rather than under its server
-// root (-f, -d, ServerRoot, ErrorLog).
-bool isServerAbsolute(std::string_view path, os::ProgramConvention convention = os::PROGRAM_CONVENTION);
-
-// `relative` under the server root `root`, as the server takes a relative
-// path; on Windows in the separators the root is written with. Empty where
-// the root is.
-std::string underServerRoot(const std::string& root, std::string_view relative,
-                            os::ProgramConvention convention = os::PROGRAM_CONVENTION);
-
 // Whether `program` is the web server's own program (httpd.exe on Windows;
 // httpd or Debian's apache2 elsewhere), whose command line the tool reads.
 // Another program (a wrapper, apachectl) is never run nor read.

@@ -14,6 +14,7 @@
 #include "switching/restart.h"
 #include "switching/stack_state.h"
 #include "switching/switch.h"
+#include "text/paths.h"
 #include "text/unified_diff.h"
 
 namespace docroot {
@@ -165,12 +166,11 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
         if (last == nullptr) {
             return Report().add(Told::NothingToUndo);
         }
-        os::FileError error;
-        if (const std::string changed = changedSince(*last, error); !changed.empty()) {
+        if (const EditedSince edited = changedSince(*last); !edited.file.empty()) {
             ReportEntry entry;
             entry.told = Told::ChangedSince;
-            entry.subject = changed;
-            entry.error = error;
+            entry.subject = edited.file;
+            entry.error = edited.error;
             return Report().add(std::move(entry));
         }
         ConfigSwitch change(context.data, httpdConfPath, *last, context.server);
@@ -212,14 +212,15 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
     Report report;
     bool changes = false;
     for (const auto& file : change.preparedFiles()) {
-        LineReader before;
-        LineReader after;
-        os::ErrorCode code = 0;
-        if (!openLineReader(before, file.target, &code) || !openLineReader(after, file.temporary, &code)) {
+        OpenedReader before = openLineReader(file.target);
+        OpenedReader after = before.opened ? openLineReader(file.temporary) : OpenedReader{};
+        if (!before.opened || !after.opened) {
+            const os::ErrorCode code = before.opened ? after.error.code : before.error.code;
             return show(screen, fileErrorReport(Told::ReadConfigFailed, {file.target, code}));
         }
         std::string diff;
-        unifiedDiff(before, after, file.target, file.target, [&diff](std::string_view piece) { diff.append(piece); });
+        const std::string shown = shownPath(file.target);
+        unifiedDiff(before.reader, after.reader, shown, shown, [&diff](std::string_view piece) { diff.append(piece); });
         changes = changes || !diff.empty();
         report.add(Told::Result, std::move(diff));
     }

@@ -19,6 +19,7 @@
 #include "switching/history.h"
 #include "switching/service_choice.h"
 #include "switching/stack_state.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -209,14 +210,14 @@ Report refusedProject(const Command& command, const std::string& name, std::stri
         }
         return refused.add(std::move(entry));
     }
-    if (!os::isAbsolutePath(src)) {
+    if (!isAbsolutePath(src)) {
         src = os::absolutePath(src);
     }
-    if (!os::isDirectory(src)) {
+    if (const os::Result<> folder = os::checkFolder(src); !folder.ok()) {
         ReportEntry entry;
         entry.told = Told::NoFolder;
         entry.subject = src;
-        entry.error = {src, os::lastError()};
+        entry.error = {src, folder.error};
         return refused.add(std::move(entry));
     }
     const LoadedProjects loaded = projectsOf(command);

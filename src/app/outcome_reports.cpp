@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "projects/project_lookup.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -16,7 +17,8 @@ std::string describeRoot(const std::optional<ServedRoot>& root) {
     if (!root) {
         return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
     }
-    return root->project ? *root->project + " (" + root->path + ")" : root->path;
+    const std::string path = shownPath(root->path);
+    return root->project ? *root->project + " (" + path + ")" : path;
 }
 
 // What a change went from or to: a project's name, else its folder.
@@ -24,7 +26,7 @@ std::string projectOrFolder(const std::optional<ServedRoot>& root) {
     if (!root) {
         return std::string(messages::STATUS_NO_DOCUMENT_ROOT);
     }
-    return root->project.value_or(root->path);
+    return root->project.value_or(shownPath(root->path));
 }
 
 // The seconds the server's check may take.
@@ -34,7 +36,7 @@ std::string checkLimitSeconds() {
 
 // "FILE:LINE (ADDRESSES, NAME)": a virtual host, as the status names it.
 std::string describeHost(const LocalhostSite& host) {
-    std::string text = host.file + ":" + std::to_string(host.line) + " (";
+    std::string text = shownPath(host.file) + ":" + std::to_string(host.line) + " (";
     for (std::size_t i = 0; i < host.addresses.size(); ++i) {
         text.append(i == 0 ? "" : " ").append(host.addresses[i]);
     }
@@ -73,7 +75,7 @@ Report errorLogReport(const RestartOutcome& restart) {
         return report;
     }
     ReportEntry entry;
-    entry.subject = restart.errorLog;
+    entry.subject = shownPath(restart.errorLog);
     const os::FileError& error = restart.errorLogLines.error;
     if (error.code != 0 || !error.path.empty()) {
         entry.told = os::isNotFound(error.code) ? Told::ErrorLogMissing : Told::ErrorLogUnreadable;
@@ -159,7 +161,7 @@ Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::str
     }
     const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
     Report report = fileErrorReport(held ? Told::LocationHeld : unusable, check.error);
-    report.entries.front().subject = path;
+    report.entries.front().subject = shownPath(path);
     return report;
 }
 
@@ -215,7 +217,7 @@ Report reportOf(const SwitchOutcome& outcome) {
             ReportEntry entry;
             entry.told = Told::PartlySwitched;
             for (const auto& file : outcome.committed) {
-                entry.lines.push_back("  " + file);
+                entry.lines.push_back("  " + shownPath(file));
             }
             return report.add(std::move(entry));
         }
@@ -237,7 +239,7 @@ Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites) {
         ReportEntry entry;
         entry.told = Told::OtherSiteLeft;
         entry.subject = std::to_string(site.place.port);
-        entry.more = {site.name, site.file + ":" + std::to_string(site.line)};
+        entry.more = {site.name, shownPath(site.file) + ":" + std::to_string(site.line)};
         report.add(std::move(entry));
     }
     return report;
@@ -273,7 +275,8 @@ Report reportOf(const StackState& state) {
         return fileErrorReport(Told::LocationFileFailed, state.location.error);
     }
     Report report;
-    report.add(Told::Result, std::string(messages::STATUS_CONF).append(state.location.path).append("\n"));
+    report.add(Told::Result,
+               std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));
     if (state.check.result != LocationCheck::Valid) {
         report.append(reportOf(state.check, Told::LocationUnusable, state.location.path));
     } else if (!state.served.read) {
@@ -300,10 +303,9 @@ Report reportOf(const StackState& state) {
                                      .append(replaceAll(choiceText(service.choice), "{}", service.passedOver))
                                      .append("\n"));
         if (!service.server.configFile.empty()) {
-            const bool stored = samePath(service.server.configFile, state.location.path) ||
-                                os::sameFile(service.server.configFile, state.location.path);
+            const bool stored = sameFileAnyway(service.server.configFile, state.location.path);
             report.add(Told::Result, replaceAll(messages::STATUS_SERVICE_CONF, "{}", service.name)
-                                         .append(service.server.configFile)
+                                         .append(shownPath(service.server.configFile))
                                          .append(stored ? std::string_view() : messages::STATUS_NOT_STORED)
                                          .append("\n"));
         }
@@ -344,7 +346,8 @@ Report changeReport(const ChangeDone& change) {
         const bool there = now && host.root && samePath(host.root->path, now->path);
         ReportEntry entry;
         entry.told = there ? Told::AlsoChanged : Told::HostPointsAt;
-        entry.subject = there ? host.file : host.file + ":" + std::to_string(host.line);
+        const std::string file = shownPath(host.file);
+        entry.subject = there ? file : file + ":" + std::to_string(host.line);
         entry.more = {describeRoot(host.root)};
         const std::string text = textOf(entry, false);
         if (std::find(told.begin(), told.end(), text) == told.end()) {
@@ -370,7 +373,7 @@ Report reportOf(const RepairOutcome& repair) {
         case RepairResult::PutBack:
             entry.told = Told::RepairedPutBack;
             for (const auto& file : repair.files) {
-                entry.lines.push_back("  " + file);
+                entry.lines.push_back("  " + shownPath(file));
             }
             break;
         case RepairResult::Failed:
@@ -392,7 +395,7 @@ Report historyReport(const std::vector<HistoryEntry>& history) {
         text.append(entry.label.from).append(" -> ").append(entry.label.to);
         text.append(entry.state == HistoryState::Pending ? "  (cut short)\n" : "\n");
         for (const auto& file : entry.files) {
-            text.append("    ").append(file.target).append("\n");
+            text.append("    ").append(shownPath(file.target)).append("\n");
         }
         report.add(Told::Result, text);
     }
@@ -403,11 +406,11 @@ Report otherConfReport(const FoundService& service, const std::string& storedCon
     ReportEntry entry;
     entry.told = Told::ServiceRunsOther;
     entry.subject = service.name;
-    entry.more = {service.server.configFile, storedConf};
+    entry.more = {shownPath(service.server.configFile), shownPath(storedConf)};
     Report report;
     report.add(std::move(entry));
     if (commandLine) {
-        report.add(Told::StoreOtherFirst, commandWord(service.server.configFile));
+        report.add(Told::StoreOtherFirst, commandWord(shownPath(service.server.configFile)));
     }
     return report;
 }
@@ -419,7 +422,7 @@ Report foundConfReport(const FoundService& service, const StoreOutcome& stored) 
     ReportEntry entry;
     entry.told = Told::ServiceConfFound;
     entry.subject = service.name;
-    entry.more = {service.server.configFile};
+    entry.more = {shownPath(service.server.configFile)};
     return Report().add(std::move(entry));
 }
 

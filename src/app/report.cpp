@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "os/interrupt.h"
 #include "os/terminal.h"
+#include "text/paths.h"
 
 namespace docroot {
 
@@ -123,7 +124,8 @@ std::string reasonLine(const os::FileError& error) {
     if (error.path.empty() || os::isNotFound(error.code) || (error.reason.empty() && error.code == 0)) {
         return {};
     }
-    return "  " + error.path + ": " + (error.reason.empty() ? os::describeError(error.code) : error.reason) + "\n";
+    return "  " + shownPath(error.path) + ": " + (error.reason.empty() ? os::describeError(error.code) : error.reason) +
+           "\n";
 }
 
 void showFatalPause(Screen& screen) {

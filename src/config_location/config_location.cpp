@@ -38,13 +38,12 @@ LocationCheckOutcome checkAlone(const std::string& path) {
         !os::sameFileName(std::string_view(path).substr(path.size() - CONF_NAME.size()), CONF_NAME)) {
         return {LocationCheck::BadName, {}};
     }
-    LineReader reader;
-    os::ErrorCode error = 0;
-    if (!openLineReader(reader, path, &error)) {
-        return {LocationCheck::Unreadable, {path, error}};
+    OpenedReader conf = openLineReader(path);
+    if (!conf.opened) {
+        return {LocationCheck::Unreadable, std::move(conf.error)};
     }
     ConfigReadOutcome read;
-    if (hasMainDocumentRoot(reader, path, nullptr, read)) {
+    if (hasMainDocumentRoot(conf.reader, path, nullptr, read)) {
         return {LocationCheck::Valid, {}};
     }
     if (!read.read) {
@@ -64,10 +63,12 @@ LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& serv
     }
     const ServerReply reply = server.check(path, path, SERVER_ACCOUNT);
     const ServerAnswer answer = parseServerAnswer(reply.lines);
-    LineReader reader;
+    if (reply.refused || answer.includedFiles.empty()) {
+        return alone;
+    }
+    OpenedReader conf = openLineReader(path);
     ConfigReadOutcome read;
-    if (reply.refused || answer.includedFiles.empty() || !openLineReader(reader, path) ||
-        !hasMainDocumentRoot(reader, path, &answer, read)) {
+    if (!conf.opened || !hasMainDocumentRoot(conf.reader, path, &answer, read)) {
         return alone;
     }
     return {LocationCheck::Valid, {}};
@@ -75,16 +76,17 @@ LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& serv
 
 StoredLocation loadLocation(const DataFolder& data) {
     StoredLocation stored;
-    LineReader reader;
     const std::string file = data.locationFile();
-    if (!openDataFile(reader, file, stored.error)) {
+    OpenedReader opened = openDataFile(file);
+    if (!opened.opened) {
+        stored.error = std::move(opened.error);
         return stored;
     }
-    readDataLine(reader, stored.path);
+    readDataLine(opened.reader, stored.path);
     // A read that failed would pass for an empty location.
-    if (reader.failed()) {
+    if (opened.reader.failed()) {
         stored.path.clear();
-        stored.error = {file, reader.error()};
+        stored.error = {file, opened.reader.error()};
         return stored;
     }
     stored.read = true;
@@ -93,12 +95,8 @@ StoredLocation loadLocation(const DataFolder& data) {
 
 StoreOutcome storeLocation(const DataFolder& data, const std::string& location) {
     const std::string file = data.locationFile();
-    StoreOutcome refused{StoreResult::NoLocationFile, {}};
-    {
-        LineReader existing;
-        if (!openDataFile(existing, file, refused.error)) {
-            return refused;
-        }
+    if (OpenedReader existing = openDataFile(file); !existing.opened) {
+        return {StoreResult::NoLocationFile, std::move(existing.error)};
     }
 
     AtomicFile out(file, data.locationTemporary());

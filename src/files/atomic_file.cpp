@@ -32,10 +32,10 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-void AtomicFile::fail(const std::string& path) {
+void AtomicFile::fail(const std::string& path, os::ErrorCode code) {
     if (!failed_) {
         failed_ = true;
-        error_ = os::FileError{path, os::lastError()};
+        error_ = os::FileError{path, code};
     }
 }
 
@@ -49,10 +49,11 @@ bool AtomicFile::create() {
     writtenBack_ = 0;
     failed_ = false;
     finished_ = false;
-    fd_ = os::createForWriting(temporary_);
-    if (fd_ < 0) {
+    const os::Result<int> created = os::createForWriting(temporary_);
+    fd_ = created.value;
+    if (!created.ok()) {
         // Nothing of ours stands at the temporary name to be removed.
-        error_ = os::FileError{temporary_, os::lastError()};
+        error_ = os::FileError{temporary_, created.error};
         return false;
     }
     created_ = true;
@@ -64,8 +65,8 @@ void AtomicFile::writeOut(std::string_view bytes) {
     if (failed_) {
         return;
     }
-    if (!os::writeAll(fd_, bytes.data(), bytes.size())) {
-        fail(temporary_);
+    if (const os::Result<> written = os::writeAll(fd_, bytes.data(), bytes.size()); !written.ok()) {
+        fail(temporary_, written.error);
         return;
     }
     written_ += bytes.size();
@@ -99,23 +100,23 @@ void AtomicFile::write(std::string_view text) {
 }
 
 bool AtomicFile::writeContentOf(const std::string& path) {
-    const int in = os::openForReading(path);
-    if (in < 0) {
-        fail(path);
+    const os::Result<int> in = os::openForReading(path);
+    if (!in.ok()) {
+        fail(path, in.error);
         return false;
     }
     // Straight from the chunk to the file: the content may be large.
     writePending();
     std::vector<char> chunk(FLUSH_SIZE);
-    long got = 0;
-    while (!failed_ && (got = os::readSome(in, chunk.data(), chunk.size())) > 0) {
-        writeOut({chunk.data(), static_cast<std::size_t>(got)});
+    os::Result<std::size_t> got;
+    while (!failed_ && (got = os::readSome(in.value, chunk.data(), chunk.size())).ok() && got.value > 0) {
+        writeOut({chunk.data(), got.value});
     }
-    if (got < 0) {
-        fail(path);
+    if (!got.ok()) {
+        fail(path, got.error);
     }
-    os::closeFile(in);
-    return got >= 0;
+    os::closeFile(in.value);
+    return got.ok();
 }
 
 bool AtomicFile::finish() {
@@ -129,11 +130,11 @@ bool AtomicFile::finish() {
 
 bool AtomicFile::flushAndClose() {
     if (fd_ >= 0) {
-        if (!failed_ && !os::flushToDisk(fd_)) {
-            fail(temporary_);
+        if (const os::Result<> flushed = failed_ ? os::Result<>{} : os::flushToDisk(fd_); !flushed.ok()) {
+            fail(temporary_, flushed.error);
         }
-        if (!os::closeFile(fd_)) {
-            fail(temporary_);
+        if (const os::Result<> closed = os::closeFile(fd_); !closed.ok()) {
+            fail(temporary_, closed.error);
         }
         fd_ = -1;
     }
@@ -148,17 +149,17 @@ bool AtomicFile::commit(bool mayCopy) {
     }
     // A link at the target stays a link: the file it leads to is replaced.
     const std::string target = os::linkedFile(target_);
-    const os::MoveResult moved = os::moveOver(temporary_, target);
-    if (moved == os::MoveResult::Done || moved == os::MoveResult::NotFlushed) {
+    const os::Result<os::MoveResult> moved = os::moveOver(temporary_, target);
+    if (moved.value == os::MoveResult::Done || moved.value == os::MoveResult::NotFlushed) {
         committed_ = true;
         replaced_ = true;
-        if (moved == os::MoveResult::NotFlushed) {
-            fail(target);
+        if (moved.value == os::MoveResult::NotFlushed) {
+            fail(target, moved.error);
         }
-        return moved == os::MoveResult::Done;
+        return moved.value == os::MoveResult::Done;
     }
-    if (moved == os::MoveResult::Failed || !mayCopy) {
-        fail(target);
+    if (moved.value == os::MoveResult::Failed || !mayCopy) {
+        fail(target, moved.error);
         return false;
     }
     // The copy is itself written the safe way, and then moved in one step.

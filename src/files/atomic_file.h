@@ -58,7 +58,7 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
 private:
-    void fail(const std::string& path);
+    void fail(const std::string& path, os::ErrorCode code);
     bool commit(bool mayCopy);
     void writePending();
     void writeOut(std::string_view bytes);

@@ -22,23 +22,27 @@ void ContentHash::update(std::string_view bytes) { XXH3_64bits_update(&state_->x
 
 std::uint64_t ContentHash::digest() const { return XXH3_64bits_digest(&state_->xxh); }
 
-std::optional<std::uint64_t> hashOfFile(const std::string& path, os::FileError& error) {
-    const int fd = os::openForReading(path);
-    if (fd < 0) {
-        error = {path, os::lastError()};
-        return std::nullopt;
+FileHash hashOfFile(const std::string& path) {
+    FileHash outcome;
+    const os::Result<int> in = os::openForReading(path);
+    if (!in.ok()) {
+        outcome.error = {path, in.error};
+        return outcome;
     }
     ContentHash hash;
     std::vector<char> chunk(256 * 1024);
-    long got = 0;
-    while ((got = os::readSome(fd, chunk.data(), chunk.size())) > 0) {
-        hash.update({chunk.data(), static_cast<std::size_t>(got)});
+    os::Result<std::size_t> got;
+    while ((got = os::readSome(in.value, chunk.data(), chunk.size())).ok() && got.value > 0) {
+        hash.update({chunk.data(), got.value});
     }
-    if (got < 0) {
-        error = {path, os::lastError()};
+    os::closeFile(in.value);
+    if (!got.ok()) {
+        outcome.error = {path, got.error};
+        return outcome;
     }
-    os::closeFile(fd);
-    return got < 0 ? std::nullopt : std::optional(hash.digest());
+    outcome.read = true;
+    outcome.hash = hash.digest();
+    return outcome;
 }
 
 std::string hashText(std::uint64_t hash) {

@@ -28,9 +28,14 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The fingerprint of the file at `path`; nothing, with the reason in
-// `error`, when it cannot be read.
-std::optional<std::uint64_t> hashOfFile(const std::string& path, os::FileError& error);
+// The fingerprint of a file, or why it could not be read.
+struct FileHash {
+    bool read = false;
+    std::uint64_t hash = 0;
+    os::FileError error;
+};
+
+FileHash hashOfFile(const std::string& path);
 
 // As the history stores it: sixteen hexadecimal digits.
 std::string hashText(std::uint64_t hash);

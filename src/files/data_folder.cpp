@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/file.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -12,18 +13,15 @@ namespace {
 // True when something stands at `path`, or may: a name that cannot be
 // looked at (no right to) is not taken for a missing one.
 bool mayExist(const std::string& path) {
-    return os::isRegularFile(path) || os::isDirectory(path) || !os::isNotFound(os::lastError());
+    if (os::isRegularFile(path)) {
+        return true;
+    }
+    const os::Result<> folder = os::checkFolder(path);
+    return folder.ok() || !os::isNotFound(folder.error);
 }
 
 bool holdsDataFiles(const DataFolder& folder) {
     return mayExist(folder.projectFile()) || mayExist(folder.locationFile());
-}
-
-// The folder that holds the program's file, without its last separator; empty
-// where the path has none.
-std::string folderOf(const std::string& file) {
-    const auto separator = file.find_last_of(os::PATH_SEPARATORS);
-    return separator == std::string::npos ? std::string() : file.substr(0, separator);
 }
 
 }  // namespace
@@ -37,18 +35,20 @@ DataFolder findDataFolder(const std::optional<std::string>& option, const char* 
         candidates.push_back(named);
     } else {
         candidates.emplace_back("data");
-        const std::string programFolder = folderOf(executable);
+        const std::string programFolder = parentFolder(executable);
         if (!programFolder.empty()) {
-            candidates.push_back(programFolder + executable[programFolder.size()] + "data");
+            candidates.push_back(inFolder(programFolder, "data"));
         }
     }
     std::vector<std::string> lookedAt;
     for (const auto& candidate : candidates) {
-        DataFolder folder(candidate);
+        // In full, so that every message names the file wherever the tool
+        // was started.
+        const std::string absolute = os::absolutePath(candidate);
+        DataFolder folder(absolute);
         if (holdsDataFiles(folder)) {
             return folder;
         }
-        const std::string absolute = os::absolutePath(candidate);
         // Started in the program's own folder, both are one.
         if (std::none_of(lookedAt.begin(), lookedAt.end(),
                          [&absolute](const std::string& seen) { return samePath(seen, absolute); })) {

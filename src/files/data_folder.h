@@ -82,7 +82,8 @@ inline constexpr const char* DATA_FOLDER_VARIABLE = "DOCROOT_SWITCH_DATA";
 // started from a shortcut or through PATH; empty where unknown). A folder
 // is the tool's when it holds projects.cfg or httpd.cfg (a folder named
 // `data` may belong to anything); where it holds only one, the other is
-// told missing as always. Not found: DataFolder::notFound.
+// told missing as always. The folder found is named in full (absolute), as
+// every message names its files. Not found: DataFolder::notFound.
 DataFolder findDataFolder(const std::optional<std::string>& option, const char* variable,
                           const std::string& executable);
 

@@ -15,7 +15,8 @@ namespace docroot::os {
 
 // The line end of the platform's own text files.
 extern const std::string_view LINE_END;
-// The characters that may separate the folders of a path.
+// The characters that may separate the folders of a path; the first is the
+// one the platform's own programs write.
 extern const std::string_view PATH_SEPARATORS;
 
 // The system's code of a failure (errno, or a Windows error code); 0: none.
@@ -40,9 +41,20 @@ struct FileError {
     std::string reason;  // the tool's own words, where they say more than the system's
 };
 
-// The code of the last call of this layer that failed on this thread. Every
-// function here that reports a failure sets it; read it right away.
-ErrorCode lastError();
+// What a call of this layer gives: its value, or the system's code of why it
+// failed (never 0 for a failure). A call with nothing to give is Result<>.
+template <typename T = void>
+struct Result {
+    T value{};
+    ErrorCode error = 0;
+    bool ok() const { return error == 0; }
+};
+
+template <>
+struct Result<void> {
+    ErrorCode error = 0;
+    bool ok() const { return error == 0; }
+};
 
 // The system's own description of `code`, without a line break.
 std::string describeError(ErrorCode code);
@@ -56,28 +68,28 @@ bool isNotFound(ErrorCode code);
 // Never for a missing file. POSIX systems do not refuse such opens.
 bool isHeldByAnotherProgram(ErrorCode code);
 
-// Opens an existing file for binary reading. -1 when it cannot be opened or
-// names a directory.
-int openForReading(const std::string& path);
+// Opens an existing file for binary reading: its descriptor, -1 when it
+// cannot be opened or names a directory.
+Result<int> openForReading(const std::string& path);
 
-// Creates or truncates a file for binary writing. -1 on failure.
-int createForWriting(const std::string& path);
+// Creates or truncates a file for binary writing: its descriptor, or -1.
+Result<int> createForWriting(const std::string& path);
 
-// Like read(2): bytes read, 0 at end, -1 on error (interruptions retried).
-long readSome(int fd, char* buffer, std::size_t size);
+// Like read(2): the bytes read, 0 at the end (interruptions retried).
+Result<std::size_t> readSome(int fd, char* buffer, std::size_t size);
 
-// The size of the file open as `fd` in bytes; -1 on failure.
-std::int64_t openFileSize(int fd);
+// The size of the file open as `fd` in bytes.
+Result<std::int64_t> openFileSize(int fd);
 // Moves where the next read of `fd` begins to `offset` bytes from its start.
-bool seekTo(int fd, std::int64_t offset);
+Result<> seekTo(int fd, std::int64_t offset);
 
-bool writeAll(int fd, const char* data, std::size_t size);
-bool flushToDisk(int fd);
-bool closeFile(int fd);
+Result<> writeAll(int fd, const char* data, std::size_t size);
+Result<> flushToDisk(int fd);
+Result<> closeFile(int fd);
 
 // Removes a file or a link, never a directory: a name the tool meant for its
 // temporary file may be taken by a folder of the user's.
-bool removeFile(const std::string& path);
+Result<> removeFile(const std::string& path);
 
 enum class MoveResult {
     Done,
@@ -89,8 +101,9 @@ enum class MoveResult {
 // Moves `from` over `to` in one step, so that `to` names either the old or
 // the new content at every moment. An existing `to` keeps its permissions,
 // and its owner and group where the process may set them. Done only once
-// the move is on disk, where the system can tell.
-MoveResult moveOver(const std::string& from, const std::string& to);
+// the move is on disk, where the system can tell. The error is that of the
+// step that failed (for NotFlushed too).
+Result<MoveResult> moveOver(const std::string& from, const std::string& to);
 
 // True when both paths name one existing file.
 bool sameFile(const std::string& first, const std::string& second);
@@ -106,10 +119,10 @@ std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::strin
 // True when `path` names a regular file.
 bool isRegularFile(const std::string& path);
 
-// True when `path` names a folder (a link to one too). False otherwise, with
-// the system's reason in lastError(): why it could not be looked at, or that
-// what is there is no folder.
-bool isDirectory(const std::string& path);
+// Done when `path` names a folder (a link to one too). Otherwise the
+// system's reason: why it could not be looked at, or that what is there is
+// no folder.
+Result<> checkFolder(const std::string& path);
 
 // `path` made absolute against the current folder, and lexically normal, so
 // that its folders are the ones the user sees. An empty path stays empty.
@@ -138,16 +151,16 @@ std::string fileNameCaseKey(std::string_view name);
 bool sameFileName(std::string_view one, std::string_view other);
 
 // Folders of the tool's own (the history in the data folder).
-// Creates the folder; true also when it exists already.
-bool makeFolder(const std::string& path);
+// Creates the folder; done also when it exists already.
+Result<> makeFolder(const std::string& path);
 // The names in the folder, without "." and ".."; empty where it cannot be read.
 std::vector<std::string> folderEntries(const std::string& path);
-// Removes the folder and everything in it; true when it is gone.
-bool removeFolder(const std::string& path);
+// Removes the folder and everything in it; done when it is gone.
+Result<> removeFolder(const std::string& path);
 
 // Gives the existing file `existing` a second name, `link`, on the same file
-// system; false where that cannot be done (another file system, no support).
-bool hardLink(const std::string& existing, const std::string& link);
+// system; fails where that cannot be done (another file system, no support).
+Result<> hardLink(const std::string& existing, const std::string& link);
 
 // The full path of the running program's own file; empty where the system
 // cannot tell (a POSIX system without /proc).

@@ -14,21 +14,6 @@ namespace docroot::os {
 const std::string_view LINE_END = "\n";
 const std::string_view PATH_SEPARATORS = "/";
 
-namespace {
-
-thread_local ErrorCode lastFailure = 0;
-
-// Records errno as the last failure; returns `result` for a tail call.
-template <typename T>
-T failed(T result) {
-    lastFailure = errno;
-    return result;
-}
-
-}  // namespace
-
-ErrorCode lastError() { return lastFailure; }
-
 std::string describeError(ErrorCode code) { return std::strerror(code); }
 
 std::string reasonFor(ErrorCode) { return {}; }
@@ -37,72 +22,75 @@ bool isNotFound(ErrorCode code) { return code == ENOENT || code == ENOTDIR; }
 
 bool isHeldByAnotherProgram(ErrorCode) { return false; }
 
-int openForReading(const std::string& path) {
+Result<int> openForReading(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return failed(-1);
+        return {-1, errno};
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        lastFailure = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        const ErrorCode error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return -1;
+        return {-1, error};
     }
-    return fd;
+    return {fd};
 }
 
-int createForWriting(const std::string& path) {
+Result<int> createForWriting(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? failed(-1) : fd;
+    return fd < 0 ? Result<int>{-1, errno} : Result<int>{fd};
 }
 
-long readSome(int fd, char* buffer, std::size_t size) {
+Result<std::size_t> readSome(int fd, char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) {
-            return static_cast<long>(got);
+            return {static_cast<std::size_t>(got)};
         }
         if (errno != EINTR) {
-            return failed(-1L);
+            return {0, errno};
         }
     }
 }
 
-std::int64_t openFileSize(int fd) {
+Result<std::int64_t> openFileSize(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : failed(std::int64_t{-1});
+    if (::fstat(fd, &info) != 0) {
+        return {-1, errno};
+    }
+    return {static_cast<std::int64_t>(info.st_size)};
 }
 
-bool seekTo(int fd, std::int64_t offset) {
-    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 || failed(false);
+Result<> seekTo(int fd, std::int64_t offset) {
+    return {::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 ? 0 : errno};
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+Result<> writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t done = ::write(fd, data, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return failed(false);
+            return {errno};
         }
         data += done;
         size -= static_cast<std::size_t>(done);
     }
-    return true;
+    return {};
 }
 
-bool flushToDisk(int fd) { return ::fsync(fd) == 0 || failed(false); }
+Result<> flushToDisk(int fd) { return {::fsync(fd) == 0 ? 0 : errno}; }
 
-bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR || failed(false); }
+Result<> closeFile(int fd) { return {::close(fd) == 0 || errno == EINTR ? 0 : errno}; }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || failed(false); }
+Result<> removeFile(const std::string& path) { return {::unlink(path.c_str()) == 0 ? 0 : errno}; }
 
 namespace {
 
@@ -117,19 +105,19 @@ std::string folderOf(const std::string& path) {
 // A rename is on disk only once the folder holding the new name is. A file
 // system that cannot flush a folder (EINVAL) has nothing to flush; a folder
 // that cannot be opened for it is left to the system.
-bool flushFolderOf(const std::string& path) {
+Result<> flushFolderOf(const std::string& path) {
     const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return true;
+        return {};
     }
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || failed(false);
+    const ErrorCode error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
-    return flushed;
+    return {error};
 }
 
 }  // namespace
 
-MoveResult moveOver(const std::string& from, const std::string& to) {
+Result<MoveResult> moveOver(const std::string& from, const std::string& to) {
     struct stat info {};
     if (::stat(to.c_str(), &info) == 0) {
         // The owner first: a change of owner clears set-id bits.
@@ -137,13 +125,14 @@ MoveResult moveOver(const std::string& from, const std::string& to) {
             // Only root may give a file away; anyone else keeps it as their own.
         }
         if (::chmod(from.c_str(), info.st_mode & 07777) != 0) {
-            return failed(MoveResult::Failed);
+            return {MoveResult::Failed, errno};
         }
     }
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return errno == EXDEV ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
+        return {errno == EXDEV ? MoveResult::OtherDevice : MoveResult::Failed, errno};
     }
-    return flushFolderOf(to) ? MoveResult::Done : MoveResult::NotFlushed;
+    const Result<> flushed = flushFolderOf(to);
+    return {flushed.ok() ? MoveResult::Done : MoveResult::NotFlushed, flushed.error};
 }
 
 std::string linkedFile(const std::string& path) {
@@ -176,16 +165,12 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool isDirectory(const std::string& path) {
+Result<> checkFolder(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return failed(false);
+        return {errno};
     }
-    if (!S_ISDIR(info.st_mode)) {
-        lastFailure = ENOTDIR;
-        return false;
-    }
-    return true;
+    return {S_ISDIR(info.st_mode) ? 0 : ENOTDIR};
 }
 
 std::string absolutePath(const std::string& path) {
@@ -216,7 +201,9 @@ std::string executablePath() {
     return error ? std::string() : path.string();
 }
 
-bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST || failed(false); }
+Result<> makeFolder(const std::string& path) {
+    return {::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno};
+}
 
 std::vector<std::string> folderEntries(const std::string& path) {
     std::vector<std::string> names;
@@ -227,20 +214,20 @@ std::vector<std::string> folderEntries(const std::string& path) {
     return names;
 }
 
-bool removeFolder(const std::string& path) {
+Result<> removeFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
-    return !error || failed(false);
+    return {error.value()};
 }
 
-bool hardLink(const std::string& existing, const std::string& link) {
-    return ::link(existing.c_str(), link.c_str()) == 0 || failed(false);
+Result<> hardLink(const std::string& existing, const std::string& link) {
+    return {::link(existing.c_str(), link.c_str()) == 0 ? 0 : errno};
 }
 
 std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return failed(std::optional<std::chrono::system_clock::time_point>());
+        return std::nullopt;
     }
     const auto since = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));

@@ -23,25 +23,14 @@ const std::string_view PATH_SEPARATORS = "\\/";
 
 namespace {
 
-thread_local ErrorCode lastFailure = 0;
-
-// Records the Windows error of the failed call; returns `result`.
-template <typename T>
-T failedWith(DWORD code, T result) {
-    lastFailure = static_cast<ErrorCode>(code);
-    return result;
-}
-
-template <typename T>
-T failed(T result) {
-    return failedWith(::GetLastError(), result);
+// The Windows error of the call that just failed.
+ErrorCode systemError() {
+    const DWORD code = ::GetLastError();
+    return static_cast<ErrorCode>(code != 0 ? code : ERROR_GEN_FAILURE);
 }
 
 // The C runtime keeps the system's own code of its last failure apart.
-template <typename T>
-T runtimeFailed(T result) {
-    return failedWith(_doserrno != 0 ? static_cast<DWORD>(_doserrno) : ERROR_GEN_FAILURE, result);
-}
+ErrorCode runtimeError() { return static_cast<ErrorCode>(_doserrno != 0 ? _doserrno : ERROR_GEN_FAILURE); }
 
 // Windows takes either slash, but Wine's ReplaceFile refuses forward ones.
 std::string nativePath(std::string path) {
@@ -101,7 +90,7 @@ std::wstring withoutLongPrefix(std::wstring path) {
 
 // The console delivers UTF-16, turned into UTF-8 here: whatever its code
 // page, every character typed arrives. `size` must be 6 at least.
-long readConsole(HANDLE console, char* buffer, std::size_t size) {
+Result<std::size_t> readConsole(HANDLE console, char* buffer, std::size_t size) {
     // The first half of a surrogate pair that ended a read, and whether
     // Ctrl+Z, the console's end of input, has come.
     static wchar_t heldBack = 0;
@@ -116,7 +105,7 @@ long readConsole(HANDLE console, char* buffer, std::size_t size) {
         }
         DWORD got = 0;
         if (!::ReadConsoleW(console, units + count, static_cast<DWORD>(room - count), &got, nullptr)) {
-            return failed(-1L);
+            return {0, systemError()};
         }
         count += got;
         std::wstring_view text(units, count);
@@ -132,26 +121,24 @@ long readConsole(HANDLE console, char* buffer, std::size_t size) {
         if (!text.empty()) {
             const std::string utf8 = toUtf8(text);
             std::copy(utf8.begin(), utf8.end(), buffer);
-            return static_cast<long>(utf8.size());
+            return {utf8.size()};
         }
     }
-    return 0;
+    return {0};
 }
 
 }  // namespace
 
-ErrorCode lastError() { return lastFailure; }
-
-std::optional<std::wstring> widePath(const std::string& path) {
+Result<std::wstring> widePath(const std::string& path) {
     std::wstring wide = toUtf16(nativePath(path));
     if (wide.size() < SHORT_PATH || wide.starts_with(LR"(\\?\)")) {
-        return wide;
+        return {std::move(wide)};
     }
     // The prefix turns off Windows' own clean-up of the path (".." and the
     // like): the full path is that clean form.
     wide = fullPathOf(wide);
     if (wide.starts_with(LR"(\\.\)")) {
-        return wide;  // a device: no files there
+        return {std::move(wide)};  // a device: no files there
     }
     if (wide.starts_with(LR"(\\)")) {
         wide.replace(0, 2, LR"(\\?\UNC\)");  // \\server\share: \\?\UNC\server\share
@@ -159,9 +146,9 @@ std::optional<std::wstring> widePath(const std::string& path) {
         wide.insert(0, LR"(\\?\)");
     }
     if (!withinLimits(wide)) {
-        return failedWith(ERROR_FILENAME_EXCED_RANGE, std::nullopt);
+        return {{}, ERROR_FILENAME_EXCED_RANGE};
     }
-    return wide;
+    return {std::move(wide)};
 }
 
 std::string describeError(ErrorCode code) {
@@ -212,40 +199,40 @@ bool isNotFound(ErrorCode code) {
            code == ERROR_INVALID_NAME;
 }
 
-int openForReading(const std::string& path) {
+Result<int> openForReading(const std::string& path) {
     const auto wide = widePath(path);
-    if (!wide) {
-        return -1;
+    if (!wide.ok()) {
+        return {-1, wide.error};
     }
     // The tool replaces files that it may still be reading (the location
     // file, the project file, the configuration); Windows lets a file be
     // replaced while open only when every handle to it shares deletion.
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
     const HANDLE handle =
-        ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        ::CreateFileW(wide.value.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return failed(-1);
+        return {-1, systemError()};
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(handle);
-        return failedWith(ERROR_TOO_MANY_OPEN_FILES, -1);
+        return {-1, ERROR_TOO_MANY_OPEN_FILES};
     }
-    return fd;
+    return {fd};
 }
 
-int createForWriting(const std::string& path) {
+Result<int> createForWriting(const std::string& path) {
     const auto wide = widePath(path);
-    if (!wide) {
-        return -1;
+    if (!wide.ok()) {
+        return {-1, wide.error};
     }
     const int fd =
-        ::_wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    return fd < 0 ? runtimeFailed(-1) : fd;
+        ::_wopen(wide.value.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return fd < 0 ? Result<int>{-1, runtimeError()} : Result<int>{fd};
 }
 
-long readSome(int fd, char* buffer, std::size_t size) {
+Result<std::size_t> readSome(int fd, char* buffer, std::size_t size) {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
@@ -253,36 +240,39 @@ long readSome(int fd, char* buffer, std::size_t size) {
     }
     const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
     const int got = ::_read(fd, buffer, chunk);
-    return got < 0 ? runtimeFailed(-1L) : got;
+    return got < 0 ? Result<std::size_t>{0, runtimeError()} : Result<std::size_t>{static_cast<std::size_t>(got)};
 }
 
-std::int64_t openFileSize(int fd) {
+Result<std::int64_t> openFileSize(int fd) {
     const __int64 size = ::_filelengthi64(fd);
-    return size < 0 ? runtimeFailed(std::int64_t{-1}) : static_cast<std::int64_t>(size);
+    return size < 0 ? Result<std::int64_t>{-1, runtimeError()} : Result<std::int64_t>{size};
 }
 
-bool seekTo(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) >= 0 || runtimeFailed(false); }
+Result<> seekTo(int fd, std::int64_t offset) { return {::_lseeki64(fd, offset, SEEK_SET) >= 0 ? 0 : runtimeError()}; }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+Result<> writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const unsigned int chunk = size > 0x40000000U ? 0x40000000U : static_cast<unsigned int>(size);
         const int done = ::_write(fd, data, chunk);
         if (done <= 0) {
-            return done < 0 ? runtimeFailed(false) : failedWith(ERROR_WRITE_FAULT, false);
+            return {done < 0 ? runtimeError() : ERROR_WRITE_FAULT};
         }
         data += done;
         size -= static_cast<std::size_t>(done);
     }
-    return true;
+    return {};
 }
 
-bool flushToDisk(int fd) { return ::_commit(fd) == 0 || runtimeFailed(false); }
+Result<> flushToDisk(int fd) { return {::_commit(fd) == 0 ? 0 : runtimeError()}; }
 
-bool closeFile(int fd) { return ::_close(fd) == 0 || runtimeFailed(false); }
+Result<> closeFile(int fd) { return {::_close(fd) == 0 ? 0 : runtimeError()}; }
 
-bool removeFile(const std::string& path) {
+Result<> removeFile(const std::string& path) {
     const auto wide = widePath(path);
-    return wide && (::DeleteFileW(wide->c_str()) != 0 || failed(false));
+    if (!wide.ok()) {
+        return {wide.error};
+    }
+    return {::DeleteFileW(wide.value.c_str()) != 0 ? 0 : systemError()};
 }
 
 namespace {
@@ -309,49 +299,52 @@ bool onSameVolume(const std::wstring& first, const std::wstring& second) {
     return serials[0] == serials[1];
 }
 
-MoveResult moveFile(const std::wstring& from, const std::wstring& to) {
+Result<MoveResult> moveFile(const std::wstring& from, const std::wstring& to) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return MoveResult::Done;
+        return {MoveResult::Done};
     }
-    return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? failed(MoveResult::OtherDevice) : failed(MoveResult::Failed);
+    const ErrorCode error = systemError();
+    return {error == ERROR_NOT_SAME_DEVICE ? MoveResult::OtherDevice : MoveResult::Failed, error};
 }
 
 }  // namespace
 
-MoveResult moveOver(const std::string& fromPath, const std::string& toPath) {
+Result<MoveResult> moveOver(const std::string& fromPath, const std::string& toPath) {
     const auto from = widePath(fromPath);
     const auto to = widePath(toPath);
-    if (!from || !to) {
-        return MoveResult::Failed;
+    if (!from.ok() || !to.ok()) {
+        return {MoveResult::Failed, from.ok() ? to.error : from.error};
     }
-    if (::GetFileAttributesW(to->c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return moveFile(*from, *to);
+    if (::GetFileAttributesW(to.value.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return moveFile(from.value, to.value);
     }
     // ReplaceFile keeps the replaced file's attributes and security settings.
     // Across volumes it could fail after removing the replaced file, so it is
     // only asked on one volume.
-    if (!onSameVolume(*from, *to)) {
-        return failedWith(ERROR_NOT_SAME_DEVICE, MoveResult::OtherDevice);
+    if (!onSameVolume(from.value, to.value)) {
+        return {MoveResult::OtherDevice, ERROR_NOT_SAME_DEVICE};
     }
-    if (::ReplaceFileW(to->c_str(), from->c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return MoveResult::Done;
+    if (::ReplaceFileW(to.value.c_str(), from.value.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr)) {
+        return {MoveResult::Done};
     }
     // This failure leaves the replaced file gone and the new one under its
     // temporary name: finish with a plain move.
-    if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        return moveFile(*from, *to);
+    const ErrorCode error = systemError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        return moveFile(from.value, to.value);
     }
-    return failed(MoveResult::Failed);
+    return {MoveResult::Failed, error};
 }
 
 namespace {
 // The volume and index that tell a file apart; false when it cannot be opened.
 bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     const auto wide = widePath(path);
-    if (!wide) {
+    if (!wide.ok()) {
         return false;
     }
-    const HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(wide.value.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -372,12 +365,12 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 std::string linkedFile(const std::string& path) {
     const auto wide = widePath(path);
-    const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = wide.ok() ? ::GetFileAttributesW(wide.value.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return path;
     }
     // Opening follows the links; the system then names the file reached.
-    const HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(wide.value.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return path;
@@ -398,23 +391,20 @@ std::string linkedFile(const std::string& path) {
 
 bool isRegularFile(const std::string& path) {
     const auto wide = widePath(path);
-    const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = wide.ok() ? ::GetFileAttributesW(wide.value.c_str()) : INVALID_FILE_ATTRIBUTES;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool isDirectory(const std::string& path) {
+Result<> checkFolder(const std::string& path) {
     const auto wide = widePath(path);
-    if (!wide) {
-        return false;
+    if (!wide.ok()) {
+        return {wide.error};
     }
-    const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide.value.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return failed(false);
+        return {systemError()};
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return failedWith(ERROR_DIRECTORY, false);
-    }
-    return true;
+    return {(attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY};
 }
 
 std::string absolutePath(const std::string& path) { return toUtf8(fullPathOf(toUtf16(path))); }
@@ -511,45 +501,56 @@ std::string executablePath() {
     }
 }
 
-bool makeFolder(const std::string& path) {
+Result<> makeFolder(const std::string& path) {
     const auto wide = widePath(path);
-    return (wide && (::CreateDirectoryW(wide->c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)) ||
-           failed(false);
+    if (!wide.ok()) {
+        return {wide.error};
+    }
+    if (::CreateDirectoryW(wide.value.c_str(), nullptr)) {
+        return {};
+    }
+    const ErrorCode error = systemError();
+    return {error == ERROR_ALREADY_EXISTS ? 0 : error};
 }
 
 std::vector<std::string> folderEntries(const std::string& path) {
     std::vector<std::string> names;
     const auto wide = widePath(path);
-    if (!wide) {
+    if (!wide.ok()) {
         return names;
     }
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(*wide, error), end; !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(wide.value, error), end; !error && entry != end;
+         entry.increment(error)) {
         names.push_back(toUtf8(entry->path().filename().wstring()));
     }
     return names;
 }
 
-bool removeFolder(const std::string& path) {
+Result<> removeFolder(const std::string& path) {
     const auto wide = widePath(path);
-    std::error_code error;
-    if (wide) {
-        std::filesystem::remove_all(*wide, error);
+    if (!wide.ok()) {
+        return {wide.error};
     }
-    return (wide && !error) || failed(false);
+    std::error_code error;
+    std::filesystem::remove_all(wide.value, error);
+    return {error ? systemError() : 0};
 }
 
-bool hardLink(const std::string& existing, const std::string& link) {
+Result<> hardLink(const std::string& existing, const std::string& link) {
     const auto from = widePath(existing);
     const auto to = widePath(link);
-    return (from && to && ::CreateHardLinkW(to->c_str(), from->c_str(), nullptr)) || failed(false);
+    if (!from.ok() || !to.ok()) {
+        return {from.ok() ? to.error : from.error};
+    }
+    return {::CreateHardLinkW(to.value.c_str(), from.value.c_str(), nullptr) ? 0 : systemError()};
 }
 
 std::optional<std::chrono::system_clock::time_point> modifiedAt(const std::string& path) {
     const auto wide = widePath(path);
     WIN32_FILE_ATTRIBUTE_DATA info{};
-    if (!wide || !::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &info)) {
-        return failed(std::optional<std::chrono::system_clock::time_point>());
+    if (!wide.ok() || !::GetFileAttributesExW(wide.value.c_str(), GetFileExInfoStandard, &info)) {
+        return std::nullopt;
     }
     return timeOf(info.ftLastWriteTime);
 }

@@ -18,9 +18,10 @@ LockResult FolderLock::tryLock(LockKind kind) {
         return LockResult::Taken;
     }
     const auto path = widePath(lockFile_);
-    const HANDLE handle = path ? ::CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                               : INVALID_HANDLE_VALUE;
+    const HANDLE handle = path.ok()
+                              ? ::CreateFileW(path.value.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                              : INVALID_HANDLE_VALUE;
     if (handle == INVALID_HANDLE_VALUE) {
         return LockResult::Unavailable;
     }

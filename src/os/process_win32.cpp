@@ -99,8 +99,8 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
         return run;
     }
     const auto programPath = widePath(program);
-    if (!programPath) {
-        run.error = lastError();
+    if (!programPath.ok()) {
+        run.error = programPath.error;
         return run;
     }
     std::string line;
@@ -131,14 +131,14 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     PROCESS_INFORMATION process{};
     run.started = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed, sizeof passed,
                                               nullptr, nullptr) &&
-                  ::CreateProcessW(programPath->c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                  ::CreateProcessW(programPath.value.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                                    &startup.StartupInfo, &process);
     if (!run.started) {
         run.error = static_cast<ErrorCode>(::GetLastError());
         // Wine fails a program's path of 260 characters or more with "not
         // found" although the file is there.
-        run.missing = ::GetFileAttributesW(programPath->c_str()) == INVALID_FILE_ATTRIBUTES &&
+        run.missing = ::GetFileAttributesW(programPath.value.c_str()) == INVALID_FILE_ATTRIBUTES &&
                       isNotFound(static_cast<ErrorCode>(::GetLastError()));
     }
     ::DeleteProcThreadAttributeList(list);

@@ -3,9 +3,10 @@
 // *_win32.cpp files only.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "os/file.h"
 
 namespace docroot::os {
 
@@ -15,8 +16,8 @@ std::string toUtf8(std::wstring_view utf16);
 
 // `path` for the wide file functions: UTF-16 with backslashes; a long one is
 // made absolute and given the prefix "\\?\", without which Windows refuses
-// paths of 260 characters and more. No value when it is longer than any
-// path Windows takes (then lastError() is ERROR_FILENAME_EXCED_RANGE).
-std::optional<std::wstring> widePath(const std::string& path);
+// paths of 260 characters and more. ERROR_FILENAME_EXCED_RANGE when it is
+// longer than any path Windows takes.
+Result<std::wstring> widePath(const std::string& path);
 
 }  // namespace docroot::os

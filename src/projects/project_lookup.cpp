@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {

@@ -79,13 +79,11 @@ void readProjects(LineReader& reader, ProjectList& projects) {
 
 // How many entries the file can hold at most: one per name line.
 std::size_t countNameLines(const std::string& path) {
-    LineReader reader;
+    OpenedReader file = openLineReader(path);
     std::size_t count = 0;
     std::string_view line;
-    if (openLineReader(reader, path)) {
-        while (nextLine(reader, line)) {
-            count += startsWith(line, PROJECT_NAME_TAG) ? 1 : 0;
-        }
+    while (file.opened && nextLine(file.reader, line)) {
+        count += startsWith(line, PROJECT_NAME_TAG) ? 1 : 0;
     }
     return count;
 }
@@ -100,11 +98,13 @@ ProjectList parseProjects(LineReader& reader, ProjectList recycled) {
 LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     LoadedProjects loaded;
     loaded.projects = std::move(recycled);
-    LineReader reader;
     const std::string file = data.projectFile();
-    if (!openDataFile(reader, file, loaded.error)) {
+    OpenedReader opened = openDataFile(file);
+    if (!opened.opened) {
+        loaded.error = std::move(opened.error);
         return loaded;
     }
+    LineReader& reader = opened.reader;
     // A list grown one entry at a time moves and touches about twice the
     // memory of its final size; a quick count of the name lines first is
     // cheaper than that for long lists. A recycled list has its room already.
@@ -130,11 +130,11 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
     // Appended in place, a full disk or a crash could leave half an entry
     // behind; so the file is rewritten with the entry and replaced.
     const std::string file = data.projectFile();
-    ProjectFileOutcome refused{false, {}};
-    LineReader in;
-    if (!openDataFile(in, file, refused.error)) {
-        return refused;
+    OpenedReader opened = openDataFile(file);
+    if (!opened.opened) {
+        return {false, std::move(opened.error)};
     }
+    LineReader& in = opened.reader;
     AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
@@ -159,12 +159,12 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
 }
 
 ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project) {
-    LineReader reader;
     const std::string file = data.projectFile();
-    ProjectFileOutcome refused{false, {}};
-    if (!openDataFile(reader, file, refused.error)) {
-        return refused;
+    OpenedReader opened = openDataFile(file);
+    if (!opened.opened) {
+        return {false, std::move(opened.error)};
     }
+    LineReader& reader = opened.reader;
     AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};

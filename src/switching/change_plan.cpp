@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "apache/vocabulary.h"
+
 namespace docroot {
 
 namespace {
-
-constexpr std::string_view DOCUMENT_ROOT = "documentroot";
-constexpr std::string_view DIRECTORY = "directory";
-constexpr std::string_view REGULAR_EXPRESSION = "~";
-constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 
 std::string rootKeyOf(const std::optional<std::string>& root) {
     return root ? configPathKey({}, *root) : std::string();

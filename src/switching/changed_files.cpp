@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
+#include "apache/vocabulary.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
 namespace docroot {
-
-namespace {
-
-// An Include directive that reads back as `path` exactly.
-std::string includeOf(std::string_view indent, std::string_view path) {
-    std::string line(indent);
-    line.append("Include \"");
-    for (const char c : path) {
-        if (c == '\\' || c == '"') {
-            line.push_back('\\');
-        }
-        line.push_back(c);
-    }
-    return line.append("\"");
-}
-
-}  // namespace
 
 AtomicFile& ChangedFiles::add(const std::string& file) {
     const auto known = changed_.find(file);
@@ -108,11 +92,11 @@ std::map<int, std::vector<std::string>> ChangedFiles::includesToChanged(const st
 
 std::optional<os::FileError> ChangedFiles::writeCheckCopy(const std::string& file, const std::string& base,
                                                           AtomicFile& copy) {
-    LineReader in;
-    os::ErrorCode code = 0;
-    if (!openLineReader(in, base, &code)) {
-        return os::FileError{base, code};
+    OpenedReader opened = openLineReader(base);
+    if (!opened.opened) {
+        return std::move(opened.error);
     }
+    LineReader& in = opened.reader;
     if (!copy.create()) {
         return copy.error();
     }
@@ -134,7 +118,8 @@ std::optional<os::FileError> ChangedFiles::writeCheckCopy(const std::string& fil
         }
         const std::string_view indent = line.substr(0, line.find_first_not_of(" \t"));
         for (const auto& child : children->second) {
-            copy.write(includeOf(indent, checkPathOf(child, {})));
+            copy.write(indent);
+            copy.write(includeDirective(checkPathOf(child, {})));
             copy.write(LINE_END);
             ++copyLine;
         }

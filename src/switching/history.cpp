@@ -57,6 +57,14 @@ std::vector<std::string> entryIds(const DataFolder& data) {
     return ids;
 }
 
+// What one step of a change did: done, or the file that failed and why.
+struct StepOutcome {
+    bool done = false;
+    os::FileError error;
+};
+
+StepOutcome stepDone() { return {true, {}}; }
+
 std::string nextId(const std::vector<std::string>& ids) {
     const long next = ids.empty() ? 1 : std::stol(ids.back()) + 1;
     std::string id = std::to_string(next % 1000000);
@@ -67,7 +75,7 @@ std::string nextId(const std::vector<std::string>& ids) {
 // record cut short by a killed process is one of a change that replaced
 // nothing yet. (No temporary file and move: a change must be recordable
 // where only the replace of the user's file itself would fail.)
-bool writeRecord(const HistoryEntry& entry, os::FileError& error) {
+StepOutcome writeRecord(const HistoryEntry& entry) {
     std::string text;
     const auto line = [&text](std::string_view tag, std::string_view value) {
         text.append(tag).append(value).append(LINE_END);
@@ -82,20 +90,29 @@ bool writeRecord(const HistoryEntry& entry, os::FileError& error) {
         line(NEW_TAG, hashText(file.newHash));
     }
     const std::string path = in(entry.folder, RECORD);
-    const int fd = os::createForWriting(path);
-    const bool written =
-        fd >= 0 && os::writeAll(fd, text.data(), text.size()) && os::flushToDisk(fd) && os::closeFile(fd);
-    if (!written) {
-        error = {path, os::lastError()};
+    const os::Result<int> fd = os::createForWriting(path);
+    if (!fd.ok()) {
+        return {false, {path, fd.error}};
     }
-    return written;
+    os::Result<> written = os::writeAll(fd.value, text.data(), text.size());
+    if (written.ok()) {
+        written = os::flushToDisk(fd.value);
+    }
+    const os::Result<> closed = os::closeFile(fd.value);
+    if (written.ok()) {
+        written = closed;
+    }
+    if (!written.ok()) {
+        return {false, {path, written.error}};
+    }
+    return stepDone();
 }
 
 // Marks the change done: every one of its files holds its new content.
 void markDone(const HistoryEntry& entry) {
-    const int fd = os::createForWriting(in(entry.folder, DONE_MARK));
-    if (fd >= 0) {
-        os::closeFile(fd);
+    const os::Result<int> fd = os::createForWriting(in(entry.folder, DONE_MARK));
+    if (fd.ok()) {
+        os::closeFile(fd.value);
     }
 }
 
@@ -108,10 +125,11 @@ void removeEntry(const DataFolder& data, const HistoryEntry& entry) {
 }
 
 std::optional<HistoryEntry> readRecord(const std::string& folder, const std::string& id) {
-    LineReader reader;
-    if (!openLineReader(reader, in(folder, RECORD))) {
+    OpenedReader record = openLineReader(in(folder, RECORD));
+    if (!record.opened) {
         return std::nullopt;
     }
+    LineReader& reader = record.reader;
     HistoryEntry entry;
     entry.folder = folder;
     entry.id = id;
@@ -149,34 +167,86 @@ std::optional<HistoryEntry> readRecord(const std::string& folder, const std::str
 // Keeps the old bytes of `target`: a second name for the file where the
 // file system allows (nothing is copied, and the file a replace moves aside
 // is this one), else a copy.
-bool keepOldBytes(const std::string& target, const std::string& oldCopy, os::FileError& error) {
+StepOutcome keepOldBytes(const std::string& target, const std::string& oldCopy) {
     const std::string file = os::linkedFile(target);
-    if (os::hardLink(file, oldCopy)) {
-        return true;
+    if (os::hardLink(file, oldCopy).ok()) {
+        return stepDone();
     }
     AtomicFile copy(oldCopy, oldCopy + ".tmp");
     if (!copy.create() || !copy.writeContentOf(file) || !copy.commit()) {
-        error = copy.error();
-        return false;
+        return {false, copy.error()};
     }
-    return true;
+    return stepDone();
 }
 
 // Gives `target` the bytes of `oldCopy` back, the same safe way as any
-// replace.
-bool putBack(const DataFolder& data, const HistoryFile& file, os::FileError& error) {
+// replace: done also where only the flush of its folder failed.
+StepOutcome putBack(const DataFolder& data, const HistoryFile& file) {
     AtomicFile out(file.target, data.restoreTemporary());
     if (!out.create() || !out.writeContentOf(file.oldCopy) || !out.commit()) {
-        error = out.error();
-        return out.replaced();
+        return {out.replaced(), out.error()};
     }
-    return true;
+    return stepDone();
 }
 
 // Whether `target` holds what the change wrote into it.
 bool holdsNew(const HistoryFile& file) {
-    os::FileError ignored;
-    return hashOfFile(file.target, ignored) == file.newHash;
+    const FileHash hash = hashOfFile(file.target);
+    return hash.read && hash.hash == file.newHash;
+}
+
+// Everything before the first file is replaced: the entry's folder, the
+// old bytes of each file (finished, its fingerprint covers all it holds),
+// and the record, pending. From then on a killed process leaves the record
+// pending, and the next start makes the files agree.
+StepOutcome beginEntry(const DataFolder& data, const std::vector<AtomicFile*>& files, HistoryEntry& entry) {
+    os::Result<> folder = os::makeFolder(data.historyFolder());
+    if (folder.ok()) {
+        folder = os::makeFolder(entry.folder);
+    }
+    if (!folder.ok()) {
+        return {false, {entry.folder, folder.error}};
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]->finish()) {
+            return {false, files[i]->error()};
+        }
+        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
+        if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
+            return kept;
+        }
+        entry.files.push_back(std::move(file));
+    }
+    return writeRecord(entry);
+}
+
+// Replaces the files one by one. Where one cannot be replaced, those
+// replaced before it get their old bytes back.
+CommitOutcome replaceEach(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryEntry& entry) {
+    CommitOutcome outcome;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit()) {
+            continue;
+        }
+        if (outcome.error.path.empty()) {
+            outcome.error = files[i]->error();
+        }
+        // Moved, but its folder could not be flushed: the file holds its
+        // new content, which may not survive a power cut. The others follow,
+        // and the change is not reported as done.
+        if (files[i]->replaced()) {
+            outcome.result = CommitResult::NotFlushed;
+            continue;
+        }
+        for (std::size_t done = 0; done < i; ++done) {
+            if (!putBack(data, entry.files[done]).done) {
+                outcome.newFiles.push_back(entry.files[done].target);
+            }
+        }
+        outcome.result = outcome.newFiles.empty() ? CommitResult::NothingChanged : CommitResult::PartlyChanged;
+        return outcome;
+    }
+    return outcome;
 }
 
 void prune(const DataFolder& data) {
@@ -200,66 +270,24 @@ std::vector<HistoryEntry> loadHistory(const DataFolder& data) {
 }
 
 CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryLabel& label) {
-    CommitOutcome outcome;
     HistoryEntry entry;
     entry.id = nextId(entryIds(data));
     entry.folder = in(data.historyFolder(), entry.id);
     entry.label = label;
     entry.time = utcNow();
-    const auto nothingChanged = [&] {
-        removeEntry(data, entry);
+    CommitOutcome outcome;
+    if (StepOutcome begun = beginEntry(data, files, entry); !begun.done) {
         outcome.result = CommitResult::NothingChanged;
-        return outcome;
-    };
-    if (!os::makeFolder(data.historyFolder()) || !os::makeFolder(entry.folder)) {
-        outcome.error = {entry.folder, os::lastError()};
-        return nothingChanged();
+        outcome.error = std::move(begun.error);
+    } else {
+        outcome = replaceEach(data, files, entry);
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // Finished, the file's fingerprint covers all it holds.
-        const bool finished = files[i]->finish();
-        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
-        if (!finished || !keepOldBytes(file.target, file.oldCopy, outcome.error)) {
-            if (!finished) {
-                outcome.error = files[i]->error();
-            }
-            return nothingChanged();
-        }
-        entry.files.push_back(std::move(file));
+    if (outcome.result == CommitResult::NothingChanged) {
+        removeEntry(data, entry);
+    } else if (outcome.result != CommitResult::PartlyChanged) {
+        markDone(entry);
+        prune(data);
     }
-    // From here on a killed process leaves the record pending, and the
-    // next start makes the files agree.
-    if (!writeRecord(entry, outcome.error)) {
-        return nothingChanged();
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i]->commit()) {
-            continue;
-        }
-        if (outcome.error.path.empty()) {
-            outcome.error = files[i]->error();
-        }
-        // Moved, but its folder could not be flushed: the file holds its
-        // new content, which may not survive a power cut. The others follow,
-        // and the change is not reported as done.
-        if (files[i]->replaced()) {
-            outcome.result = CommitResult::NotFlushed;
-            continue;
-        }
-        for (std::size_t done = 0; done < i; ++done) {
-            os::FileError ignored;
-            if (!putBack(data, entry.files[done], ignored)) {
-                outcome.newFiles.push_back(entry.files[done].target);
-            }
-        }
-        if (outcome.newFiles.empty()) {
-            return nothingChanged();
-        }
-        outcome.result = CommitResult::PartlyChanged;
-        return outcome;
-    }
-    markDone(entry);
-    prune(data);
     return outcome;
 }
 
@@ -290,7 +318,9 @@ RepairOutcome repairInterrupted(const DataFolder& data) {
         return outcome;
     }
     for (const HistoryFile* file : replaced) {
-        if (!putBack(data, *file, outcome.error)) {
+        StepOutcome put = putBack(data, *file);
+        if (!put.done) {
+            outcome.error = std::move(put.error);
             outcome.result = RepairResult::Failed;
             return outcome;
         }
@@ -307,11 +337,11 @@ const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history) {
     return done == history.end() ? nullptr : &*done;
 }
 
-std::string changedSince(const HistoryEntry& entry, os::FileError& error) {
+EditedSince changedSince(const HistoryEntry& entry) {
     for (const auto& file : entry.files) {
-        const auto hash = hashOfFile(file.target, error);
-        if (!hash || *hash != file.newHash) {
-            return file.target;
+        FileHash hash = hashOfFile(file.target);
+        if (!hash.read || hash.hash != file.newHash) {
+            return {file.target, std::move(hash.error)};
         }
     }
     return {};

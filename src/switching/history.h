@@ -97,8 +97,13 @@ RepairOutcome repairInterrupted(const DataFolder& data);
 const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history);
 
 // The first of the entry's files that no longer holds what the change wrote
-// into it (edited since); empty when each still does. `error` tells a file
-// that could not be read.
-std::string changedSince(const HistoryEntry& entry, os::FileError& error);
+// into it (edited since): `file` empty when each still does; `error` tells
+// one that could not be read.
+struct EditedSince {
+    std::string file;
+    os::FileError error;
+};
+
+EditedSince changedSince(const HistoryEntry& entry);
 
 }  // namespace docroot

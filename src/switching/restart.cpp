@@ -5,6 +5,7 @@
 #include "apache/config_view.h"
 #include "apache/service_command.h"
 #include "os/interrupt.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -35,12 +36,8 @@ std::string errorLogOf(const std::string& httpdConfPath, const std::string& serv
         return underServerRoot(serverRoot, log);
     }
     // The standard layout: the server root holds the configuration's folder.
-    const std::string path = os::absolutePath(httpdConfPath);
-    const auto folderEnd = path.find_last_of(os::PATH_SEPARATORS);
-    const auto aboveEnd = folderEnd == std::string::npos || folderEnd == 0
-                              ? folderEnd
-                              : path.find_last_of(os::PATH_SEPARATORS, folderEnd - 1);
-    return aboveEnd == std::string::npos ? std::string() : underServerRoot(path.substr(0, aboveEnd), log);
+    const std::string root = parentFolder(parentFolder(os::absolutePath(httpdConfPath)));
+    return root.empty() ? std::string() : underServerRoot(root, log);
 }
 
 

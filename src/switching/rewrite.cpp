@@ -1,14 +1,11 @@
 #include "switching/rewrite.h"
 
-#include "apache/quoting.h"
+#include "apache/vocabulary.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
 
 // The end of the physical line that begins at `at`: one past its LF, or the
 // end of `lines`.
@@ -25,6 +22,35 @@ std::string_view lineEndOf(std::string_view line) {
     return line.ends_with('\n') ? line.substr(line.size() - 1) : std::string_view();
 }
 
+// The directive's name as written, from `indent` on: the first word of its
+// lines joined (a line continued inside the name, too).
+void appendNameAsWritten(std::string_view lines, std::size_t indent, std::string& out) {
+    if (lineEndAfter(lines, 0) == lines.size()) {
+        std::size_t name = indent;
+        while (name < lines.size() && isWhiteSpace(lines[name])) {
+            ++name;  // a CR before the name is no part of the indentation
+        }
+        std::size_t nameEnd = name;
+        while (nameEnd < lines.size() && !isWhiteSpace(lines[nameEnd])) {
+            ++nameEnd;
+        }
+        out.append(lines.substr(name, nameEnd - name));
+        return;
+    }
+    bool named = false;
+    for (std::size_t at = indent; at < lines.size(); ++at) {
+        const char c = lines[at];
+        if (c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n")) {
+            at = lineEndAfter(lines, at) - 1;  // a continuation
+        } else if (!isWhiteSpace(c)) {
+            out.push_back(c);
+            named = true;
+        } else if (named) {
+            break;
+        }
+    }
+}
+
 // One reading of the tree of `tree`: each directive the decider changes is
 // replaced.
 ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer* tree, const std::string& quoted,
@@ -32,7 +58,7 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
                                  const std::function<const TextSink*(std::size_t file)>& copyTo,
                                  const std::function<LineReader&()>& openMain) {
     ConfigReadOptions options = viewReadOptions(tree);
-    options.heads.push_back("directory");
+    options.heads.push_back(DIRECTORY);
     options.copyTo = copyTo;
     replaced.assign(builder.view().files.size(), 0);
     const ConfigVisitor visitor = [&](const ConfigDirective& directive, std::string& replacement) {
@@ -56,35 +82,11 @@ void appendReplacement(std::string_view lines, std::string_view quotedPath, bool
     const std::size_t firstEnd = lineEndAfter(lines, 0);
     const std::string_view first = lines.substr(0, firstEnd);
     std::size_t indent = 0;
-    while (indent < first.size() && isBlank(first[indent])) {
+    while (indent < first.size() && isBlankInLine(first[indent])) {
         ++indent;
     }
     out.append(first.substr(0, indent));
-    // The name as written: the first word of the lines joined.
-    if (firstEnd == lines.size()) {
-        std::size_t name = indent;
-        while (name < first.size() && isSpace(first[name])) {
-            ++name;  // a CR before the name is no part of the indentation
-        }
-        std::size_t nameEnd = name;
-        while (nameEnd < first.size() && !isSpace(first[nameEnd])) {
-            ++nameEnd;
-        }
-        out.append(first.substr(name, nameEnd - name));
-    } else {
-        bool named = false;
-        for (std::size_t at = indent; at < lines.size(); ++at) {
-            const char c = lines[at];
-            if (c == '\\' && (lines.substr(at + 1, 1) == "\n" || lines.substr(at + 1, 2) == "\r\n")) {
-                at = lineEndAfter(lines, at) - 1;  // a continuation
-            } else if (!isSpace(c)) {
-                out.push_back(c);
-                named = true;
-            } else if (named) {
-                break;
-            }
-        }
-    }
+    appendNameAsWritten(lines, indent, out);
     out.append(" ").append(quotedPath).append(sectionHead ? ">" : "").append(lineEndOf(first));
     for (std::size_t from = firstEnd; from < lines.size();) {
         const std::size_t end = lineEndAfter(lines, from);

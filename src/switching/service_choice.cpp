@@ -1,15 +1,12 @@
 #include "switching/service_choice.h"
 
 #include "config_location/config_location.h"
+#include "text/paths.h"
 #include "text/text.h"
 
 namespace docroot {
 
 namespace {
-
-bool sameConf(const std::string& one, const std::string& other) {
-    return !one.empty() && !other.empty() && (samePath(one, other) || os::sameFile(one, other));
-}
 
 ServiceServer serverOf(os::ServiceManager& manager, ServerProgram& server, const std::string& name) {
     const std::optional<os::ServiceConfig> config = manager.config(name);
@@ -39,8 +36,8 @@ FoundService findService(os::ServiceManager& manager, ServerProgram& server, con
     }
     ServiceServer firstServer = serverOf(manager, server, SERVICE_NAME);
     ServiceServer secondServer = serverOf(manager, server, SERVICE_NAME_64);
-    const bool firstRunsStored = sameConf(firstServer.configFile, storedConf);
-    const bool secondRunsStored = sameConf(secondServer.configFile, storedConf);
+    const bool firstRunsStored = sameFileAnyway(firstServer.configFile, storedConf);
+    const bool secondRunsStored = sameFileAnyway(secondServer.configFile, storedConf);
     const bool firstRuns = first == os::ServiceState::Running;
     const bool secondRuns = second == os::ServiceState::Running;
     bool useSecond = false;
@@ -62,7 +59,7 @@ FoundService findService(os::ServiceManager& manager, ServerProgram& server, con
 
 bool runsOtherConf(const FoundService& service, const std::string& storedConf) {
     const std::string& runs = service.server.configFile;
-    return !runs.empty() && !sameConf(runs, storedConf) && isValidHttpdConf(runs);
+    return !runs.empty() && !sameFileAnyway(runs, storedConf) && isValidHttpdConf(runs);
 }
 
 }  // namespace docroot

@@ -18,14 +18,12 @@ bool LineReader::refill() {
         return false;
     }
     buffer_.resize(chunkSize_);
-    const long got = os::readSome(fd_, buffer_.data(), buffer_.size());
-    if (got < 0) {
-        failed_ = true;
-        error_ = os::lastError();
-    }
+    const os::Result<std::size_t> got = os::readSome(fd_, buffer_.data(), buffer_.size());
+    failed_ = !got.ok();
+    error_ = got.error;
     begin_ = 0;
-    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return got > 0;
+    end_ = got.value;
+    return got.value > 0;
 }
 
 bool LineReader::readMore() {
@@ -33,13 +31,11 @@ bool LineReader::readMore() {
         return false;
     }
     buffer_.resize(std::max(buffer_.size(), chunkSize_));
-    const long got = os::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (got < 0) {
-        failed_ = true;
-        error_ = os::lastError();
-    }
-    end_ += got > 0 ? static_cast<std::size_t>(got) : 0;
-    return got > 0;
+    const os::Result<std::size_t> got = os::readSome(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    failed_ = !got.ok();
+    error_ = got.error;
+    end_ += got.value;
+    return got.value > 0;
 }
 
 void LineReader::start() {
@@ -175,39 +171,37 @@ LineReader readerFromText(std::string text) {
     return reader;
 }
 
-bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error) {
-    const int fd = os::openForReading(path);
-    if (fd < 0) {
-        if (error != nullptr) {
-            *error = os::lastError();
-        }
-        return false;
+OpenedReader openLineReader(const std::string& path) {
+    OpenedReader file;
+    const os::Result<int> fd = os::openForReading(path);
+    if (!fd.ok()) {
+        file.error = {path, fd.error};
+        return file;
     }
-    reader = readerFromFd(fd, true);
+    file.opened = true;
+    file.reader = readerFromFd(fd.value, true);
     // A small file gets a buffer of its size: each page of a buffer costs a
     // fault when it is first touched.
-    const std::int64_t size = os::openFileSize(fd);
-    if (size >= 0 && static_cast<std::uint64_t>(size) < LineReader::CHUNK_SIZE) {
-        reader.chunkSize_ = std::max<std::size_t>(static_cast<std::size_t>(size) + 1, SMALLEST_CHUNK);
+    const os::Result<std::int64_t> size = os::openFileSize(fd.value);
+    if (size.ok() && static_cast<std::uint64_t>(size.value) < LineReader::CHUNK_SIZE) {
+        file.reader.chunkSize_ = std::max<std::size_t>(static_cast<std::size_t>(size.value) + 1, SMALLEST_CHUNK);
     }
-    return true;
+    return file;
 }
 
-bool openDataFile(LineReader& reader, const std::string& path, os::FileError& error) {
-    os::ErrorCode code = 0;
-    if (!openLineReader(reader, path, &code)) {
-        error = {path, code};
-        return false;
+OpenedReader openDataFile(const std::string& path) {
+    OpenedReader file = openLineReader(path);
+    if (!file.opened) {
+        return file;
     }
-    if (reader.isUtf16()) {
-        error = {path, 0, UTF16_REASON};
-        return false;
+    if (file.reader.isUtf16()) {
+        file.opened = false;
+        file.error = {path, 0, UTF16_REASON};
+    } else if (file.reader.failed()) {
+        file.opened = false;
+        file.error = {path, file.reader.error()};
     }
-    if (reader.failed()) {
-        error = {path, reader.error()};
-        return false;
-    }
-    return true;
+    return file;
 }
 
 bool readLine(LineReader& reader, std::string& line) {

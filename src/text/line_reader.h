@@ -18,6 +18,8 @@ enum class ByteOrderMark {
     Utf16,  // FF FE or FE FF
 };
 
+struct OpenedReader;
+
 // Reads from a file descriptor, or only from the text it was given. A UTF-8
 // byte order mark at the start is skipped: no line holds it.
 class LineReader {
@@ -58,7 +60,7 @@ public:
     os::ErrorCode error() const { return error_; }
 
     friend LineReader readerFromFd(int fd, bool owned);
-    friend bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error);
+    friend OpenedReader openLineReader(const std::string& path);
     friend LineReader readerFromText(std::string text);
 
 private:
@@ -86,9 +88,15 @@ private:
 LineReader readerFromFd(int fd, bool owned = false);
 LineReader readerFromText(std::string text);
 
-// Opens a file for reading; false when it cannot be opened (or is a
-// folder), with the system's reason in `error`.
-bool openLineReader(LineReader& reader, const std::string& path, os::ErrorCode* error = nullptr);
+// A file opened for reading by lines, or (not opened) the file and why not.
+struct OpenedReader {
+    bool opened = false;
+    LineReader reader;
+    os::FileError error;
+};
+
+// Opens a file for reading; not where it cannot be opened (or is a folder).
+OpenedReader openLineReader(const std::string& path);
 
 inline bool nextLine(LineReader& reader, std::string_view& line) { return reader.next(line); }
 
@@ -98,11 +106,11 @@ bool readLine(LineReader& reader, std::string& line);
 // Why one of the tool's data files in UTF-16 is refused.
 inline constexpr const char* UTF16_REASON = "The file is UTF-16 text, which this tool does not read: save it as UTF-8";
 
-// Opens one of the tool's data files for reading. False, with the file and
-// why in `error`, when it cannot be opened or read, or holds UTF-16 text
-// (with a byte order mark or without): read as bytes, its lines would not be
-// found, and a line written into it would spoil it for good.
-bool openDataFile(LineReader& reader, const std::string& path, os::FileError& error);
+// Opens one of the tool's data files for reading. Not where it cannot be
+// opened or read, or holds UTF-16 text (with a byte order mark or without):
+// read as bytes, its lines would not be found, and a line written into it
+// would spoil it for good.
+OpenedReader openDataFile(const std::string& path);
 
 // The next line of one of the tool's data files, copied into `line` in UTF-8:
 // a line written before the tool used UTF-8 is read in the machine's legacy

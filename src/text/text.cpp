@@ -168,35 +168,6 @@ std::string replaceAll(std::string_view text, std::string_view pattern, std::str
     return result;
 }
 
-void pathKeyInto(std::string_view path, std::string& key) {
-    // Keys are taken of lines of configurations of any size: ASCII, by far
-    // the most common, takes one pass.
-    key.resize(path.size());
-    unsigned char bytes = 0;
-    char* out = key.data();
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        bytes |= static_cast<unsigned char>(path[i]);
-        out[i] = path[i] == '\\' ? '/' : lowerAscii(path[i]);
-    }
-    if ((bytes & 0x80) != 0 && isValidUtf8(path)) {
-        key.assign(os::fileNameCaseKey(path));
-        for (char& c : key) {
-            c = c == '\\' ? '/' : lowerAscii(c);
-        }
-    }
-    while (key.size() > 1 && key.back() == '/') {
-        key.pop_back();
-    }
-}
-
-std::string pathKey(std::string_view path) {
-    std::string key;
-    pathKeyInto(path, key);
-    return key;
-}
-
-bool samePath(std::string_view one, std::string_view other) { return pathKey(one) == pathKey(other); }
-
 namespace {
 bool isStreamSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace

@@ -65,19 +65,6 @@ bool nameBeginsWith(std::string_view name, std::string_view beginning);
 // searching inside text that was just inserted.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 
-// True when two paths name the same folder as the user wrote them: `\` and
-// `/` count alike, trailing separators are ignored, ASCII letters compare
-// without case (Windows paths, as httpd.conf and the project file hold them,
-// also where the tool runs elsewhere) and every other letter as the
-// platform's file systems compare them (os::fileNameCaseKey).
-bool samePath(std::string_view one, std::string_view other);
-
-// The form in which samePath compares a path: `/` for `\`, no trailing
-// separator, ASCII letters in lower case, other letters as the file system
-// compares them. Written into `key`, whose room is reused.
-void pathKeyInto(std::string_view path, std::string& key);
-std::string pathKey(std::string_view path);
-
 // Reads a signed 32-bit integer the way `stream >> int` does: leading white
 // space skipped, optional sign, digits, rest ignored. Empty on failure.
 std::optional<int> parseChoice(std::string_view line);

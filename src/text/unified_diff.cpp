@@ -7,6 +7,17 @@ namespace docroot {
 
 namespace {
 
+// A file's name on its header line. A name with a space or a tab is followed
+// by a tab, as GNU diff writes it (there before the time), so that patch
+// takes the whole name.
+std::string headerName(std::string_view name) {
+    std::string line(name);
+    if (name.find_first_of(" \t") != std::string_view::npos) {
+        line.push_back('\t');
+    }
+    return line.append("\n");
+}
+
 // Lines that must agree for the two texts to count as together again.
 constexpr std::size_t AGREEING_LINES = 3;
 
@@ -128,7 +139,7 @@ private:
             hunk_.add(' ', after_[i].text);
         }
         if (!headed_) {
-            out_(std::string("--- ").append(oldName_).append("\n+++ ").append(newName_).append("\n"));
+            out_("--- " + headerName(oldName_) + "+++ " + headerName(newName_));
             headed_ = true;
         }
         out_("@@ -" + range(hunk_.oldStart, hunk_.oldCount) + " +" + range(hunk_.newStart, hunk_.newCount) + " @@\n");

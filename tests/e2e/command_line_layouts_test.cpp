@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/apache_layouts.h"
-#include "text/text.h"
+#include "text/paths.h"
 
 namespace docroot::testing {
 namespace {

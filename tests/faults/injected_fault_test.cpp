@@ -150,10 +150,10 @@ TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
     const fs::path locationTemp = dataFile("httpd-out.cfg");
     const fs::path projectTemp = dataFile("temp.cfg");
     // As the program names them.
-    const std::string location = "data/httpd.cfg";
-    const std::string locationTempName = "data/httpd-out.cfg";
-    const std::string projects = "data/projects.cfg";
-    const std::string projectTempName = "data/temp.cfg";
+    const std::string location = dataName("httpd.cfg");
+    const std::string locationTempName = dataName("httpd-out.cfg");
+    const std::string projects = dataName("projects.cfg");
+    const std::string projectTempName = dataName("temp.cfg");
     const std::vector<Case> cases = {
         {"location: disk full", Writer::Location, inject("write", "ENOSPC", locationTemp),
          reasonLine(locationTempName, ENOSPC)},
@@ -170,7 +170,7 @@ TEST_F(InjectedFaultTest, AFailedReplaceLeavesEveryFileAsItWas) {
         {"add: flush fails", Writer::Add, inject("fsync", "EIO", projectTemp), reasonLine(projectTempName, EIO)},
         {"add: rename fails", Writer::Add, inject(RENAMES, "EACCES"), reasonLine(projects, EACCES)},
         {"add: temporary name taken by a directory", Writer::Add, "", reasonLine(projectTempName, EISDIR), projectTemp},
-        {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8), reasonLine("data/httpd-temp.cfg", EFBIG)},
+        {"switch: disk fills mid-write", Writer::Switch, cutShortAfter(8), reasonLine(dataName("httpd-temp.cfg"), EFBIG)},
     };
     runCases(cases, conf, {work / "data", fs::path(conf).parent_path(), fs::path(other).parent_path()});
 }
@@ -183,8 +183,8 @@ TEST_F(InjectedFaultTest, AReadOnlyDataFolderIsFatalForEveryTemporaryFile) {
     const fs::path program = programForNobody();
     fs::permissions(work / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
-    runCases({{"location as nobody", Writer::Location, NOBODY, reasonLine("data/httpd-out.cfg", EACCES), {}, program},
-              {"switch as nobody", Writer::Switch, NOBODY, reasonLine("data/httpd-temp.cfg", EACCES), {}, program}},
+    runCases({{"location as nobody", Writer::Location, NOBODY, reasonLine(dataName("httpd-out.cfg"), EACCES), {}, program},
+              {"switch as nobody", Writer::Switch, NOBODY, reasonLine(dataName("httpd-temp.cfg"), EACCES), {}, program}},
              conf, {work / "data", fs::path(conf).parent_path()});
 }
 

@@ -16,7 +16,7 @@
 #include "apache/config_reader.h"
 #include "apache/config_view.h"
 #include "apache/localhost_hosts.h"
-#include "apache/quoting.h"
+#include "apache/vocabulary.h"
 #include "text/line_reader.h"
 
 namespace docroot::testing {

@@ -294,9 +294,9 @@ TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
         {"unusable location", "nothing/httpd.conf", nullptr, unusable},
         {"no location file", "-", nullptr, fatal(ERROR_4)},
         {"no project file", "", "projects.cfg",
-         fatal(ERROR_1) + reasonLine("data/projects.cfg", DIRECTORY_AS_FILE)},
+         fatal(ERROR_1) + reasonLine(dataName("projects.cfg"), DIRECTORY_AS_FILE)},
         {"temporary file", "", "httpd-temp.cfg",
-         fatal(ERROR_8) + reasonLine("data/httpd-temp.cfg", DIRECTORY_AS_FILE)},
+         fatal(ERROR_8) + reasonLine(dataName("httpd-temp.cfg"), DIRECTORY_AS_FILE)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,7 +423,7 @@ TEST_F(CommandLineTest, AddStoresTheEntryAsTheMenuDoes) {
     fs::create_directory(dataFile("temp.cfg"));
     result = cli({"add", "Www", www.string()});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, fatal(ERROR_2) + reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
+    EXPECT_EQ(result.err, fatal(ERROR_2) + reasonLine(dataName("temp.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), added);
 }
@@ -439,7 +439,7 @@ TEST_F(CommandLineTest, DeleteRemovesTheNamedProject) {
 
     fs::create_directory(dataFile("temp.cfg"));
     result = cli({"delete", "Shopware"});
-    EXPECT_EQ(result.err, fatal(ERROR_3) + reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
+    EXPECT_EQ(result.err, fatal(ERROR_3) + reasonLine(dataName("temp.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), left);
 }
@@ -478,7 +478,7 @@ TEST_F(CommandLineTest, LocationShowsOrChecksAndStores) {
 TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
     fs::create_directory(dataFile("httpd-out.cfg"));
     auto result = cli({"location", conf});
-    EXPECT_EQ(result.err, fatal(ERROR_6) + reasonLine("data/httpd-out.cfg", DIRECTORY_AS_FILE));
+    EXPECT_EQ(result.err, fatal(ERROR_6) + reasonLine(dataName("httpd-out.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
 

@@ -144,7 +144,7 @@ TEST_F(ProjectsTest, DeletingFailsSafelyWhenTheTemporaryFileCannotBeCreated) {
     fs::create_directory(dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
-                                 reasonLine("data/temp.cfg", DIRECTORY_AS_FILE));
+                                 reasonLine(dataName("temp.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
@@ -155,7 +155,7 @@ TEST_F(ProjectsTest, AFailedWriteWhileDeletingLeavesTheProjectFileAsItWas) {
     fs::create_symlink("/dev/full", dataFile("temp.cfg"));
     const auto result = run("3\n2\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
-                                 reasonLine("data/temp.cfg", ENOSPC));
+                                 reasonLine(dataName("temp.cfg"), ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }
@@ -215,7 +215,7 @@ TEST_F(ProjectsTest, AFailedAppendIsReported) {
         "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + dataFile("temp.cfg").string();
     const auto result = runProgram(work, "2\nA\na\n", {}, strace);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2) +
-                                 reasonLine("data/temp.cfg", ENOSPC));
+                                 reasonLine(dataName("temp.cfg"), ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), "");
     EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));
@@ -234,12 +234,12 @@ TEST_F(ProjectsTest, FilesTheUserMayNotWriteAreFatal) {
                                        fs::perms::others_read | fs::perms::others_exec);
     auto result = runProgram(work, "2\nD\nd\n", {}, nobody, program);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + NAME_PROMPT + DIR_PROMPT + fatal(ERROR_2) +
-                                 reasonLine("data/temp.cfg", EACCES));
+                                 reasonLine(dataName("temp.cfg"), EACCES));
     EXPECT_EQ(result.status, 1);
 
     result = runProgram(work, "3\n1\n", {}, nobody, program);
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + chooserList("delete", {"A", "B", "C"}) + fatal(ERROR_3) +
-                                 reasonLine("data/temp.cfg", EACCES));
+                                 reasonLine(dataName("temp.cfg"), EACCES));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("projects.cfg"), THREE);
 }

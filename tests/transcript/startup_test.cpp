@@ -84,7 +84,7 @@ TEST_F(StartupTest, MissingDataFilesAreFatal) {
 
     fs::create_directory(dataFile("projects.cfg"));
     result = run("5\n");
-    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1) + reasonLine("data/projects.cfg", DIRECTORY_AS_FILE));
+    EXPECT_EQ(result.output, BANNER_TEXT + fatal(ERROR_1) + reasonLine(dataName("projects.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
 
     fs::remove(dataFile("httpd.cfg"));
@@ -116,7 +116,7 @@ TEST_F(StartupTest, TheTemporaryLocationFileThatCannotBeCreatedIsFatal) {
     fs::create_directory(dataFile("httpd-out.cfg"));
     const auto result = run("4\n" + conf + "\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + LOCATION_PROMPT + fatal(ERROR_6) +
-                                 reasonLine("data/httpd-out.cfg", DIRECTORY_AS_FILE));
+                                 reasonLine(dataName("httpd-out.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), fileLines({conf}));
 }
@@ -127,7 +127,7 @@ TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
     fs::create_symlink("/dev/full", dataFile("httpd-out.cfg"));
     const auto result = run(conf + "\n");
     EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + LOCATION_PROMPT + fatal(ERROR_6) +
-                                 reasonLine("data/httpd-out.cfg", ENOSPC));
+                                 reasonLine(dataName("httpd-out.cfg"), ENOSPC));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), "old\n");
 }

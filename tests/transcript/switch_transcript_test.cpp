@@ -88,7 +88,7 @@ TEST_F(SwitchTest, ATemporaryFileThatCannotBeCreatedIsFatalAndChangesNothing) {
     fs::create_directory(dataFile("httpd-temp.cfg"));
     const auto result = run("1\n2\n");
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + fatal(ERROR_8) +
-                                 reasonLine("data/httpd-temp.cfg", DIRECTORY_AS_FILE));
+                                 reasonLine(dataName("httpd-temp.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(conf), CONF_TEXT);
 }
@@ -219,7 +219,7 @@ TEST_F(SwitchTest, ReplacesAConfigurationOnAnotherFileSystem) {
 // was, byte for byte, and no temporary file behind.
 TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
     const std::string temporary = dataFile("httpd-temp.cfg").string();
-    const std::string relativeTemporary = "data/httpd-temp.cfg";
+    const std::string temporaryName = dataName("httpd-temp.cfg");
     const struct {
         const char* what;
         std::string wrapper;
@@ -227,13 +227,13 @@ TEST_F(SwitchTest, AFailedRewriteLeavesTheConfigurationUntouched) {
         std::string reason;  // none where the file does not exist
     } cases[] = {
         {"full disk", "strace -f -qq -o /dev/null -e trace=write -e inject=write:error=ENOSPC -P " + temporary, ERROR_8,
-         reasonLine(relativeTemporary, ENOSPC)},
+         reasonLine(temporaryName, ENOSPC)},
         // The new file is flushed and closed as it is put in place: the
         // other files are then still as they were, and the user is told so.
         {"flush fails", "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO -P " + temporary, ERROR_8,
-         reasonLine(relativeTemporary, EIO) + NOTHING_CHANGED},
+         reasonLine(temporaryName, EIO) + NOTHING_CHANGED},
         {"close fails", "strace -f -qq -o /dev/null -e trace=close -e inject=close:error=EIO -P " + temporary, ERROR_8,
-         reasonLine(relativeTemporary, EIO) + NOTHING_CHANGED},
+         reasonLine(temporaryName, EIO) + NOTHING_CHANGED},
         {"rename fails",
          "strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 -e "
          "inject=rename,renameat,renameat2:error=EACCES",

@@ -63,7 +63,7 @@ std::string utf16(std::string_view text, bool bigEndian, bool marked) {
     return wide;
 }
 
-std::string utf16Reason(const std::string& file) { return "  data/" + file + ": " + UTF16_REASON + "\n"; }
+std::string utf16Reason(const std::string& path) { return "  " + path + ": " + UTF16_REASON + "\n"; }
 
 // Read as bytes, a UTF-16 project file would be an empty list and a UTF-16
 // location file mojibake: the menus end before either is used.
@@ -84,7 +84,7 @@ TEST_F(TextTest, Utf16DataFilesEndTheStartAndStayAsTheyAre) {
                 writeFile(dataFile(c.file), utf16(text, bigEndian, marked));
                 const std::string before = data("projects.cfg") + "|" + data("httpd.cfg") + "|" + readFile(conf);
                 const auto result = run("1\n1\n");
-                EXPECT_EQ(result.output, BANNER_TEXT + fatal(c.error) + utf16Reason(c.file));
+                EXPECT_EQ(result.output, BANNER_TEXT + fatal(c.error) + utf16Reason(dataName(c.file)));
                 EXPECT_EQ(result.status, 1);
                 EXPECT_EQ(data("projects.cfg") + "|" + data("httpd.cfg") + "|" + readFile(conf), before);
             }
@@ -117,7 +117,7 @@ TEST_F(TextTest, AProjectFileSavedInUtf16MeanwhileIsNeitherAddedToNorDeletedFrom
                                                    "' data/projects.cfg\n"
                                                    "printf '" +
                                                    c.answers + "'\n");
-        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + c.shown + fatal(c.error) + utf16Reason("projects.cfg"));
+        EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + c.shown + fatal(c.error) + utf16Reason(dataName("projects.cfg")));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(data("projects.cfg"), readFile(saved));
         EXPECT_FALSE(fs::exists(dataFile("temp.cfg")));

@@ -143,6 +143,8 @@ protected:
     }
 
     fs::path dataFile(const char* name) const { return work / "data" / name; }
+    // A file of the data folder as the program names it: in full.
+    std::string dataName(const char* name) const { return dataFile(name).make_preferred().string(); }
     std::string data(const char* name) const { return readFile(dataFile(name)); }
     RunResult run(std::string_view input) const { return runProgram(work, input); }
 

@@ -502,7 +502,8 @@ TEST_F(InProcessCommandLineTest, DataFilesInUtf16EndEveryCommandThatTouchesThemA
                 const std::string before = files();
                 const CommandResult result = run(c.args);
                 EXPECT_EQ(result.out, "");
-                EXPECT_EQ(result.err, fatal(c.error) + "  " + c.file + ": " + UTF16_REASON + "\n");
+                EXPECT_EQ(result.err, fatal(c.error) + "  " + fs::path(c.file).make_preferred().string() + ": " +
+                                          UTF16_REASON + "\n");
                 EXPECT_EQ(result.status, EXIT_FATAL);
                 EXPECT_EQ(files(), before);
             }

@@ -15,11 +15,13 @@ constexpr os::ErrorCode MISSING_FILE = 2;  // ERROR_FILE_NOT_FOUND
 constexpr os::ErrorCode MISSING_PATH = 3;  // ERROR_PATH_NOT_FOUND
 constexpr os::ErrorCode DENIED = 5;        // ERROR_ACCESS_DENIED
 constexpr os::ErrorCode SHARING = 32;      // ERROR_SHARING_VIOLATION
+constexpr bool ON_WINDOWS = true;
 #else
 constexpr os::ErrorCode MISSING_FILE = ENOENT;
 constexpr os::ErrorCode MISSING_PATH = ENOTDIR;
 constexpr os::ErrorCode DENIED = EACCES;
 constexpr os::ErrorCode SHARING = EBUSY;
+constexpr bool ON_WINDOWS = false;
 #endif
 
 TEST(ReasonLine, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
@@ -29,7 +31,12 @@ TEST(ReasonLine, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {
         os::FileError error;
         std::string said;
     } cases[] = {
-        {"the system's reason", {"data/temp.cfg", DENIED}, "  data/temp.cfg: " + denied + "\n"},
+        {"the system's reason", {"data/temp.cfg", DENIED},
+         (ON_WINDOWS ? "  data\\temp.cfg: " : "  data/temp.cfg: ") + denied + "\n"},
+        // The server writes its paths with '/': on Windows they are shown
+        // the way Windows writes them.
+        {"the platform's separators", {"C:/wamp64/conf/httpd.conf", DENIED},
+         (ON_WINDOWS ? "  C:\\wamp64\\conf\\httpd.conf: " : "  C:/wamp64/conf/httpd.conf: ") + denied + "\n"},
         {"the tool's reason first",
          {"c:\\conf\\httpd.conf", SHARING, "held by another program"},
          "  c:\\conf\\httpd.conf: held by another program\n"},

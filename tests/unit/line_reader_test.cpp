@@ -62,10 +62,10 @@ TEST(LineReader, ReadsFilesWithLinesLongerThanItsBuffer) {
     const auto path = dir.path / "big.txt";
     testing::writeFile(path, text);
 
-    LineReader reader;
-    ASSERT_TRUE(openLineReader(reader, path.string()));
-    EXPECT_EQ(allLines(reader), expected);
-    EXPECT_FALSE(reader.failed());
+    OpenedReader file = openLineReader(path.string());
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(allLines(file.reader), expected);
+    EXPECT_FALSE(file.reader.failed());
 }
 
 // Windows editors put a byte order mark before UTF-8 text; a reader skips
@@ -98,10 +98,10 @@ TEST(LineReader, SkipsAUtf8ByteOrderMarkAndTellsOfMarks) {
         EXPECT_EQ(allLines(text), c.lines) << ::testing::PrintToString(c.text);
         // From a file, where the start is read only when asked for.
         testing::writeFile(path, c.text);
-        LineReader file;
-        ASSERT_TRUE(openLineReader(file, path.string()));
-        EXPECT_EQ(allLines(file), c.lines) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(file.byteOrderMark(), c.mark) << ::testing::PrintToString(c.text);
+        OpenedReader file = openLineReader(path.string());
+        ASSERT_TRUE(file.opened);
+        EXPECT_EQ(allLines(file.reader), c.lines) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(file.reader.byteOrderMark(), c.mark) << ::testing::PrintToString(c.text);
     }
 }
 
@@ -130,9 +130,9 @@ TEST(LineReader, TellsUtf16TextWithOrWithoutAMark) {
     const auto path = dir.path / "data.cfg";
     for (const auto& c : cases) {
         testing::writeFile(path, c.text);
-        LineReader file;
-        ASSERT_TRUE(openLineReader(file, path.string()));
-        EXPECT_EQ(file.isUtf16(), c.utf16) << ::testing::PrintToString(c.text.substr(0, 40));
+        OpenedReader file = openLineReader(path.string());
+        ASSERT_TRUE(file.opened);
+        EXPECT_EQ(file.reader.isUtf16(), c.utf16) << ::testing::PrintToString(c.text.substr(0, 40));
         if (c.text.size() < ahead.size()) {
             LineReader text = readerFromText(c.text);
             EXPECT_EQ(text.isUtf16(), c.utf16) << ::testing::PrintToString(c.text);
@@ -142,9 +142,14 @@ TEST(LineReader, TellsUtf16TextWithOrWithoutAMark) {
 
 TEST(LineReader, RefusesMissingFilesAndDirectories) {
     testing::ScopedTempDir dir;
-    LineReader reader;
-    EXPECT_FALSE(openLineReader(reader, (dir.path / "missing").string()));
-    EXPECT_FALSE(openLineReader(reader, dir.path.string()));
+    const std::string missing = (dir.path / "missing").string();
+    const OpenedReader none = openLineReader(missing);
+    EXPECT_FALSE(none.opened);
+    EXPECT_EQ(none.error.path, missing);
+    EXPECT_TRUE(os::isNotFound(none.error.code));
+    const OpenedReader folder = openLineReader(dir.path.string());
+    EXPECT_FALSE(folder.opened);
+    EXPECT_NE(folder.error.code, 0);
 }
 
 }  // namespace

@@ -56,27 +56,6 @@ TEST(ForbiddenPathCharacter, FindsTheFirstCharacterNoPathHere) {
     }
 }
 
-TEST(IsAbsolutePath, NeedsNoWorkingFolderNorDrive) {
-    const struct {
-        std::string_view path;
-        bool windows, posix;
-    } cases[] = {
-        {"C:\\wamp\\www", true, false},
-        {"c:/wamp/www", true, false},
-        {"\\\\nas\\web", true, false},
-        {"\\\\?\\C:\\www", true, false},
-        {"\\wamp\\www", false, false},
-        {"C:www", false, false},
-        {"/srv/www", false, true},  // Windows: on the current drive
-        {"//nas/web", true, true},
-        {"www/shop", false, false},
-        {"", false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(os::isAbsolutePath(c.path), ON_WINDOWS ? c.windows : c.posix) << c.path;
-    }
-}
-
 TEST(AbsolutePath, TakesARelativePathFromTheWorkingFolder) {
     ScopedTempDir dir;
     fs::create_directories(dir.path / "work");

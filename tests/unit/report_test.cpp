@@ -12,8 +12,13 @@ namespace {
 
 #ifdef _WIN32
 constexpr os::ErrorCode DENIED = 5;  // ERROR_ACCESS_DENIED
+// The line that says why a file failed shows its path the platform's way.
+const std::string SHOWN_CONF = "\\c\\httpd.conf";
+const std::string SHOWN_PROJECTS = "data\\projects.cfg";
 #else
 constexpr os::ErrorCode DENIED = EACCES;
+const std::string SHOWN_CONF = "/c/httpd.conf";
+const std::string SHOWN_PROJECTS = "data/projects.cfg";
 #endif
 
 SwitchOutcome switchOutcome(SwitchResult result) {
@@ -59,7 +64,7 @@ std::string inMenus(const Report& report) {
 }
 
 TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
-    const std::string denied = "  /c/httpd.conf: " + os::describeError(DENIED) + "\n";
+    const std::string denied = "  " + SHOWN_CONF + ": " + os::describeError(DENIED) + "\n";
     const std::string fatal8 =
         "Fatal Error: Unable to open your temporary HTTPD file. Please close it, or re-install. [Error #8]\n";
     const std::string scp1 = "Unable to restart service. You will need to do so manually. [Error #SCP-1]\n";
@@ -349,8 +354,8 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     const Shown noProjects = onCommandLine(reportOf(status));
     EXPECT_EQ(noProjects.out, "");
     EXPECT_EQ(noProjects.err,
-              "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n  data/projects.cfg: " +
-                  os::describeError(DENIED) + "\n");
+              "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n  " + SHOWN_PROJECTS +
+                  ": " + os::describeError(DENIED) + "\n");
     EXPECT_EQ(noProjects.status, EXIT_FATAL);
 }
 

@@ -347,8 +347,7 @@ TEST_F(SwitchTest, TheHistoryKeepsTheOldBytesAndAnUndoPutsThemBack) {
     EXPECT_EQ(readFile(history[0].files[0].oldCopy), HOSTS_BEFORE);
     EXPECT_EQ(history[0].files[1].target, conf);
     EXPECT_EQ(readFile(history[0].files[1].oldCopy), MAIN_BEFORE);
-    os::FileError error;
-    EXPECT_EQ(changedSince(history[0], error), "");
+    EXPECT_EQ(changedSince(history[0]).file, "");
 
     server.runs.clear();
     {
@@ -370,7 +369,7 @@ TEST_F(SwitchTest, TheHistoryKeepsTheOldBytesAndAnUndoPutsThemBack) {
 
     // A file edited since is named, and an undo would not go on.
     writeFile(hosts, HOSTS_BEFORE + "# edited\n");
-    EXPECT_EQ(changedSince(history[0], error), hosts);
+    EXPECT_EQ(changedSince(history[0]).file, hosts);
 }
 
 TEST_F(SwitchTest, TheHistoryKeepsTheLastTwentyChanges) {

@@ -222,38 +222,5 @@ TEST(NameBeginsWith, ComparesTheBeginningAsSameNameDoes) {
     }
 }
 
-TEST(SamePath, SeparatorsAlikeTrailingOnesIgnoredLettersWithoutCase) {
-    const struct {
-        std::string_view one, other;
-        bool expected;
-    } cases[] = {
-        {"c:\\wamp\\www", "c:/wamp/www", true},
-        {"C:\\Wamp\\WWW\\", "c:/wamp/www", true},
-        {"/srv/shop//", "/srv/shop", true},
-        {"/", "//", true},
-        {"/srv/shop", "/srv/shop2", false},
-        {"/srv/shop", "/srv/sho", false},
-        {"/srv/shop", "/srv", false},
-        {"/srv/a b", "/srv/a_b", false},
-        {"/", "", false},
-        {"", "", true},
-        // Beyond ASCII, as the file system compares names: NTFS by its table
-        // of capitals, POSIX systems byte for byte.
-        {"C:\\www\\Тест\\", "c:/www/тест", ON_WINDOWS},
-        {"C:\\Проекты\\Café", "c:\\ПРОЕКТЫ\\CAFÉ", ON_WINDOWS},
-        {"C:\\www\\caf\xC3\xA9", "C:\\www\\cafe\xCC\x81", false},
-        {"C:\\www\\ΟΔΟΣ", "C:\\www\\οδος", false},
-        {"C:\\www\\STRASSE", "C:\\www\\straße", false},
-        {"C:\\www\\I", "C:\\www\\ı", false},
-        {"C:\\www\\İ", "C:\\www\\i", false},
-        {"C:\\Www\\Caf\xE9", "c:/www/caf\xE9", true},  // not UTF-8: ASCII letters alone
-        {"C:\\Www\\Caf\xE9", "c:/www/caf\xC9", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(samePath(c.one, c.other), c.expected) << c.one << " | " << c.other;
-        EXPECT_EQ(samePath(c.other, c.one), c.expected) << c.other << " | " << c.one;
-    }
-}
-
 }  // namespace
 }  // namespace docroot

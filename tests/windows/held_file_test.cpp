@@ -56,10 +56,10 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
     };
     {
         const Held held(target, NO_SHARING);
-        LineReader reader;
-        os::ErrorCode code = 0;
-        EXPECT_FALSE(openLineReader(reader, target, &code));
-        expectHeld(code, "reading");
+        const OpenedReader opened = openLineReader(target);
+        EXPECT_FALSE(opened.opened);
+        EXPECT_EQ(opened.error.path, target);
+        expectHeld(opened.error.code, "reading");
         EXPECT_TRUE(os::isRegularFile(target));  // its attributes are still there to see
 
         AtomicFile out(target, temporary);
@@ -89,8 +89,7 @@ TEST(HeldFile, EveryOpenReplaceAndRemovalReportsTheHolder) {
         EXPECT_FALSE(out.create());
         EXPECT_EQ(out.error().path, temporary);
         expectHeld(out.error().code, "beginning the temporary file");
-        EXPECT_FALSE(os::removeFile(temporary));
-        expectHeld(os::lastError(), "removing");
+        expectHeld(os::removeFile(temporary).error, "removing");
     }
     // The lock file held without sharing: no lock can be taken on the folder.
     writeFile(dir.path / "docroot-switch.lock", "");
@@ -149,9 +148,9 @@ const std::string LOCATION_FILE_HELD_TEXT =
     "there, then try again.\n";
 const std::string TRY_AGAIN_TEXT = "\nPress Enter to try again, or 0 to go back to the menu: ";
 
-// The message about a held data file, the menus' way, then the reason line.
-std::string dataFileHeld(const std::string& text, const char* file) {
-    return text + heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+// The message about a held data file (`path`), the menus' way, then the reason line.
+std::string dataFileHeld(const std::string& text, const std::string& path) {
+    return text + heldLine(path, ERROR_SHARING_VIOLATION);
 }
 
 // Each command that meets a held file (httpd.conf, the project file, the
@@ -164,9 +163,8 @@ TEST_F(HeldFileTest, EveryCommandTellsAHeldFileAsSuchAndChangesNothing) {
     const auto held = [](const std::string& path) {
         return std::string(withoutBlankLines(HELD_TEXT)) + "\n" + heldLine(path, ERROR_SHARING_VIOLATION);
     };
-    const auto dataHeld = [](const std::string& text, const char* file) {
-        return std::string(withoutBlankLines(text)) + "\n" +
-               heldLine(std::string("data/") + file, ERROR_SHARING_VIOLATION);
+    const auto dataHeld = [this](const std::string& text, const char* file) {
+        return std::string(withoutBlankLines(text)) + "\n" + heldLine(dataName(file), ERROR_SHARING_VIOLATION);
     };
     const struct {
         const char* what;
@@ -340,7 +338,7 @@ const std::string CHOICE = "Choice: ";
 // it and tries again with the same name and folder once it is let go of.
 TEST_F(HeldFileTest, AHeldProjectFileIsToldInTheMenusAndAddingTriesAgain) {
     const std::string projects = dataFile("projects.cfg").string();
-    const std::string held = dataFileHeld(PROJECTS_HELD_TEXT, "projects.cfg");
+    const std::string held = dataFileHeld(PROJECTS_HELD_TEXT, dataName("projects.cfg"));
     std::optional<Held> holder;
     Session session(work);
     session.await(CHOICE);
@@ -373,7 +371,7 @@ TEST_F(HeldFileTest, AHeldProjectFileIsToldInTheMenusAndAddingTriesAgain) {
 TEST_F(HeldFileTest, AHeldLocationFileIsToldInTheMenusAndStoringTriesAgain) {
     const std::string other = (temp.path / "conf" / "other-httpd.conf").string();
     writeFile(other, CONF_TEXT);
-    const std::string held = dataFileHeld(LOCATION_FILE_HELD_TEXT, "httpd.cfg");
+    const std::string held = dataFileHeld(LOCATION_FILE_HELD_TEXT, dataName("httpd.cfg"));
     std::optional<Held> holder(std::in_place, dataFile("httpd.cfg").string(), NO_SHARING);
     Session session(work);
     session.answer(CHOICE, "4");

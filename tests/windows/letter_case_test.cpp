@@ -9,7 +9,7 @@
 #include "os/file.h"
 #include "os/wide_win32.h"
 #include "support/test_support.h"
-#include "text/text.h"
+#include "text/paths.h"
 
 namespace docroot {
 namespace {

@@ -49,14 +49,13 @@ TEST_F(LongPathTest, AConfigurationAndAProjectPastTheOldLimitWork) {
 TEST(LongPaths, ANameLongerThanWindowsAllowsIsRefusedNamingTheLimit) {
     ScopedTempDir dir;
     const std::string path = utf8(dir.path / std::string(256, 'n') / "httpd.conf");
-    EXPECT_EQ(os::openForReading(path), -1);
-    const os::FileError error(path, os::lastError());
+    const os::Result<int> opened = os::openForReading(path);
+    EXPECT_EQ(opened.value, -1);
+    const os::FileError error(path, opened.error);
     EXPECT_EQ(error.code, ERROR_FILENAME_EXCED_RANGE);
     EXPECT_EQ(error.reason, "The path is longer than Windows allows: 32,767 characters in all, 255 in each name");
-    EXPECT_EQ(os::createForWriting(path), -1);
-    EXPECT_EQ(os::lastError(), ERROR_FILENAME_EXCED_RANGE);
-    EXPECT_EQ(os::openForReading(utf8(dir.path / std::string(255, 'n'))), -1);
-    EXPECT_EQ(os::lastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(os::createForWriting(path).error, ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(os::openForReading(utf8(dir.path / std::string(255, 'n'))).error, ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

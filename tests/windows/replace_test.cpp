@@ -27,14 +27,14 @@ TEST(WindowsReplace, ReplacesAFileThatIsStillOpenForReading) {
     const auto target = dir.path / "httpd.conf";
     const auto temp = dir.path / "httpd-temp.cfg";
     writeFile(target, "old\r\n");
-    LineReader reader;
-    ASSERT_TRUE(openLineReader(reader, target.string()));
+    OpenedReader opened = openLineReader(target.string());
+    ASSERT_TRUE(opened.opened);
 
     EXPECT_TRUE(replaceWith(target, temp, "new\r\n"));
     EXPECT_EQ(readFile(target), "new\r\n");
     EXPECT_FALSE(fs::exists(temp));
     std::string line;
-    EXPECT_TRUE(readLine(reader, line));
+    EXPECT_TRUE(readLine(opened.reader, line));
     EXPECT_EQ(line, "old");
 }
 
