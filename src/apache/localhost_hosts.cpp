@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "apache/config_paths.h"
 #include "text/text.h"
 
 namespace docroot {
@@ -155,6 +156,20 @@ void LocalhostChooser::blockStarted(std::size_t block) {
 }
 
 // Without an answer, a block's host is listed on each address of its head.
+bool LocalhostChooser::servesMainSite(const Entry& entry) const {
+    if (!entry.block) {
+        return false;
+    }
+    const HostBlock& host = view_.hosts[*entry.block];
+    if (!host.documentRoot) {
+        return false;  // named for a site of its own, whose root the main server's stands for
+    }
+    const std::string key = configPathKey({}, host.documentRoot->value);
+    return view_.mainRootKeys.count(key) > 0 ||
+           (answer_ != nullptr && !answer_->mainDocumentRoot.empty() &&
+            key == configPathKey({}, answer_->mainDocumentRoot));
+}
+
 std::vector<LocalhostChooser::Entry> LocalhostChooser::entriesOf(std::size_t block) const {
     const HostBlock& host = view_.hosts[block];
     std::vector<Entry> entries;
@@ -251,7 +266,8 @@ std::vector<std::size_t> LocalhostChooser::answering(Group& group, std::optional
     if (!named.empty() || group.entries.empty()) {
         return named;
     }
-    if (hasOwnName(entries_[group.entries.front()])) {
+    const Entry& first = entries_[group.entries.front()];
+    if (hasOwnName(first) && !servesMainSite(first)) {
         other = group.entries.front();
         return {};
     }
@@ -260,7 +276,8 @@ std::vector<std::size_t> LocalhostChooser::answering(Group& group, std::optional
 
 bool LocalhostChooser::wouldAnswer(const Entry& entry, Group* group) const {
     if (group == nullptr || group->entries.empty()) {
-        return !hasOwnName(entry) || std::any_of(std::begin(LOCALHOST_NAMES), std::end(LOCALHOST_NAMES),
+        return !hasOwnName(entry) || servesMainSite(entry) ||
+               std::any_of(std::begin(LOCALHOST_NAMES), std::end(LOCALHOST_NAMES),
                                                  [&](std::string_view name) { return hasName(entry, name); });
     }
     refresh(*group);
@@ -357,6 +374,18 @@ LocalhostHosts localhostHostsOf(const ConfigView& view, const ServerAnswer* answ
         chooser.blockRead(block);
     }
     return chooser.result();
+}
+
+std::optional<std::string> followedRoot(const ConfigView& view, const ServerAnswer* answer,
+                                        const LocalhostHosts& hosts) {
+    if (!view.mainDocumentRoot) {
+        for (const auto& host : hosts.hosts) {
+            if (const auto& own = view.hosts[host.block].documentRoot) {
+                return own->value;
+            }
+        }
+    }
+    return mainDocumentRoot(view, answer);
 }
 
 }  // namespace docroot

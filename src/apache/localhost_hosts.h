@@ -31,15 +31,18 @@ struct LocalPlace {
 
 // A virtual host that answers requests for localhost: named localhost,
 // 127.0.0.1 or [::1], or the default host of a place where no host has
-// such a name and with no ServerName of its own.
+// such a name, with no ServerName of its own or serving the main server's
+// document root (Apache's own httpd-ssl.conf: `<VirtualHost _default_:443>`
+// named www.example.com, with the main DocumentRoot).
 struct LocalhostHost {
     std::size_t block = 0;           // in the view's hosts
     std::vector<LocalPlace> places;  // where it answers them
     std::string name;                // the name the server knows it by; "" for none
 };
 
-// A host named for another site that answers requests for localhost on a
-// port, as the default host there: it is never changed.
+// A host named for another site, serving another folder, that answers
+// requests for localhost on a port, as the default host there: it is never
+// changed.
 struct OtherSiteHost {
     LocalPlace place;
     std::string name;
@@ -107,6 +110,10 @@ private:
     Group* groupFor(const LocalPlace& place) const;
     std::string nameOf(const Entry& entry) const;
     bool hasOwnName(const Entry& entry) const;
+    // Whether the entry's own DocumentRoot names the main server's document
+    // root: a default host that does serves the main site, whatever
+    // placeholder name it carries.
+    bool servesMainSite(const Entry& entry) const;
     // The entries that answer requests for localhost in `group`; empty when
     // the default answers them and is named for another site (`other`).
     std::vector<std::size_t> answering(Group& group, std::optional<std::size_t>& other) const;
@@ -125,5 +132,12 @@ private:
 
 // The choice over the whole view.
 LocalhostHosts localhostHostsOf(const ConfigView& view, const ServerAnswer* answer);
+
+// The root a switch follows: the main server's DocumentRoot where the
+// configuration sets one; else (Debian's layout, where the default virtual
+// host holds it) that of the first host for localhost with one of its own;
+// else the server's own default, where its answer tells it.
+std::optional<std::string> followedRoot(const ConfigView& view, const ServerAnswer* answer,
+                                        const LocalhostHosts& hosts);
 
 }  // namespace docroot

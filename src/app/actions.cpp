@@ -130,12 +130,12 @@ int deleteProjectShown(Screen& screen, const Context& context, const Project& pr
     return show(screen, deleteProjectLocked(screen, context, project, done));
 }
 
-Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location) {
-    return locked(screen, context, [&] { return reportOf(storeLocation(context.data, location)); });
+Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location, LocationFile missing) {
+    return locked(screen, context, [&] { return reportOf(storeLocation(context.data, location, missing)); });
 }
 
-int storeLocationShown(Screen& screen, const Context& context, const std::string& location) {
-    return show(screen, storeLocationLocked(screen, context, location));
+int storeLocationShown(Screen& screen, const Context& context, const std::string& location, LocationFile missing) {
+    return show(screen, storeLocationLocked(screen, context, location, missing));
 }
 
 int storeFoundLocationShown(Screen& screen, const Context& context, const FoundService& service) {

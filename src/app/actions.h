@@ -9,6 +9,7 @@
 
 #include "app/context.h"
 #include "app/report.h"
+#include "config_location/config_location.h"
 #include "projects/projects.h"
 #include "switching/service_choice.h"
 
@@ -30,8 +31,10 @@ int deleteProjectShown(Screen& screen, const Context& context, const Project& pr
                        Told done = Told::ProjectDeleted);
 
 // Stores `location`, which has passed the check.
-Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location);
-int storeLocationShown(Screen& screen, const Context& context, const std::string& location);
+Report storeLocationLocked(Screen& screen, const Context& context, const std::string& location,
+                           LocationFile missing = LocationFile::MustExist);
+int storeLocationShown(Screen& screen, const Context& context, const std::string& location,
+                       LocationFile missing = LocationFile::MustExist);
 
 // Stores the httpd.conf that `service` runs, which has passed the check,
 // saying where it was found.

@@ -272,7 +272,7 @@ int storeNewLocation(const Command& command, const std::string& typed) {
     if (!unusable.entries.empty()) {
         return show(command.screen, unusable);
     }
-    return storeLocationShown(command.screen, command.context, location);
+    return storeLocationShown(command.screen, command.context, location, LocationFile::Create);
 }
 
 int showCurrent(const Command& command) {

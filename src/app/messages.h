@@ -246,6 +246,17 @@ inline constexpr std::string_view STATUS_TIMED_OUT =
 // line names the projects before and after (a project's name, else its folder).
 inline constexpr std::string_view SWITCHED_FROM_TO = "Switched: {} -> {}\n";
 inline constexpr std::string_view UNDONE_FROM_TO = "Undone: {} -> {}\n";
+// An httpd.conf with nothing a switch could point at: after the message
+// that the file is not valid, or in the place of the stored location's.
+inline constexpr std::string_view NO_ROOT_TO_FOLLOW =
+    "The main server has no DocumentRoot, and no virtual host answers localhost.";
+inline constexpr std::string_view STORED_HAS_NO_ROOT =
+    "The stored httpd.conf has nothing a switch could point at: {}\n"
+    "The main server has no DocumentRoot, and no virtual host answers localhost. Add a DocumentRoot to it, or store"
+    " another file with: docroot-switch location PATH\n";
+// A file besides httpd.conf, replaced by a switch, where the main server's
+// DocumentRoot stands.
+inline constexpr std::string_view MAIN_ROOT_FOLLOWS = "The main server's document root in {} follows too.\n";
 // A host for localhost that does not serve what the main server serves (its
 // file and line, then its root).
 inline constexpr std::string_view HOST_POINTS_AT = "The virtual host for localhost in {} points at {}.\n";

@@ -160,8 +160,17 @@ Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::str
         return {};
     }
     const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
-    Report report = fileErrorReport(held ? Told::LocationHeld : unusable, check.error);
-    report.entries.front().subject = shownPath(path);
+    const bool noRoot = check.result == LocationCheck::MissingLines;
+    // Storing the same file again would not help: the message says what is missing.
+    Report report = fileErrorReport(held                                       ? Told::LocationHeld
+                                    : noRoot && unusable == Told::LocationUnusable ? Told::StoredHasNoRoot
+                                                                                   : unusable,
+                                    check.error);
+    ReportEntry& entry = report.entries.front();
+    entry.subject = shownPath(path);
+    if (noRoot && entry.told != Told::StoredHasNoRoot) {
+        entry.lines.emplace_back(messages::NO_ROOT_TO_FOLLOW);
+    }
     return report;
 }
 
@@ -339,11 +348,23 @@ Report changeReport(const ChangeDone& change) {
     named.subject = change.from;
     named.more = {projectOrFolder(now)};
     report.add(std::move(named));
-    // Each host for localhost, as it now stands; one line for the hosts of
-    // a file that point where the main server does.
+    const auto replaced = [&change](const std::string& file) {
+        return std::any_of(change.files.begin(), change.files.end(),
+                           [&file](const std::string& one) { return sameFileAnyway(one, file); });
+    };
+    const std::string& mainFile = change.after.served.mainRootFile;
+    if (!mainFile.empty() && replaced(mainFile) && !sameFileAnyway(mainFile, change.after.location.path)) {
+        report.add(Told::MainRootFollows, shownPath(mainFile));
+    }
+    // Each host for localhost, as it now stands: where it points elsewhere
+    // than the main server, and, once for its file, where the change made
+    // it point there too.
     std::vector<std::string> told;
     for (const auto& host : change.after.served.hosts) {
         const bool there = now && host.root && samePath(host.root->path, now->path);
+        if (there && (host.inherited || !replaced(host.file))) {
+            continue;
+        }
         ReportEntry entry;
         entry.told = there ? Told::AlsoChanged : Told::HostPointsAt;
         const std::string file = shownPath(host.file);

@@ -111,6 +111,8 @@ enum class Told {
     SwitchedFromTo,
     UndoneFromTo,
     HostPointsAt,
+    MainRootFollows,
+    StoredHasNoRoot,
     Document,
     // `restart`: the server's check of the configuration as it is.
     RestartRefused,

@@ -1,6 +1,9 @@
 #include "config_location/config_location.h"
 
+#include <algorithm>
+
 #include "apache/config_view.h"
+#include "apache/localhost_hosts.h"
 #include "apache/server_answer.h"
 #include "files/atomic_file.h"
 #include "text/line_reader.h"
@@ -31,6 +34,19 @@ bool hasMainDocumentRoot(LineReader& main, const std::string& path, const Server
     return found;
 }
 
+// Whether a host that answers localhost has a DocumentRoot of its own, which
+// a switch then follows where the main server has none (Debian's layout).
+bool hasLocalhostRoot(const std::string& path, const ServerAnswer* answer) {
+    const ConfigViewOutcome read = readConfigView(path, answer);
+    if (!read.read.read) {
+        return false;
+    }
+    const LocalhostHosts chosen = localhostHostsOf(read.view, answer);
+    return std::any_of(chosen.hosts.begin(), chosen.hosts.end(), [&read](const LocalhostHost& host) {
+        return read.view.hosts[host.block].documentRoot.has_value();
+    });
+}
+
 // The name's check, then httpd.conf alone.
 LocationCheckOutcome checkAlone(const std::string& path) {
     // Letter case as the file system takes it: on Windows "HTTPD.CONF" opens httpd.conf.
@@ -49,7 +65,7 @@ LocationCheckOutcome checkAlone(const std::string& path) {
     if (!read.read) {
         return {LocationCheck::Unreadable, read.error};
     }
-    return {LocationCheck::MissingLines, {}};
+    return {hasLocalhostRoot(path, nullptr) ? LocationCheck::Valid : LocationCheck::MissingLines, {}};
 }
 
 }  // namespace
@@ -68,7 +84,7 @@ LocationCheckOutcome checkHttpdConf(const std::string& path, ServerProgram& serv
     }
     OpenedReader conf = openLineReader(path);
     ConfigReadOutcome read;
-    if (!conf.opened || !hasMainDocumentRoot(conf.reader, path, &answer, read)) {
+    if (!conf.opened || !(hasMainDocumentRoot(conf.reader, path, &answer, read) || hasLocalhostRoot(path, &answer))) {
         return alone;
     }
     return {LocationCheck::Valid, {}};
@@ -93,9 +109,11 @@ StoredLocation loadLocation(const DataFolder& data) {
     return stored;
 }
 
-StoreOutcome storeLocation(const DataFolder& data, const std::string& location) {
+StoreOutcome storeLocation(const DataFolder& data, const std::string& location, LocationFile missing) {
     const std::string file = data.locationFile();
-    if (OpenedReader existing = openDataFile(file); !existing.opened) {
+    // Not there: made where asked for, as a new file, written the same safe way.
+    if (OpenedReader existing = openDataFile(file);
+        !existing.opened && !(missing == LocationFile::Create && os::isNotFound(existing.error.code))) {
         return {StoreResult::NoLocationFile, std::move(existing.error)};
     }
 

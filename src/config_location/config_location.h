@@ -15,7 +15,7 @@ enum class LocationCheck {
     Valid,
     BadName,       // shorter than 12 bytes, or not ending in "httpd.conf" (in any letter case on Windows)
     Unreadable,    // cannot be opened or read: `error` says why
-    MissingLines,  // no DocumentRoot for the main server
+    MissingLines,  // no DocumentRoot for the main server, nor one of a virtual host that answers localhost
 };
 
 struct LocationCheckOutcome {
@@ -53,7 +53,14 @@ struct StoreOutcome {
     os::FileError error;
 };
 
+// What storing a location does where the location file is not there.
+enum class LocationFile {
+    MustExist,  // NoLocationFile (the menus, as the tool has always done)
+    Create,     // it is made (the command line's `location PATH`)
+};
+
 // Replaces the location file with one holding `location`.
-StoreOutcome storeLocation(const DataFolder& data, const std::string& location);
+StoreOutcome storeLocation(const DataFolder& data, const std::string& location,
+                           LocationFile missing = LocationFile::MustExist);
 
 }  // namespace docroot

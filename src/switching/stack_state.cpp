@@ -24,13 +24,16 @@ std::optional<ServedRoot> servedRoot(const std::optional<std::string>& path, con
 ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAnswer* account,
                                const ProjectList& projects) {
     const ConfigViewOutcome read = readConfigView(httpdConfPath, account);
-    ServedConfiguration served{read.read.read, read.read.error, std::nullopt, {}, {}};
+    ServedConfiguration served{read.read.read, read.read.error, std::nullopt, {}, {}, {}};
     if (!served.read) {
         return served;
     }
     const ConfigView& view = read.view;
-    served.mainRoot = servedRoot(mainDocumentRoot(view, account), projects);
     LocalhostHosts chosen = localhostHostsOf(view, account);
+    served.mainRoot = servedRoot(followedRoot(view, account, chosen), projects);
+    if (view.mainDocumentRoot) {
+        served.mainRootFile = view.files[view.mainDocumentRoot->file];
+    }
     for (const auto& host : chosen.hosts) {
         const HostBlock& block = view.hosts[host.block];
         // Its own name; one taken from the main server is not.

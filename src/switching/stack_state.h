@@ -43,7 +43,10 @@ struct LocalhostSite {
 struct ServedConfiguration {
     bool read = false;  // false: a file of it could not be read
     os::FileError error;
-    std::optional<ServedRoot> mainRoot;  // the main server's DocumentRoot
+    // The main server's DocumentRoot; where the configuration sets none, the
+    // root a switch follows in its place (see followedRoot).
+    std::optional<ServedRoot> mainRoot;
+    std::string mainRootFile;            // the file of its directive; "" where none was read
     std::vector<LocalhostSite> hosts;    // each virtual host that answers localhost
     // Where a virtual host named for another site answers localhost.
     std::vector<OtherSiteHost> otherSites;

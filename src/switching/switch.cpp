@@ -89,7 +89,7 @@ SwitchOutcome SwitchSteps::rewriteMain(const IntoFile& intoMain, ConfigView& mai
     }
     mainWritten = mainChanges;
     written = main.contentHash();
-    oldRoot = mainDocumentRoot(first.view, nullptr).value_or("");
+    oldRoot = followedRoot(first.view, nullptr, first.plan.localhost).value_or("");
     oldRootUnsure = first.view.conditionalMainRoot;
     otherSites = first.plan.localhost.otherSites;
     mainView = std::move(first.view);
@@ -116,7 +116,7 @@ ServerAnswer SwitchSteps::accountBefore(ServerAnswer account) const {
 }
 
 void SwitchSteps::takeSites(const ConfigRewrite& rewrite, const ServerAnswer& account) {
-    oldRoot = mainDocumentRoot(rewrite.view, &account).value_or("");
+    oldRoot = followedRoot(rewrite.view, &account, rewrite.plan.localhost).value_or("");
     oldRootUnsure = oldRootUnsure || rewrite.view.conditionalMainRoot;
     otherSites.clear();
     for (OtherSiteHost site : rewrite.plan.localhost.otherSites) {

@@ -482,12 +482,21 @@ TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
 
+    // A missing location file is made, the same safe way; where it cannot
+    // be, the reason is told.
     fs::remove(dataFile("httpd.cfg"));
     result = cli({"location", conf});
-    EXPECT_EQ(result.err, fatal(ERROR_5));
+    EXPECT_EQ(result.err, fatal(ERROR_6) + reasonLine(dataName("httpd-out.cfg"), DIRECTORY_AS_FILE));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(dataFile("httpd.cfg")));
+    fs::remove(dataFile("httpd-out.cfg"));
+    result = cli({"location", conf});
+    EXPECT_EQ(result.out, "HTTPD File Location Changed!\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(data("httpd.cfg"), conf + std::string(LINE_END));
 
+    fs::remove(dataFile("httpd.cfg"));
     result = cli({"location"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, fatal(ERROR_4));

@@ -133,14 +133,14 @@ TEST_F(StartupTest, AFailedWriteOfTheLocationLeavesTheOldFile) {
 }
 
 // The location that cannot be used says why where the file is there but
-// cannot be read; a missing one, a wrong name or a file without a DocumentRoot
-// of the main server says nothing more.
+// cannot be read, or what it lacks where it has nothing a switch could point
+// at; a missing one or a wrong name says nothing more.
 TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
     const fs::path others = temp.path / "others";
     fs::create_directories(others);
     const std::string missing = (others / "missing" / "httpd.conf").string();
     const std::string lacking = (others / "httpd.conf").string();
-    writeFile(lacking, "<VirtualHost *:80>\nDocumentRoot \"c:/x\"\n</VirtualHost>\n");
+    writeFile(lacking, "Listen 80\n<VirtualHost *:80>\nServerName shop.test\nDocumentRoot \"c:/x\"\n</VirtualHost>\n");
     const std::string good = (temp.path / "conf" / "good-httpd.conf").string();
     writeFile(good, CONF_TEXT);
     const std::string denied = "strace -f -qq -o /dev/null -e trace=openat -e inject=openat:error=EACCES -P " + conf;
@@ -149,8 +149,9 @@ TEST_F(StartupTest, AnUnreadableLocationSaysWhy) {
                                    {"ASAN_OPTIONS=detect_leaks=0"}, denied);
     EXPECT_EQ(result.output, BANNER_TEXT + NOT_FOUND_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT +
                                  NOT_VALID_TEXT + reasonLine(conf, EACCES) + LOCATION_PROMPT + NOT_VALID_TEXT +
-                                 LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT +
-                                 LOCATION_CHANGED + MENU_TEXT);
+                                 LOCATION_PROMPT + NOT_VALID_TEXT + LOCATION_PROMPT + NOT_VALID_TEXT +
+                                 "The main server has no DocumentRoot, and no virtual host answers localhost.\n" +
+                                 LOCATION_PROMPT + LOCATION_CHANGED + MENU_TEXT);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(data("httpd.cfg"), fileLines({good}));
 }

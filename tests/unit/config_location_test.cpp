@@ -14,7 +14,7 @@ constexpr bool ON_WINDOWS = true;
 constexpr bool ON_WINDOWS = false;
 #endif
 
-TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServer) {
+TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServerOrOfLocalhost) {
     const struct {
         const char* name;
         const char* content;
@@ -31,7 +31,10 @@ TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServer) {
         {"httpd.conf", "DocumentRootX\n<Directoryfoo\n", false},
         {"httpd.conf", "#DocumentRoot \"x\"\n<Directory \"x\">\n", false},
         {"httpd.conf", "DocumentRoot\n<Directory \"x\">\n", false},
-        {"httpd.conf", "<VirtualHost *:80>\n  DocumentRoot x\n</VirtualHost>\n", false},
+        // No main DocumentRoot (Debian's layout): the host that answers
+        // localhost has one, which a switch follows; another site's does not do.
+        {"httpd.conf", "<VirtualHost *:80>\n  DocumentRoot x\n</VirtualHost>\n", true},
+        {"httpd.conf", "Listen 80\n<VirtualHost *:80>\n  ServerName shop.test\n  DocumentRoot x\n</VirtualHost>\n", false},
         {"httpd.conf", "", false},
         // The name in other letters names the same file on Windows only.
         {"Httpd.conf", "DocumentRoot \"x\"\n<Directory \"x\">\n", ON_WINDOWS},

@@ -73,11 +73,15 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     // where the main server does, another's host elsewhere.
     ChangeDone switched;
     switched.from = "Blog";
+    switched.files = {"/c/httpd.conf", "/c/extra/httpd-vhosts.conf", "/c/extra/root.conf"};
+    switched.after.location.path = "/c/httpd.conf";
+    switched.after.served.mainRootFile = "/c/extra/root.conf";
     switched.after.served.mainRoot = ServedRoot{"c:\\www\\shop", "Shop"};
     switched.after.served.hosts = {
         {"/c/extra/httpd-vhosts.conf", 3, {"*:80"}, "localhost", ServedRoot{"c:/www/shop/", "Shop"}, false},
         {"/c/extra/httpd-vhosts.conf", 9, {"*:81"}, "localhost", ServedRoot{"c:\\www\\shop", "Shop"}, false},
-        {"/c/extra/httpd-local.conf", 4, {"*:8080"}, "", ServedRoot{"/srv/other", std::nullopt}, false}};
+        {"/c/extra/httpd-local.conf", 4, {"*:8080"}, "", ServedRoot{"/srv/other", std::nullopt}, false},
+        {"/c/httpd.conf", 30, {"*:8081"}, "", ServedRoot{"c:\\www\\shop", "Shop"}, true}};
     // Field by field: MinGW's GCC 12 takes a braced LocalPlace here for
     // uninitialized (-Wmaybe-uninitialized).
     OtherSiteHost& ssl = switched.after.served.otherSites.emplace_back();
@@ -145,6 +149,7 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     } cases[] = {
         {"switched, virtual hosts told as they now point", changeReport(switched),
          "\nHTTPD Modified! Project switched.\n"
+         "The main server's document root in /c/extra/root.conf follows too.\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
          "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
          "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
@@ -152,6 +157,7 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
          "\nRestarting WAMP Service, please wait...\n",
          "HTTPD Modified! Project switched.\n"
          "Switched: Blog -> Shop\n"
+         "The main server's document root in /c/extra/root.conf follows too.\n"
          "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
          "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
          "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
@@ -344,9 +350,11 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     EXPECT_EQ(unusable.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\nService wampapache64: stopped\n"
               "httpd.conf of the service wampapache64: C:\\WAMP\\conf\\httpd.conf\n");
+    // Nothing a switch could point at: storing the same file again would not help.
     EXPECT_EQ(unusable.err,
-              "The stored httpd.conf location is not usable: c:\\wamp\\conf\\httpd.conf\n"
-              "Store it with: docroot-switch location PATH\n");
+              "The stored httpd.conf has nothing a switch could point at: c:\\wamp\\conf\\httpd.conf\n"
+              "The main server has no DocumentRoot, and no virtual host answers localhost. Add a DocumentRoot to it, "
+              "or store another file with: docroot-switch location PATH\n");
     EXPECT_EQ(unusable.status, EXIT_FATAL);
 
     status.projects.read = false;

@@ -168,14 +168,22 @@ TEST_F(SwitchTest, TheServerRunsOnceWhereOnlyHttpdConfChanges) {
         std::string hosts;  // the included file's content
         std::string table;  // the host table's lines for it, "@" for its path
         std::size_t runs;
-        bool hostsChange;
+        std::string hostsAfter;  // "": as before
         std::size_t otherSites;
     } cases[] = {
         {"another site only, left and named",
-         "<VirtualHost *:80>\n    ServerName shop.test\n    DocumentRoot /srv/www\n</VirtualHost>\n",
-         "*:80                   shop.test (@:1)", 1, false, 1},
-        {"no virtual host", "# nothing\n", "", 1, false, 0},
-        {"the localhost host", HOSTS_BEFORE, "*:80                   localhost (@:1)", 2, true, 0},
+         "<VirtualHost *:80>\n    ServerName shop.test\n    DocumentRoot /srv/sites/shop\n</VirtualHost>\n",
+         "*:80                   shop.test (@:1)", 1, "", 1},
+        // Apache's own httpd-ssl.conf: the main site under a placeholder name.
+        {"the only host on its port, serving the main root",
+         "<VirtualHost _default_:80>\n    ServerName www.example.com:443\n    DocumentRoot \"/srv/www\"\n"
+         "</VirtualHost>\n",
+         "*:80                   www.example.com (@:1)", 2,
+         "<VirtualHost _default_:80>\n    ServerName www.example.com:443\n    DocumentRoot \"/srv/shop\"\n"
+         "</VirtualHost>\n",
+         0},
+        {"no virtual host", "# nothing\n", "", 1, "", 0},
+        {"the localhost host", HOSTS_BEFORE, "*:80                   localhost (@:1)", 2, HOSTS_AFTER, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +205,7 @@ TEST_F(SwitchTest, TheServerRunsOnceWhereOnlyHttpdConfChanges) {
         ASSERT_EQ(committed.result, SwitchResult::Done);
         EXPECT_EQ(server.runs.size(), c.runs);
         EXPECT_EQ(readFile(conf), MAIN_AFTER);
-        EXPECT_EQ(readFile(hosts), c.hostsChange ? HOSTS_AFTER : c.hosts);
+        EXPECT_EQ(readFile(hosts), c.hostsAfter.empty() ? c.hosts : c.hostsAfter);
         EXPECT_EQ(committed.otherSites.size(), c.otherSites);
     }
 }
@@ -267,9 +275,9 @@ TEST_F(SwitchTest, WhereTheToolTellsTheTreeTheServerRunsOnce) {
 // by its temporary copy).
 TEST_F(SwitchTest, AHostOfAnotherSiteIsLeftAndNamed) {
     writeFile(conf, MAIN_BEFORE + fileLines({"<VirtualHost *:8080>", "    ServerName api.test",
-                                             "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+                                             "    DocumentRoot \"/srv/sites/api\"", "</VirtualHost>"}));
     writeFile(hosts, HOSTS_BEFORE + fileLines({"<VirtualHost *:443>", "    ServerName shop.test",
-                                               "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+                                               "    DocumentRoot \"/srv/sites/shop\"", "</VirtualHost>"}));
     server.answer = [&](const FakeServerProgram::Run& run) {
         ServerReply reply{true, false, {}, false, {}};
         if (!run.defines.empty()) {
@@ -293,9 +301,9 @@ TEST_F(SwitchTest, AHostOfAnotherSiteIsLeftAndNamed) {
     }
     EXPECT_EQ(named, (std::vector<std::string>{"443 shop.test " + hosts + ":8", "8080 api.test " + conf + ":7"}));
     EXPECT_EQ(readFile(hosts), HOSTS_AFTER + fileLines({"<VirtualHost *:443>", "    ServerName shop.test",
-                                                        "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+                                                        "    DocumentRoot \"/srv/sites/shop\"", "</VirtualHost>"}));
     EXPECT_EQ(readFile(conf), MAIN_AFTER + fileLines({"<VirtualHost *:8080>", "    ServerName api.test",
-                                                      "    DocumentRoot \"/srv/www\"", "</VirtualHost>"}));
+                                                      "    DocumentRoot \"/srv/sites/api\"", "</VirtualHost>"}));
 }
 
 // A check past its limit is not a refusal, and changes nothing.
