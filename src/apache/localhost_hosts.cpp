@@ -334,6 +334,13 @@ bool LocalhostChooser::answersLocalhost(std::size_t block) const {
 LocalhostHosts LocalhostChooser::result() const {
     LocalhostHosts result;
     for (const auto& place : reachablePlaces()) {
+        LocalLanding& landing = result.landings.emplace_back(LocalLanding{place, std::nullopt});
+        for (const auto& key : placeKeys(place)) {
+            if (groups_.count(key) > 0) {
+                landing.group = key;
+                break;
+            }
+        }
         Group* group = groupFor(place);
         if (group == nullptr) {
             continue;  // the main server answers

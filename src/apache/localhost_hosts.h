@@ -50,9 +50,19 @@ struct OtherSiteHost {
     int line = 0;  // of its <VirtualHost head
 };
 
+// Where a request for localhost arrives, and the address and port of the
+// hosts the server chooses among there, as it lists them ("*" and
+// ANY_PORT for every one); none where no host is there and the main
+// server answers.
+struct LocalLanding {
+    LocalPlace place;
+    std::optional<std::pair<std::string, int>> group;
+};
+
 struct LocalhostHosts {
     std::vector<LocalhostHost> hosts;       // in the order of the view's hosts
     std::vector<OtherSiteHost> otherSites;  // one for each port and host
+    std::vector<LocalLanding> landings;     // one for each place a request for localhost reaches
 };
 
 // Whether `name` matches a ServerAlias `pattern` as the server compares

@@ -23,6 +23,11 @@ inline constexpr std::string_view DEFINE = "define";
 inline constexpr std::string_view UNDEFINE = "undefine";
 inline constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 inline constexpr std::string_view DIRECTORY = "directory";
+// The rights a <Directory> section gives, and a host's TLS.
+inline constexpr std::string_view OPTIONS = "options";
+inline constexpr std::string_view ALLOW_OVERRIDE = "allowoverride";
+inline constexpr std::string_view REQUIRE = "require";
+inline constexpr std::string_view SSL_ENGINE = "sslengine";
 // The sections whose content the server may leave out, which the reader
 // passes through without deciding.
 inline constexpr std::string_view CONDITIONAL_SECTIONS[] = {"ifmodule", "ifdefine",    "ifversion",

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/hosts_actions.h"
 #include "app/json_output.h"
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
@@ -11,6 +12,7 @@
 #include "os/process.h"
 #include "projects/project_lookup.h"
 #include "switching/history.h"
+#include "switching/project_hosts.h"
 #include "switching/restart.h"
 #include "switching/stack_state.h"
 #include "switching/switch.h"
@@ -62,6 +64,9 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
                         const RestartTarget& target, Label&& label) {
     SwitchOutcome outcome = change.prepare();
     if (outcome.result == SwitchResult::Done) {
+        outcome = keepHostsInStep(change, context.data, httpdConfPath);
+    }
+    if (outcome.result == SwitchResult::Done) {
         outcome = change.check();
     }
     HistoryLabel labelled;
@@ -102,8 +107,12 @@ Report checkBeforeRestart(const Context& context, const std::string& httpdConfPa
 }  // namespace
 
 Report addProjectLocked(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
-    return locked(screen, context,
-                  [&] { return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed); });
+    return locked(screen, context, [&] {
+        if (std::optional<Report> withHosts = addedWithHosts(screen, context, name, src)) {
+            return *withHosts;
+        }
+        return reportOf(addProject(context.data, name, src), Told::ProjectAdded, Told::AddFailed);
+    });
 }
 
 int addProjectShown(Screen& screen, const Context& context, const std::string& name, const std::string& src) {
@@ -121,6 +130,9 @@ Report deleteProjectLocked(Screen& screen, const Context& context, const Project
         }
         if (findEntry(loaded.projects, project) == nullptr) {
             return Report().add(Told::ProjectGone);
+        }
+        if (std::optional<Report> withHosts = deletedWithHosts(screen, context, project, done)) {
+            return *withHosts;
         }
         return reportOf(deleteProject(context.data, project), done, Told::DeleteFailed, projectNamed(project));
     });
@@ -166,6 +178,9 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
         if (last == nullptr) {
             return Report().add(Told::NothingToUndo);
         }
+        if (last->label.kind == HistoryKind::Hosts) {
+            return hostsUndone(screen, context, httpdConfPath, service, *last);
+        }
         if (const EditedSince edited = changedSince(*last); !edited.file.empty()) {
             ReportEntry entry;
             entry.told = Told::ChangedSince;
@@ -204,6 +219,9 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
     const DataFolder own = context.data.withTemporaryTag("dry-run-" + std::to_string(os::currentProcessId()));
     ConfigSwitch change(own, httpdConfPath, project, context.server);
     SwitchOutcome outcome = change.prepare();
+    if (outcome.result == SwitchResult::Done) {
+        outcome = keepHostsInStep(change, own, httpdConfPath);
+    }
     // Every file is read and rewritten before anything is shown: a file that
     // cannot be read or written gives its error, and no diff.
     if (outcome.result == SwitchResult::ReadFailed || outcome.result == SwitchResult::WriteFailed) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/actions.h"
+#include "app/hosts_actions.h"
 #include "app/json_output.h"
 #include "app/messages.h"
 #include "app/outcome_reports.h"
@@ -17,6 +18,7 @@
 #include "projects/project_lookup.h"
 #include "projects/projects.h"
 #include "switching/history.h"
+#include "switching/project_hosts.h"
 #include "switching/service_choice.h"
 #include "switching/stack_state.h"
 #include "text/paths.h"
@@ -124,7 +126,13 @@ int listProjects(const Command& command, bool json) {
     const std::optional<ServedRoot>& main = state.served.mainRoot;
     const std::optional<std::string> live = main ? std::optional<std::string>(main->path) : std::nullopt;
     if (json) {
-        say(command.screen.out, projectsJson(state.projects.projects, live));
+        std::vector<std::string> urls;
+        if (state.served.projectHostsOn) {
+            for (const auto& host : projectHostsOf(state).hosts) {
+                urls.push_back(host.urls.empty() ? std::string() : host.urls.front());
+            }
+        }
+        say(command.screen.out, projectsJson(state.projects.projects, live, urls));
         return EXIT_DONE;
     }
     for (const auto& project : state.projects.projects) {
@@ -312,6 +320,51 @@ int showHistory(const Command& command, bool json) {
     return show(command.screen, json ? Report().add(Told::Result, historyJson(history)) : historyReport(history));
 }
 
+std::string synopsis();
+
+// `hosts`, `hosts --json`, and `hosts on` or `hosts off` with `option`s
+// that only they take; a usage error for another word or option.
+int hosts(const Command& command, const std::vector<std::string>& operands, bool json, bool dryRun, bool hostsFile) {
+    const std::string word = operands.empty() ? std::string() : operands.front();
+    std::string_view unexpected;
+    if (!word.empty() && word != "on" && word != "off") {
+        unexpected = word;
+    } else if (word.empty() && (dryRun || hostsFile)) {
+        unexpected = dryRun ? "--dry-run" : "--hosts-file";
+    } else if (!word.empty() && json) {
+        unexpected = "--json";
+    } else if (word == "off" && hostsFile) {
+        unexpected = "--hosts-file";
+    }
+    if (!unexpected.empty()) {
+        return show(command.screen,
+                    Report().add(Told::UnexpectedArgument, std::string(unexpected)).add(Told::Usage, synopsis()));
+    }
+    if (word.empty()) {
+        const StackState state = stateOf(command, StateDepth::Served);
+        if (!state.projects.read) {
+            return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
+        }
+        if (!state.location.read) {
+            return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
+        }
+        return hostsShown(command.screen, state, json);
+    }
+    std::string path;
+    if (const Report unusable = readUsableLocation(command, path); !unusable.entries.empty()) {
+        return show(command.screen, unusable);
+    }
+    const Context& context = command.context;
+    if (dryRun) {
+        return hostsDryRunShown(command.screen, context, path, word == "on", hostsFile);
+    }
+    const FoundService service = findService(context.manager, context.server, path);
+    if (runsOtherConf(service, path)) {
+        return show(command.screen, otherConfReport(service, path, true));
+    }
+    return hostsChangeShown(command.screen, context, path, service, word == "on", hostsFile);
+}
+
 // An operand as the usage line names it.
 struct Operand {
     std::string_view name;  // NAME, PATH; empty for none
@@ -329,8 +382,10 @@ struct Option {
 constexpr Operand NAME{"NAME"};
 constexpr Operand PATH{"PATH"};
 constexpr Operand OPTIONAL_PATH{"PATH", true};
+constexpr Operand ON_OR_OFF{"on|off", true};
 constexpr Option JSON{"--json", {}, messages::HELP_JSON};
 constexpr Option DRY_RUN{"--dry-run", "-n"};
+constexpr Option HOSTS_FILE{"--hosts-file", {}, messages::HELP_HOSTS_FILE};
 
 // What the arguments give a command: its operands in order, and the names
 // of its options.
@@ -350,7 +405,7 @@ struct Invocation {
 struct CommandRow {
     std::string_view name;
     std::array<Operand, 2> operands;
-    std::array<Option, 2> options;
+    std::array<Option, 3> options;
     std::string_view help;
     int (*run)(const Command&, const Invocation&);
 };
@@ -382,6 +437,10 @@ constexpr CommandRow COMMANDS[] = {
     {"location", {OPTIONAL_PATH}, {}, messages::HELP_LOCATION,
      [](const Command& command, const Invocation& given) {
          return given.operands.empty() ? showLocation(command) : storeNewLocation(command, given.operands[0]);
+     }},
+    {"hosts", {ON_OR_OFF}, {DRY_RUN, HOSTS_FILE, JSON}, messages::HELP_HOSTS,
+     [](const Command& command, const Invocation& given) {
+         return hosts(command, given.operands, given.has(JSON), given.has(DRY_RUN), given.has(HOSTS_FILE));
      }},
 };
 // clang-format on

@@ -42,6 +42,18 @@ json hostsJson(const std::vector<LocalhostSite>& hosts) {
     return list;
 }
 
+std::string_view kindName(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::Undo:
+            return "undo";
+        case HistoryKind::Hosts:
+            return "hosts";
+        case HistoryKind::Switch:
+            break;
+    }
+    return "switch";
+}
+
 json otherSitesJson(const std::vector<OtherSiteHost>& sites) {
     json list = json::array();
     for (const auto& site : sites) {
@@ -52,12 +64,25 @@ json otherSitesJson(const std::vector<OtherSiteHost>& sites) {
 
 }  // namespace
 
-std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live) {
+std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live,
+                         const std::vector<std::string>& urls) {
     json list = json::array();
-    for (const auto& project : projects) {
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const Project& project = projects[i];
         list.push_back({{"name", project.name}, {"path", project.src}, {"live", live && samePath(project.src, *live)}});
+        if (urls.size() == projects.size()) {
+            list.back()["url"] = urls[i].empty() ? json(nullptr) : json(urls[i]);
+        }
     }
     return render({{"projects", list}});
+}
+
+std::string projectHostsJson(const ProjectHostsState& hosts) {
+    json list = json::array();
+    for (const auto& host : hosts.hosts) {
+        list.push_back({{"name", host.name}, {"host", host.host}, {"path", host.path}, {"urls", host.urls}});
+    }
+    return render({{"enabled", hosts.on}, {"hosts", list}});
 }
 
 std::string statusJson(const StackState& state) {
@@ -82,7 +107,7 @@ std::string changeJson(const ChangeDone& change, const std::optional<RestartOutc
     }
     const std::optional<ServedRoot>& now = change.after.served.mainRoot;
     json document = {
-        {"kind", change.kind == HistoryKind::Undo ? "undo" : "switch"},
+        {"kind", kindName(change.kind)},
         {"from", change.from},
         {"to", now ? json(now->project.value_or(now->path)) : json(nullptr)},
         {"documentRoot", rootJson(now)},
@@ -103,7 +128,7 @@ std::string historyJson(const std::vector<HistoryEntry>& history) {
         }
         list.push_back({{"id", entry.id},
                         {"time", replaceAll(entry.time, " ", "T") + "Z"},
-                        {"kind", entry.label.kind == HistoryKind::Undo ? "undo" : "switch"},
+                        {"kind", kindName(entry.label.kind)},
                         {"from", entry.label.from},
                         {"to", entry.label.to},
                         {"complete", entry.state == HistoryState::Done},

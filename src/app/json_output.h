@@ -10,13 +10,20 @@
 #include "projects/projects.h"
 #include "switching/history.h"
 #include "app/outcome_reports.h"
+#include "switching/project_hosts.h"
 #include "switching/restart.h"
 #include "switching/stack_state.h"
 
 namespace docroot {
 
 // {"projects": [{"name", "path", "live"}]}; `live` is the main DocumentRoot.
-std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live);
+// Where `urls` holds one for each project (hosts are on), each gains "url":
+// that one, or null for "".
+std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live,
+                         const std::vector<std::string>& urls = {});
+
+// {"enabled", "hosts": [{"name", "host", "path", "urls"}]}: what `hosts` tells.
+std::string projectHostsJson(const ProjectHostsState& hosts);
 
 // {"httpdConf", "usable", "documentRoot", "virtualHosts", "service",
 // "restartPending"}: what `status` tells. Needs the projects and the

@@ -282,4 +282,40 @@ inline constexpr std::string_view LOCATION_FILE_HELD =
 // After either, in the menus: the same change again, with the same answers.
 inline constexpr std::string_view TRY_AGAIN_PROMPT = "\nPress Enter to try again, or 0 to go back to the menu: ";
 
+// Every project at its own name under .localhost: `hosts`.
+inline constexpr std::string_view HELP_HOSTS =
+    "every project also at its own name, LABEL.localhost: whether it\n"
+    "is on, and each project's name, host name and URLs; on or off\n"
+    "turns it so and restarts the service; with --dry-run (-n), show\n"
+    "the change and the server's verdict only";
+inline constexpr std::string_view HELP_HOSTS_FILE = "also name each host in the system's hosts file";
+// `hosts`: this, then a line for each project: its name, a tab, its host
+// name, and while hosts are on a tab and its URLs.
+inline constexpr std::string_view HOSTS_STATUS_ON = "Hosts: on\n";
+inline constexpr std::string_view HOSTS_STATUS_OFF =
+    "Hosts: off (docroot-switch hosts on serves each project at its own name)\n";
+// The system's hosts file, where its block names the hosts.
+inline constexpr std::string_view HOSTS_FILE_NAMES = "The hosts file {} names them too.\n";
+inline constexpr std::string_view HOSTS_ON = "\nHosts on: each project is also served at its own name.\n";
+inline constexpr std::string_view HOSTS_OFF = "\nHosts off: the projects are served at localhost alone again.\n";
+inline constexpr std::string_view HOSTS_ALREADY_ON =
+    "Hosts are on already, in step with the projects; nothing was changed.\n";
+inline constexpr std::string_view HOSTS_ALREADY_OFF = "Hosts are off already; nothing was changed.\n";
+// The host name, then the site that has it and where it is defined.
+inline constexpr std::string_view HOST_NAME_TAKEN =
+    "The host name {} is a name of the site {} ({}), which is left as it is, so nothing was changed.\n";
+inline constexpr std::string_view MAIN_SERVER = "the main server";
+inline constexpr std::string_view NO_LOCALHOST_PLACE =
+    "No address and port where the web server serves localhost was found, so nothing was changed.\n";
+// Then the file and why.
+inline constexpr std::string_view HOSTS_FILE_HELD =
+    "\nThe hosts file cannot be changed while another program holds it (security software does this), so nothing "
+    "was changed. Please let it go there, then try again.\n";
+// After PROJECT_ADDED while hosts are on.
+inline constexpr std::string_view PROJECT_SERVED_AT = "It is also served at {}\n";
+// The undo of `hosts on` or `hosts off`: what it was.
+inline constexpr std::string_view HOSTS_UNDONE = "Undone: hosts {}\n";
+inline constexpr std::string_view REFUSED_AS_IT_IS =
+    "\nThe web server refuses the configuration as it is, so nothing was changed:\n";
+
 }  // namespace docroot::messages

@@ -412,7 +412,9 @@ Report historyReport(const std::vector<HistoryEntry>& history) {
     }
     for (const auto& entry : history) {
         std::string text = entry.time + " UTC  ";
-        text.append(entry.label.kind == HistoryKind::Undo ? "undo    " : "switch  ");
+        text.append(entry.label.kind == HistoryKind::Undo    ? "undo    "
+                    : entry.label.kind == HistoryKind::Hosts ? "hosts   "
+                                                             : "switch  ");
         text.append(entry.label.from).append(" -> ").append(entry.label.to);
         text.append(entry.state == HistoryState::Pending ? "  (cut short)\n" : "\n");
         for (const auto& file : entry.files) {

@@ -105,6 +105,18 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::ProjectGone,             PROJECT_GONE,            Stream::Err,  EXIT_USAGE,         false},
     ReportRow{Told::ProjectFileHeld,         PROJECT_FILE_HELD,       Stream::Err,  EXIT_FATAL,         false},
     ReportRow{Told::LocationFileHeld,        LOCATION_FILE_HELD,      Stream::Err,  EXIT_FATAL,         false},
+    // Every project at its own name (hosts).
+    ReportRow{Told::HostsOn,                 HOSTS_ON,                Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostsOff,                HOSTS_OFF,               Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostsAlreadyOn,          HOSTS_ALREADY_ON,        Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostsAlreadyOff,         HOSTS_ALREADY_OFF,       Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostsFileNames,          HOSTS_FILE_NAMES,        Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostNameTaken,           HOST_NAME_TAKEN,         Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::NoLocalhostPlace,        NO_LOCALHOST_PLACE,      Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::HostsFileHeld,           HOSTS_FILE_HELD,         Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::ProjectServedAt,         PROJECT_SERVED_AT,       Stream::Out,  EXIT_DONE,          false},
+    ReportRow{Told::HostsUndone,             HOSTS_UNDONE,            Stream::CommandLineOut, EXIT_DONE, false},
+    ReportRow{Told::RefusedAsItIs,           REFUSED_AS_IT_IS,        Stream::Err,  EXIT_REFUSED,       false},
 };
 // clang-format on
 
@@ -115,7 +127,7 @@ constexpr bool tableInOrder() {
             return false;
         }
     }
-    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::LocationFileHeld) + 1;
+    return REPORT_TABLE.size() == static_cast<std::size_t>(Told::RefusedAsItIs) + 1;
 }
 static_assert(tableInOrder());
 

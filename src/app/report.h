@@ -122,6 +122,18 @@ enum class Told {
     ProjectGone,
     ProjectFileHeld,
     LocationFileHeld,
+    // Every project at its own name (hosts).
+    HostsOn,
+    HostsOff,
+    HostsAlreadyOn,
+    HostsAlreadyOff,
+    HostsFileNames,
+    HostNameTaken,
+    NoLocalhostPlace,
+    HostsFileHeld,
+    ProjectServedAt,
+    HostsUndone,
+    RefusedAsItIs,
 };
 
 struct ReportRow {

@@ -55,6 +55,9 @@ public:
     // The switches made, a folder for each, with the old bytes of the files
     // each replaced.
     std::string historyFolder() const { return in("history"); }
+    // The system's hosts file with the projects' names, before it is put
+    // in place.
+    std::string hostsFileTemporary() const { return in("hosts-temp" + tag_ + ".cfg"); }
     // A file put back from its old bytes, before it is put in place.
     std::string restoreTemporary() const { return in("httpd-restore.cfg"); }
     // The file locked where a folder itself cannot be locked (Windows).

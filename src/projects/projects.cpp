@@ -120,7 +120,8 @@ LoadedProjects loadProjects(const DataFolder& data, ProjectList recycled) {
     return loaded;
 }
 
-ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, const std::string& src) {
+ProjectFileOutcome writeWithProjectAdded(const DataFolder& data, const std::string& name, const std::string& src,
+                                         AtomicFile& out) {
     // The entry starts with a line break, so it stands on its own line even
     // after a file whose last line has no terminator.
     std::string entry;
@@ -135,7 +136,6 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
         return {false, std::move(opened.error)};
     }
     LineReader& in = opened.reader;
-    AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
     }
@@ -152,20 +152,28 @@ ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, c
         return {false, {file, in.error()}};
     }
     out.write(entry);
-    if (!out.commit()) {
+    if (!out.finish()) {
         return {false, out.error()};
     }
     return {};
 }
 
-ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project) {
+ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, const std::string& src) {
+    AtomicFile out(data.projectFile(), data.projectTemporary());
+    ProjectFileOutcome written = writeWithProjectAdded(data, name, src, out);
+    if (written.done && !out.commit()) {
+        return {false, out.error()};
+    }
+    return written;
+}
+
+ProjectFileOutcome writeWithoutProject(const DataFolder& data, const Project& project, AtomicFile& out) {
     const std::string file = data.projectFile();
     OpenedReader opened = openDataFile(file);
     if (!opened.opened) {
         return {false, std::move(opened.error)};
     }
     LineReader& reader = opened.reader;
-    AtomicFile out(file, data.projectTemporary());
     if (!out.create()) {
         return {false, out.error()};
     }
@@ -190,10 +198,19 @@ ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project)
     if (reader.failed()) {
         return {false, {file, reader.error()}};
     }
-    if (!out.commit()) {
+    if (!out.finish()) {
         return {false, out.error()};
     }
     return {};
+}
+
+ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project) {
+    AtomicFile out(data.projectFile(), data.projectTemporary());
+    ProjectFileOutcome written = writeWithoutProject(data, project, out);
+    if (written.done && !out.commit()) {
+        return {false, out.error()};
+    }
+    return written;
 }
 
 }  // namespace docroot

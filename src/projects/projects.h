@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "files/data_folder.h"
 #include "os/file.h"
 #include "text/line_reader.h"
@@ -49,11 +50,17 @@ struct ProjectFileOutcome {
 // Adds the entry at the end of the file, which is replaced as a whole, in
 // UTF-8 throughout.
 ProjectFileOutcome addProject(const DataFolder& data, const std::string& name, const std::string& src);
+// The same file, written into `out` (created and finished) and not put in
+// place: for a change that puts it in place with other files.
+ProjectFileOutcome writeWithProjectAdded(const DataFolder& data, const std::string& name, const std::string& src,
+                                         AtomicFile& out);
 
 // Rewrites the project file without every entry whose name line equals
 // `project.nameLine`, pairing lines into entries exactly as the loader does:
 // every line of other entries stays, and so does every line that belongs to
 // no entry, but for empty ones.
 ProjectFileOutcome deleteProject(const DataFolder& data, const Project& project);
+// The same file, written into `out` and not put in place.
+ProjectFileOutcome writeWithoutProject(const DataFolder& data, const Project& project, AtomicFile& out);
 
 }  // namespace docroot

@@ -23,6 +23,9 @@ constexpr std::string_view FILE_TAG = "{FILE}";
 constexpr std::string_view OLD_TAG = "{OLD}";
 constexpr std::string_view NEW_TAG = "{NEW}";
 constexpr std::size_t ID_DIGITS = 6;
+// The {NEW} of a file the change removed.
+constexpr std::string_view REMOVED = "-";
+constexpr std::string_view KIND_NAMES[] = {"switch", "undo", "hosts"};
 
 std::string in(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
 
@@ -80,14 +83,15 @@ StepOutcome writeRecord(const HistoryEntry& entry) {
     const auto line = [&text](std::string_view tag, std::string_view value) {
         text.append(tag).append(value).append(LINE_END);
     };
-    line(KIND_TAG, entry.label.kind == HistoryKind::Undo ? "undo" : "switch");
+    line(KIND_TAG, KIND_NAMES[static_cast<std::size_t>(entry.label.kind)]);
     line(TIME_TAG, entry.time);
     line(FROM_TAG, entry.label.from);
     line(TO_TAG, entry.label.to);
     for (const auto& file : entry.files) {
         line(FILE_TAG, file.target);
-        line(OLD_TAG, file.oldCopy.substr(file.oldCopy.find_last_of('/') + 1));
-        line(NEW_TAG, hashText(file.newHash));
+        // Nothing after the tag for a file that did not exist.
+        line(OLD_TAG, file.oldCopy.empty() ? std::string() : file.oldCopy.substr(file.oldCopy.find_last_of('/') + 1));
+        line(NEW_TAG, file.removed ? std::string(REMOVED) : hashText(file.newHash));
     }
     const std::string path = in(entry.folder, RECORD);
     const os::Result<int> fd = os::createForWriting(path);
@@ -140,7 +144,10 @@ std::optional<HistoryEntry> readRecord(const std::string& folder, const std::str
         const std::string_view text = line;
         const auto value = [&text](std::string_view tag) { return std::string(text.substr(tag.size())); };
         if (startsWith(text, KIND_TAG)) {
-            entry.label.kind = value(KIND_TAG) == "undo" ? HistoryKind::Undo : HistoryKind::Switch;
+            const std::string kind = value(KIND_TAG);
+            entry.label.kind = kind == KIND_NAMES[1]   ? HistoryKind::Undo
+                               : kind == KIND_NAMES[2] ? HistoryKind::Hosts
+                                                       : HistoryKind::Switch;
         } else if (startsWith(text, TIME_TAG)) {
             entry.time = value(TIME_TAG);
         } else if (startsWith(text, FROM_TAG)) {
@@ -150,9 +157,12 @@ std::optional<HistoryEntry> readRecord(const std::string& folder, const std::str
         } else if (startsWith(text, FILE_TAG)) {
             entry.files.push_back({value(FILE_TAG), {}, 0});
         } else if (startsWith(text, OLD_TAG) && !entry.files.empty()) {
-            entry.files.back().oldCopy = in(folder, value(OLD_TAG));
+            const std::string old = value(OLD_TAG);
+            entry.files.back().oldCopy = old.empty() ? std::string() : in(folder, old);
         } else if (startsWith(text, NEW_TAG) && !entry.files.empty()) {
-            entry.files.back().newHash = parseHashText(value(NEW_TAG)).value_or(0);
+            const std::string hash = value(NEW_TAG);
+            entry.files.back().removed = hash == REMOVED;
+            entry.files.back().newHash = parseHashText(hash).value_or(0);
             complete = true;
         }
     }
@@ -179,9 +189,26 @@ StepOutcome keepOldBytes(const std::string& target, const std::string& oldCopy) 
     return stepDone();
 }
 
+// Whether a file is at `path` (a link that leads to none counts as none).
+bool exists(const std::string& path) {
+    const os::Result<int> opened = os::openForReading(path);
+    if (opened.ok()) {
+        os::closeFile(opened.value);
+    }
+    return opened.ok() || !os::isNotFound(opened.error);
+}
+
 // Gives `target` the bytes of `oldCopy` back, the same safe way as any
-// replace: done also where only the flush of its folder failed.
+// replace: done also where only the flush of its folder failed. A file
+// that did not exist is removed again.
 StepOutcome putBack(const DataFolder& data, const HistoryFile& file) {
+    if (file.oldCopy.empty()) {
+        const os::Result<> removed = os::removeFile(file.target);
+        if (!removed.ok() && !os::isNotFound(removed.error)) {
+            return {false, {file.target, removed.error}};
+        }
+        return stepDone();
+    }
     AtomicFile out(file.target, data.restoreTemporary());
     if (!out.create() || !out.writeContentOf(file.oldCopy) || !out.commit()) {
         return {out.replaced(), out.error()};
@@ -189,8 +216,12 @@ StepOutcome putBack(const DataFolder& data, const HistoryFile& file) {
     return stepDone();
 }
 
-// Whether `target` holds what the change wrote into it.
+// Whether `target` holds what the change wrote into it (or is gone, where
+// it removed it).
 bool holdsNew(const HistoryFile& file) {
+    if (file.removed) {
+        return !exists(file.target);
+    }
     const FileHash hash = hashOfFile(file.target);
     return hash.read && hash.hash == file.newHash;
 }
@@ -199,7 +230,8 @@ bool holdsNew(const HistoryFile& file) {
 // old bytes of each file (finished, its fingerprint covers all it holds),
 // and the record, pending. From then on a killed process leaves the record
 // pending, and the next start makes the files agree.
-StepOutcome beginEntry(const DataFolder& data, const std::vector<AtomicFile*>& files, HistoryEntry& entry) {
+StepOutcome beginEntry(const DataFolder& data, const std::vector<AtomicFile*>& files,
+                       const std::vector<std::string>& removed, HistoryEntry& entry) {
     os::Result<> folder = os::makeFolder(data.historyFolder());
     if (folder.ok()) {
         folder = os::makeFolder(entry.folder);
@@ -207,23 +239,47 @@ StepOutcome beginEntry(const DataFolder& data, const std::vector<AtomicFile*>& f
     if (!folder.ok()) {
         return {false, {entry.folder, folder.error}};
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!files[i]->finish()) {
-            return {false, files[i]->error()};
-        }
-        HistoryFile file{files[i]->target(), in(entry.folder, std::to_string(i + 1) + ".old"), files[i]->contentHash()};
-        if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
+    const auto keep = [&entry](HistoryFile file) {
+        file.oldCopy = in(entry.folder, std::to_string(entry.files.size() + 1) + ".old");
+        if (!exists(file.target)) {
+            file.oldCopy.clear();
+        } else if (StepOutcome kept = keepOldBytes(file.target, file.oldCopy); !kept.done) {
             return kept;
         }
         entry.files.push_back(std::move(file));
+        return stepDone();
+    };
+    for (AtomicFile* out : files) {
+        if (!out->finish()) {
+            return {false, out->error()};
+        }
+        if (StepOutcome kept = keep({out->target(), {}, out->contentHash(), false}); !kept.done) {
+            return kept;
+        }
+    }
+    for (const auto& target : removed) {
+        if (exists(target)) {
+            if (StepOutcome kept = keep({target, {}, 0, true}); !kept.done) {
+                return kept;
+            }
+        }
     }
     return writeRecord(entry);
 }
 
-// Replaces the files one by one. Where one cannot be replaced, those
-// replaced before it get their old bytes back.
+// Replaces the files one by one, then removes those the change removes.
+// Where one cannot be replaced or removed, those changed before it get
+// their old bytes back.
 CommitOutcome replaceEach(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryEntry& entry) {
     CommitOutcome outcome;
+    const auto undoBefore = [&](std::size_t failed) {
+        for (std::size_t done = 0; done < failed; ++done) {
+            if (!putBack(data, entry.files[done]).done) {
+                outcome.newFiles.push_back(entry.files[done].target);
+            }
+        }
+        outcome.result = outcome.newFiles.empty() ? CommitResult::NothingChanged : CommitResult::PartlyChanged;
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i]->commit()) {
             continue;
@@ -238,13 +294,16 @@ CommitOutcome replaceEach(const DataFolder& data, const std::vector<AtomicFile*>
             outcome.result = CommitResult::NotFlushed;
             continue;
         }
-        for (std::size_t done = 0; done < i; ++done) {
-            if (!putBack(data, entry.files[done]).done) {
-                outcome.newFiles.push_back(entry.files[done].target);
-            }
-        }
-        outcome.result = outcome.newFiles.empty() ? CommitResult::NothingChanged : CommitResult::PartlyChanged;
+        undoBefore(i);
         return outcome;
+    }
+    for (std::size_t i = files.size(); i < entry.files.size(); ++i) {
+        const os::Result<> removed = os::removeFile(entry.files[i].target);
+        if (!removed.ok() && !os::isNotFound(removed.error)) {
+            outcome.error = {entry.files[i].target, removed.error};
+            undoBefore(i);
+            return outcome;
+        }
     }
     return outcome;
 }
@@ -270,19 +329,24 @@ std::vector<HistoryEntry> loadHistory(const DataFolder& data) {
 }
 
 CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryLabel& label) {
+    return commitAll(data, files, {}, label, true);
+}
+
+CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files,
+                        const std::vector<std::string>& removed, const HistoryLabel& label, bool recorded) {
     HistoryEntry entry;
     entry.id = nextId(entryIds(data));
     entry.folder = in(data.historyFolder(), entry.id);
     entry.label = label;
     entry.time = utcNow();
     CommitOutcome outcome;
-    if (StepOutcome begun = beginEntry(data, files, entry); !begun.done) {
+    if (StepOutcome begun = beginEntry(data, files, removed, entry); !begun.done) {
         outcome.result = CommitResult::NothingChanged;
         outcome.error = std::move(begun.error);
     } else {
         outcome = replaceEach(data, files, entry);
     }
-    if (outcome.result == CommitResult::NothingChanged) {
+    if (outcome.result == CommitResult::NothingChanged || (outcome.result != CommitResult::PartlyChanged && !recorded)) {
         removeEntry(data, entry);
     } else if (outcome.result != CommitResult::PartlyChanged) {
         markDone(entry);
@@ -339,6 +403,12 @@ const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history) {
 
 EditedSince changedSince(const HistoryEntry& entry) {
     for (const auto& file : entry.files) {
+        if (file.removed) {
+            if (exists(file.target)) {
+                return {file.target, {}};
+            }
+            continue;
+        }
         FileHash hash = hashOfFile(file.target);
         if (!hash.read || hash.hash != file.newHash) {
             return {file.target, std::move(hash.error)};

@@ -22,12 +22,14 @@ enum class HistoryState {
     Done,
 };
 
-enum class HistoryKind { Switch, Undo };
+// Hosts: every project at its own name turned on or off (switching/project_hosts.h).
+enum class HistoryKind { Switch, Undo, Hosts };
 
 struct HistoryFile {
     std::string target;          // the file replaced
-    std::string oldCopy;         // its bytes before, in the entry's folder
+    std::string oldCopy;         // its bytes before, in the entry's folder; "" where it did not exist
     std::uint64_t newHash = 0;   // the fingerprint of what was written into it
+    bool removed = false;        // the change removed it
 };
 
 // What a change is called in the history: the project before and after (a
@@ -71,6 +73,14 @@ struct CommitOutcome {
 // before it get their old bytes back. Done, the record is marked so and the
 // oldest records beyond HISTORY_KEPT are removed.
 CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files, const HistoryLabel& label);
+// The same where the change may also make files that do not exist yet
+// (their old bytes are none), and removes the files `removed` once every
+// other is in place. Where `recorded` is false, the entry goes once the
+// change is done: a change that an undo does not take back (the hosts kept
+// in step with the project list), which a killed process still leaves to
+// be repaired.
+CommitOutcome commitAll(const DataFolder& data, const std::vector<AtomicFile*>& files,
+                        const std::vector<std::string>& removed, const HistoryLabel& label, bool recorded);
 
 enum class RepairResult {
     NoneNeeded,      // no change was left half done

@@ -24,7 +24,9 @@ std::optional<ServedRoot> servedRoot(const std::optional<std::string>& path, con
 ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAnswer* account,
                                const ProjectList& projects) {
     const ConfigViewOutcome read = readConfigView(httpdConfPath, account);
-    ServedConfiguration served{read.read.read, read.read.error, std::nullopt, {}, {}, {}};
+    ServedConfiguration served;
+    served.read = read.read.read;
+    served.error = read.read.error;
     if (!served.read) {
         return served;
     }
@@ -43,6 +45,12 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
                                 !block.documentRoot.has_value()});
     }
     served.otherSites = std::move(chosen.otherSites);
+    const std::string hostsConf = hostsConfPath(httpdConfPath);
+    served.projectHostsOn = std::any_of(view.includes.begin(), view.includes.end(), [&](const auto& include) {
+        return std::any_of(include.paths.begin(), include.paths.end(),
+                           [&](const std::string& path) { return samePath(path, hostsConf); });
+    });
+    served.projectHosts = projectHostSites(view, httpdConfPath);
     return served;
 }
 

@@ -18,6 +18,7 @@
 #include "os/file.h"
 #include "os/service_manager.h"
 #include "projects/projects.h"
+#include "switching/hosts_config.h"
 #include "switching/service_choice.h"
 
 namespace docroot {
@@ -50,6 +51,10 @@ struct ServedConfiguration {
     std::vector<LocalhostSite> hosts;    // each virtual host that answers localhost
     // Where a virtual host named for another site answers localhost.
     std::vector<OtherSiteHost> otherSites;
+    // Whether httpd.conf includes the tool's file that serves every project
+    // at its own name, and that file's hosts (switching/hosts_config.h).
+    bool projectHostsOn = false;
+    std::vector<ProjectHostSite> projectHosts;
 };
 
 // The server's own verdict on the configuration as it is.

@@ -304,6 +304,27 @@ SwitchOutcome ConfigSwitch::prepare() {
     return outcome;
 }
 
+SwitchOutcome ConfigSwitch::changeAlso(const std::string& file, std::string_view content) {
+    SwitchSteps& s = *steps_;
+    // Named as the server's account names it, so that the check copies lead to it.
+    std::string named = file;
+    for (const auto& included : s.answer.includedFiles) {
+        if (sameConfigPath({}, s.usersFile(included.path), file)) {
+            named = included.path;
+            break;
+        }
+    }
+    AtomicFile& out = s.plan.add(named);
+    if (!out.create()) {
+        return failed(SwitchResult::WriteFailed, out.error());
+    }
+    out.write(content);
+    if (!out.finish()) {
+        return failed(SwitchResult::WriteFailed, out.error());
+    }
+    return s.writeCheckCopies();
+}
+
 SwitchOutcome ConfigSwitch::check() {
     SwitchSteps& s = *steps_;
     if (!s.prepared || s.toCheck.empty()) {

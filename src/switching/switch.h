@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apache/localhost_hosts.h"
@@ -71,6 +72,12 @@ public:
     // Puts the new files in place, every one or none (switching/history.h),
     // and records the change in the history as `label`.
     SwitchOutcome commit(const HistoryLabel& label);
+
+    // After prepare, before check: `file`, a file of the configuration that
+    // the tool writes whole (the hosts of every project,
+    // switching/project_hosts.h), gets `content` in the same change: the
+    // server checks it with the rest, and it is put in place with them.
+    SwitchOutcome changeAlso(const std::string& file, std::string_view content);
 
     // After prepare: the main server's DocumentRoot before the switch, as
     // the server reads it ("" where none was seen).
