@@ -64,7 +64,7 @@ Report failureReport(const HostsOutcome& outcome) {
         ReportEntry entry;
         entry.told = Told::HostNameTaken;
         entry.subject = host;
-        entry.more = {site.name, site.file.empty() ? std::string(messages::MAIN_SERVER)
+        entry.more = {site.site.empty() ? site.name : site.site, site.file.empty() ? std::string(messages::MAIN_SERVER)
                                                    : shownPath(site.file) + ":" + std::to_string(site.line)};
         return Report().add(std::move(entry));
     }

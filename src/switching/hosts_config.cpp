@@ -60,8 +60,8 @@ bool covers(std::string_view section, std::string_view folder) {
     return folder.size() > section.size() && folder.starts_with(section) && folder[section.size()] == '/';
 }
 
-// A directive's lines as one, continuations joined, white space around it
-// taken off.
+// A directive's lines as one: continued lines joined with a space, white
+// space around each taken off.
 std::string asOneLine(std::string_view lines) {
     std::string text;
     while (!lines.empty()) {
@@ -74,11 +74,14 @@ std::string asOneLine(std::string_view lines) {
         if (!lines.empty() && line.ends_with('\\')) {
             line.remove_suffix(1);
         }
-        text.append(line);
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::string_view piece =
+            first == std::string_view::npos ? std::string_view() : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        if (!piece.empty()) {
+            text.append(text.empty() ? "" : " ").append(piece);
+        }
     }
-    const std::size_t first = text.find_first_not_of(" \t");
-    const std::size_t last = text.find_last_not_of(" \t");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    return text;
 }
 
 // The innermost <Directory> section around a directive outside every
@@ -165,15 +168,17 @@ void takePlaces(HostsBasis& basis, const LocalhostHosts& chosen, const std::set<
 
 void takeNames(HostsBasis& basis, const ConfigView& view) {
     if (view.mainServerName) {
-        basis.names.push_back({std::string(bareHostName(*view.mainServerName)), {}, 0});
+        const std::string name(bareHostName(*view.mainServerName));
+        basis.names.push_back({name, name, {}, 0});
     }
     for (const auto& host : view.hosts) {
         const std::string& file = view.files[host.file];
+        const std::string site = host.serverName ? std::string(bareHostName(*host.serverName)) : std::string();
         if (host.serverName) {
-            basis.names.push_back({std::string(bareHostName(*host.serverName)), file, host.line});
+            basis.names.push_back({site, site, file, host.line});
         }
         for (const auto& alias : host.aliases) {
-            basis.names.push_back({alias, file, host.line});
+            basis.names.push_back({alias, site, file, host.line});
         }
     }
 }

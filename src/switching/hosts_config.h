@@ -38,10 +38,12 @@ std::optional<MarkedLines> findHostsInclude(std::string_view httpdConf);
 // whether every project is served at its own name.
 os::Result<bool> includesHostsConf(const std::string& path);
 
-// A name of a site of the configuration, and where the site is defined
-// ("" and 0 for the main server).
+// A name or alias of a site of the configuration, the site's own name
+// ("" for a host without one), and where the site is defined ("" and 0 for
+// the main server).
 struct NamedSite {
     std::string name;
+    std::string site;
     std::string file;
     int line = 0;
 };

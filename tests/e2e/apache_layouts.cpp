@@ -223,6 +223,30 @@ void writeHostSectionApart(ApacheLayout& layout, const fs::path& installDir, con
     writeOtherSite(layout, installDir / "tools", "index.html", {"localhost", layout.port, "/tools/"});
 }
 
+// Hosts on the connection's own address, which shut out every *:PORT host.
+void writeIpBased(ApacheLayout& layout, const fs::path& dir) {
+    const std::string root = layout.serverRoot.string();
+    const std::string www = layout.initialRoot.string();
+    const std::string docs = (dir / "sites" / "docs").string();
+    const std::string address = "127.0.0.1:" + std::to_string(layout.port);
+    std::vector<std::string> conf{"ServerRoot \"" + root + "\""};
+    add(conf, serverBasics(layout));
+    add(conf, {"<Directory />", "    AllowOverride None", "    Require all denied", "</Directory>",
+               "DocumentRoot \"" + www + "\"", "<Directory \"" + www + "\">", "    Options FollowSymLinks",
+               "    AllowOverride All", "    Require all granted", "</Directory>", "<IfModule dir_module>",
+               "    DirectoryIndex index.html", "</IfModule>"});
+    add(conf, cgiBin(root + "/cgi-bin/", root + "/cgi-bin"));
+    add(conf, {"Include \"" + layout.vhostFile.string() + "\""});
+    writeSwitched(layout, layout.conf, conf, {"DocumentRoot \"" + www + "\"", "<Directory \"" + www + "\">"});
+    writeSwitched(layout, layout.vhostFile,
+                  {"<VirtualHost " + address + ">", "    ServerName localhost", "    DocumentRoot \"" + www + "\"",
+                   "</VirtualHost>", "<VirtualHost " + address + ">", "    ServerName docs.test",
+                   "    DocumentRoot \"" + docs + "\"", "    <Directory \"" + docs + "\">",
+                   "        Require all granted", "    </Directory>", "</VirtualHost>"},
+                  {"    DocumentRoot \"" + www + "\""});
+    writeOtherSite(layout, docs, "index.html", {"docs.test", layout.port, "/"});
+}
+
 void writeSite(const fs::path& root) {
     fs::create_directories(root);
     writeFile(root / "index.html", pageOf(root));
@@ -259,6 +283,8 @@ std::string layoutName(ApacheLayoutKind kind) {
             return "OtherSites";
         case ApacheLayoutKind::HostSectionApart:
             return "HostSectionApart";
+        case ApacheLayoutKind::IpBased:
+            return "IpBased";
     }
     throw std::logic_error("unknown layout");
 }
@@ -303,6 +329,11 @@ ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
             layout.initialRoot = installDir / "www";
             layout.vhostFile = layout.serverRoot / "conf" / "extra" / "httpd-vhosts.conf";
             break;
+        case ApacheLayoutKind::IpBased:
+            layout.serverRoot = dir / "Apache24";
+            layout.initialRoot = dir / "www";
+            layout.vhostFile = layout.serverRoot / "conf" / "extra" / "httpd-vhosts.conf";
+            break;
     }
     layout.conf = layout.serverRoot / "conf" / "httpd.conf";
     layout.runDir = layout.serverRoot / "logs";
@@ -343,6 +374,9 @@ ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
         }
         case ApacheLayoutKind::HostSectionApart:
             writeHostSectionApart(layout, installDir, dir);
+            break;
+        case ApacheLayoutKind::IpBased:
+            writeIpBased(layout, dir);
             break;
     }
     openToWorkers(dir);

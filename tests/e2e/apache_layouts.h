@@ -36,6 +36,9 @@ enum class ApacheLayoutKind {
     // block, written out with a trailing slash; its root inherits access
     // from a parent section without AllowOverride.
     HostSectionApart,
+    // IP-based hosts on 127.0.0.1:PORT in conf/extra/httpd-vhosts.conf: one
+    // for localhost serving the main root, one for another site.
+    IpBased,
 };
 
 inline constexpr ApacheLayoutKind APACHE_LAYOUT_KINDS[] = {

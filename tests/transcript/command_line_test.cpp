@@ -13,7 +13,7 @@ namespace {
 const std::string USAGE =
     "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current"
     " | switch NAME [--dry-run] [--json] | restart | history [--json] | undo [--json] | add NAME PATH"
-    " | delete NAME | location [PATH] | --help | --version]\n";
+    " | delete NAME | location [PATH] | hosts [on|off] [--dry-run] [--hosts-file] [--json] | --help | --version]\n";
 const std::string HELP =
     "\n"
     "Without a command, the menus. With one, that command and nothing else:\n"
@@ -31,8 +31,13 @@ const std::string HELP =
     "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"
     "  delete NAME      delete the project of that name (in any letter case)\n"
     "  location [PATH]  show where httpd.conf is, or check PATH and store it\n"
+    "  hosts [on|off]   every project also at its own name, LABEL.localhost: whether it\n"
+    "                   is on, and each project's name, host name and URLs; on or off\n"
+    "                   turns it so and restarts the service; with --dry-run (-n), show\n"
+    "                   the change and the server's verdict only\n"
     "  --json           one JSON document instead of text, for list, status, switch,\n"
-    "                   history and undo\n"
+    "                   history, undo and hosts\n"
+    "  --hosts-file     also name each host in the system's hosts file, for hosts\n"
     "  --data DIR       the data folder, anywhere among the arguments; without it,\n"
     "                   DOCROOT_SWITCH_DATA, else data/ here or beside the program\n"
     "\n"
