@@ -243,7 +243,14 @@ TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
     const fs::path out = temp.path / "command.txt";
     const std::string firstPage = readFile(root / "wamp64" / "www" / "index.html");
     const std::string blogPage = readFile(root / "projects" / "blog" / "index.html");
+    const std::string shopPage = readFile(root / "projects" / "shop" / "index.html");
     EXPECT_EQ(pageAt(port, firstPage), firstPage);
+    // Each project at its own name, as the sandbox says.
+    EXPECT_NE(sandbox.text().find("\n  Shop:          http://shop.localhost:" + std::to_string(port) +
+                                  "/\n  Blog:          http://blog.localhost:" + std::to_string(port) + "/\n"),
+              std::string::npos)
+        << sandbox.text();
+    EXPECT_EQ(httpGetFor(port, "/", "shop.localhost").body, shopPage);
 
     int status = -1;
     const std::string switched = sandboxCommand(root, {"switch", "blog"}, out, status);
@@ -264,6 +271,7 @@ TEST(SandboxTest, TheFirstSwitchChangesWhatTheAddressServes) {
         << shown;
 
     EXPECT_EQ(pageAt(port, blogPage), blogPage);
+    EXPECT_EQ(httpGetFor(port, "/", "shop.localhost").body, shopPage);
 
     sandbox.endInput();
     EXPECT_EQ(waitForExit(sandbox.process, END_LIMIT), 0) << sandbox.text();
