@@ -46,12 +46,10 @@ std::optional<std::wstring> asciiForm(const std::wstring& label) {
 
 bool isNameCharacter(char32_t code) {
     if (code > 0xFFFF) {
-        // The character classes are told for one UTF-16 unit: one beyond
-        // them counts where IDNA takes it as a label of its own.
-        const char32_t offset = code - 0x10000;
-        const std::wstring pair{static_cast<wchar_t>(0xD800 + (offset >> 10)),
-                                static_cast<wchar_t>(0xDC00 + (offset & 0x3FF))};
-        return asciiForm(pair).has_value();
+        // The character classes are told for one UTF-16 unit. Beyond them
+        // the planes of ideographs count, not the symbols and emoji of the
+        // first, which IDNA takes on some versions of Windows (and Wine).
+        return code >= 0x20000 && code <= 0x3FFFF;
     }
     const wchar_t unit = static_cast<wchar_t>(code);
     WORD kind = 0;

@@ -24,7 +24,8 @@ TEST(MarkedLines, TakenOutGiveBackEveryByte) {
     } cases[] = {
         {"", std::string("# begin").append(LINE_END).append("one").append(LINE_END).append("# end").append(LINE_END)},
         {"a\n", "a\n# begin\none\n# end\n"},
-        {"a", "a\n# begin\none\n# end"},
+        // Without a line end of its own, the platform's.
+        {"a", std::string("a").append(LINE_END).append("# begin").append(LINE_END).append("one").append(LINE_END).append("# end")},
         {"a\r\nb\r\n", "a\r\nb\r\n# begin\r\none\r\n# end\r\n"},
         {"a\r\nb", "a\r\nb\r\n# begin\r\none\r\n# end"},
         {"a\n\n", "a\n\n# begin\none\n# end\n"},
