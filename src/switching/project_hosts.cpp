@@ -1,6 +1,7 @@
 #include "switching/project_hosts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "apache/config_paths.h"
