@@ -331,6 +331,21 @@ bool LocalhostChooser::answersLocalhost(std::size_t block) const {
     return false;
 }
 
+void LocalhostChooser::addMacroHost(LocalhostHosts& result, MacroUse use, const Entry& entry,
+                                    const LocalPlace& place) const {
+    auto host = std::find_if(result.macroHosts.begin(), result.macroHosts.end(), [&](const MacroHost& known) {
+        return known.use.usedIn == use.usedIn && known.use.usedAt == use.usedAt && known.line == entry.line;
+    });
+    if (host == result.macroHosts.end()) {
+        host = result.macroHosts.insert(result.macroHosts.end(), MacroHost{std::move(use), entry.line, {}, {}, nameOf(entry)});
+    }
+    const std::string address = entry.address + ":" + (entry.port == ANY_PORT ? "*" : std::to_string(entry.port));
+    if (std::find(host->addresses.begin(), host->addresses.end(), address) == host->addresses.end()) {
+        host->addresses.push_back(address);
+    }
+    host->places.push_back(place);
+}
+
 LocalhostHosts LocalhostChooser::result() const {
     LocalhostHosts result;
     for (const auto& place : reachablePlaces()) {
@@ -342,7 +357,12 @@ LocalhostHosts LocalhostChooser::result() const {
         for (const std::size_t index : answering(*group, other)) {
             const Entry& entry = entries_[index];
             if (!entry.block) {
-                continue;  // not read: the configuration changed since the server's answer
+                // A macro's, which the reading does not expand; any other was
+                // not read: the configuration changed since the server's answer.
+                if (auto use = parseMacroUse(entry.file)) {
+                    addMacroHost(result, std::move(*use), entry, place);
+                }
+                continue;
             }
             auto host = std::find_if(result.hosts.begin(), result.hosts.end(),
                                      [&entry](const LocalhostHost& known) { return known.block == *entry.block; });

@@ -68,6 +68,35 @@ std::string_view choiceText(ServiceChoice choice) {
     return {};
 }
 
+// The hosts that macros make and that cannot follow the project: each Use
+// line, and why.
+Report macroReport(const std::vector<ChangePlan::MacroRefusal>& refusals) {
+    ReportEntry entry;
+    entry.told = Told::MacroCannotFollow;
+    for (const auto& refusal : refusals) {
+        entry.lines.push_back("  " + shownPath(refusal.file) + ":" + std::to_string(refusal.line) + ": " +
+                              std::string(trimView(refusal.useLine)));
+        switch (refusal.fault) {
+            case MacroRootFault::BuiltInMacro:
+                entry.lines.emplace_back(messages::MACRO_BUILT_IN);
+                break;
+            case MacroRootFault::ContinuedUse:
+                entry.lines.emplace_back(messages::MACRO_CONTINUED);
+                break;
+            case MacroRootFault::Unreadable:
+                entry.lines.push_back("    " + shownPath(refusal.error.path) + ": " +
+                                      (refusal.error.reason.empty() ? os::describeError(refusal.error.code)
+                                                                    : refusal.error.reason));
+                break;
+            case MacroRootFault::NotFound:
+            case MacroRootFault::None:
+                entry.lines.emplace_back(messages::MACRO_NOT_FOUND);
+                break;
+        }
+    }
+    return Report().add(std::move(entry));
+}
+
 // What the server's error log said after a start that failed.
 Report errorLogReport(const RestartOutcome& restart) {
     Report report;
@@ -221,6 +250,8 @@ Report reportOf(const SwitchOutcome& outcome) {
             return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
         case SwitchResult::ServerCannotRun:
             return serverCannotRunReport(Told::ServerCannotRun, outcome.error);
+        case SwitchResult::MacroCannotFollow:
+            return macroReport(outcome.macroRefusals);
         case SwitchResult::PartlyCommitted: {
             Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
             ReportEntry entry;

@@ -101,7 +101,7 @@ bool SwitchSteps::decidesAsOwn(const ConfigRewrite& own, const ServerAnswer& tre
         digest.reset();  // a second reading writes the file again
         return &(hashSinks[file] = [&digest](std::string_view text) { digest.update(text); });
     });
-    if (!exact.read.read || exact.files.size() != own.files.size()) {
+    if (!exact.read.read || exact.files.size() != own.files.size() || !exact.plan.macroRefusals.empty()) {
         return false;
     }
     for (std::size_t i = 0; i < exact.files.size(); ++i) {

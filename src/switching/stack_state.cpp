@@ -42,6 +42,16 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
                                 servedRoot(hostDocumentRoot(view, block, account), projects),
                                 !block.documentRoot.has_value()});
     }
+    // Hosts a macro makes, told by their Use lines.
+    for (const auto& host : chosen.macroHosts) {
+        const MacroRoot made = macroHostRoot(host.use, host.line, *account);
+        // Without a DocumentRoot of its own it has the main server's; one
+        // that cannot be read is told as none.
+        const bool inherited = !made.root && made.fault == MacroRootFault::None;
+        const std::optional<std::string> root = inherited ? mainDocumentRoot(view, account) : made.root;
+        served.hosts.push_back({answerPath(*account, host.use.usedIn), host.use.usedAt, host.addresses, host.name,
+                                servedRoot(root, projects), inherited});
+    }
     served.otherSites = std::move(chosen.otherSites);
     return served;
 }

@@ -195,6 +195,12 @@ SwitchOutcome SwitchSteps::rewriteWithAccount(const IntoFile& intoMain, std::uin
     if (!whole.read.read) {
         return failed(SwitchResult::ReadFailed, whole.read.error);
     }
+    if (!whole.plan.macroRefusals.empty()) {
+        SwitchOutcome outcome;
+        outcome.result = SwitchResult::MacroCannotFollow;
+        outcome.macroRefusals = whole.plan.macroRefusals;
+        return outcome;
+    }
     bool mainNow = false;
     if (SwitchOutcome finished = finishFiles(whole, mainNow); finished.result != SwitchResult::Done) {
         return finished;
