@@ -152,6 +152,21 @@ std::optional<MacroUse> parseMacroUse(std::string_view serverFile) {
     return use;
 }
 
+std::string macroSource(const MacroUse& use) {
+    return std::string(MACRO_SOURCE)
+        .append(use.name)
+        .append(DEFINED_ON)
+        .append(std::to_string(use.definedAt))
+        .append(OF)
+        .append(use.definedIn)
+        .append("\"")
+        .append(USED_ON)
+        .append(std::to_string(use.usedAt))
+        .append(OF)
+        .append(use.usedIn)
+        .append("\"");
+}
+
 MacroRoot macroHostRoot(const MacroUse& use, int hostLine, const ServerAnswer& answer) {
     // The definition: its head, then its lines up to </Macro>.
     const Lines definition = linesOf(answerPath(answer, use.definedIn), use.definedAt, [](const std::string& line) {

@@ -29,6 +29,15 @@ struct MacroUse {
 
 std::optional<MacroUse> parseMacroUse(std::string_view serverFile);
 
+// The host's file as the server names it, with the files of a macro's
+// definition and Use given by `file` (a file the server was given in the
+// place of the user's, told as the user's); any other name as it is.
+template <typename MapFile>
+std::string withMacroFiles(const std::string& serverFile, MapFile&& file);
+
+// The name the server gives a host a macro makes.
+std::string macroSource(const MacroUse& use);
+
 // Why a host a macro makes cannot follow the project.
 enum class MacroRootFault {
     None,
@@ -58,5 +67,16 @@ MacroRoot macroHostRoot(const MacroUse& use, int hostLine, const ServerAnswer& a
 // The Use line `lines` (one physical line, its end kept) with its argument
 // `argument` (from 0) replaced by `quoted`; every other byte as written.
 std::string useLineWithArgument(std::string_view lines, std::size_t argument, std::string_view quoted);
+
+template <typename MapFile>
+std::string withMacroFiles(const std::string& serverFile, MapFile&& file) {
+    std::optional<MacroUse> use = parseMacroUse(serverFile);
+    if (!use) {
+        return serverFile;
+    }
+    use->definedIn = file(use->definedIn);
+    use->usedIn = file(use->usedIn);
+    return macroSource(*use);
+}
 
 }  // namespace docroot

@@ -35,6 +35,7 @@ bool SwitchSteps::asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) co
         file.includedBy = own.includedBy;
     }
     for (VirtualHost& host : told.virtualHosts) {
+        host.file = withMacroFiles(host.file, usersPath);
         const std::string path = usersPath(host.file);
         for (const IncludedFile& own : tree.includedFiles) {
             if (sameConfigPath({}, path, own.path)) {

@@ -73,6 +73,16 @@ SwitchOutcome SwitchSteps::askServer() {
         return verdict;
     }
     answer = parseServerAnswer(reply.lines);
+    // Hosts that macros make name the file the server read in the place of
+    // httpd.conf; the tool reads the user's.
+    if (!answer.includedFiles.empty()) {
+        const std::string checked = answer.includedFiles.front().path;
+        for (VirtualHost& host : answer.virtualHosts) {
+            host.file = withMacroFiles(host.file, [&](const std::string& file) {
+                return file == checked ? httpdConfPath : file;
+            });
+        }
+    }
     installed = answer;
     return {};
 }
