@@ -268,7 +268,7 @@ Report reportOf(const SwitchOutcome& outcome) {
 Report serverCannotRunReport(Told told, const os::FileError& program) {
     ReportEntry entry;
     entry.told = told;
-    entry.lines.push_back("  " + program.path + ": " +
+    entry.lines.push_back("  " + shownPath(program.path) + ": " +
                           (program.reason.empty() ? os::describeError(program.code) : program.reason));
     return Report().add(std::move(entry));
 }

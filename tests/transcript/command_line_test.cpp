@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "files/data_folder.h"
+#include "text/paths.h"
 #include "transcript/transcript.h"
 #ifdef _WIN32
 #include "windows/wine_paths.h"
@@ -181,13 +182,15 @@ TEST_F(CommandLineTest, ListMarksTheProjectsTheDocumentRootNames) {
 
 TEST_F(CommandLineTest, StatusNamesTheProjectOrShowsTheBarePath) {
     auto result = cli({"status"});
-    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: c:/wamp/www/\n" + SERVICE_UNKNOWN);
+    // Paths the configuration holds are shown as the platform shows paths.
+    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: " + shownPath("c:/wamp/www/") + "\n" + SERVICE_UNKNOWN);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 
     writeFile(conf, confFor("C:/WAMP/www/blog/"));
     result = cli({"status"});
-    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: Blog (C:/WAMP/www/blog/)\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.out,
+              "httpd.conf: " + conf + "\nDocumentRoot: Blog (" + shownPath("C:/WAMP/www/blog/") + ")\n" + SERVICE_UNKNOWN);
     EXPECT_EQ(result.status, 0);
 }
 
@@ -285,7 +288,7 @@ TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
 
 TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
     const std::string unusable =
-        "The stored httpd.conf location is not usable: nothing/httpd.conf\n"
+        "The stored httpd.conf location is not usable: " + shownPath("nothing/httpd.conf") + "\n"
         "Store it with: docroot-switch location PATH\n";
     const struct {
         const char* what;

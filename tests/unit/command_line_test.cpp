@@ -11,6 +11,7 @@
 #include "app/report.h"
 #include "support/fake_server_program.h"
 #include "support/fake_service_manager.h"
+#include "text/paths.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -79,7 +80,8 @@ TEST_F(InProcessCommandLineTest, SwitchListAndStatusWorkOnTheGivenDataFolder) {
 
     manager.stateAnswers = {os::ServiceState::Stopped};
     const CommandResult status = run({"status"});
-    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Shop (/srv/shop)\nService wampapache: stopped\n");
+    EXPECT_EQ(status.out,
+              "httpd.conf: " + conf + "\nDocumentRoot: Shop (" + shownPath("/srv/shop") + ")\nService wampapache: stopped\n");
     EXPECT_EQ(status.status, EXIT_DONE);
 }
 
@@ -232,11 +234,11 @@ TEST_F(InProcessCommandLineTest, TheStatusReadsTheConfigurationAsTheServerDoes) 
                       false,
                       {}};
     server.answer = [&reply](const FakeServerProgram::Run&) { return reply; };
-    const std::string hostLines = "Virtual host for localhost in " + hosts + ":1 (*:80, localhost): Www (/srv/www)\n" +
-                                  "Virtual host for localhost in " + hosts + ":4 (*:8080): Shop (/srv/shop)\n";
+    const std::string hostLines = "Virtual host for localhost in " + hosts + ":1 (*:80, localhost): Www (" + shownPath("/srv/www") + ")\n" +
+                                  "Virtual host for localhost in " + hosts + ":4 (*:8080): Shop (" + shownPath("/srv/shop") + ")\n";
 
     const CommandResult shown = run({"status"});
-    EXPECT_EQ(shown.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\n" + hostLines + "Service ", 0),
+    EXPECT_EQ(shown.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: Www (" + shownPath("/srv/www") + ")\n" + hostLines + "Service ", 0),
               0u)
         << shown.out;
     EXPECT_EQ(shown.err, "");
@@ -359,7 +361,7 @@ TEST_F(InProcessCommandLineTest, AServiceRunningAnotherConfStopsTheSwitch) {
     EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
 
     const CommandResult status = run({"status"});
-    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\nService wampapache: running\n" +
+    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Www (" + shownPath("/srv/www") + ")\nService wampapache: running\n" +
                               "httpd.conf of the service wampapache: " + other + " (not the stored one)\n");
 
     EXPECT_EQ(run({"restart"}).status, EXIT_DONE);
