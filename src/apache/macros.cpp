@@ -169,9 +169,8 @@ std::string macroSource(const MacroUse& use) {
 
 MacroRoot macroHostRoot(const MacroUse& use, int hostLine, const ServerAnswer& answer) {
     // The definition: its head, then its lines up to </Macro>.
-    const Lines definition = linesOf(answerPath(answer, use.definedIn), use.definedAt, [](const std::string& line) {
-        return firstWordOf(line) == "</macro>";
-    });
+    const Lines definition = linesOf(answerPath(answer, use.definedIn), use.definedAt,
+                                     [](const std::string& line) { return firstWordOf(line) == "</macro>"; });
     if (!definition.error.path.empty()) {
         return faulted(MacroRootFault::Unreadable, definition.error);
     }

@@ -84,9 +84,9 @@ Report macroReport(const std::vector<ChangePlan::MacroRefusal>& refusals) {
                 entry.lines.emplace_back(messages::MACRO_CONTINUED);
                 break;
             case MacroRootFault::Unreadable:
-                entry.lines.push_back("    " + shownPath(refusal.error.path) + ": " +
-                                      (refusal.error.reason.empty() ? os::describeError(refusal.error.code)
-                                                                    : refusal.error.reason));
+                entry.lines.push_back(
+                    "    " + shownPath(refusal.error.path) + ": " +
+                    (refusal.error.reason.empty() ? os::describeError(refusal.error.code) : refusal.error.reason));
                 break;
             case MacroRootFault::NotFound:
             case MacroRootFault::None:
@@ -191,7 +191,7 @@ Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::str
     const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
     const bool noRoot = check.result == LocationCheck::MissingLines;
     // Storing the same file again would not help: the message says what is missing.
-    Report report = fileErrorReport(held                                       ? Told::LocationHeld
+    Report report = fileErrorReport(held                                           ? Told::LocationHeld
                                     : noRoot && unusable == Told::LocationUnusable ? Told::StoredHasNoRoot
                                                                                    : unusable,
                                     check.error);
@@ -315,16 +315,15 @@ Report reportOf(const StackState& state) {
         return fileErrorReport(Told::LocationFileFailed, state.location.error);
     }
     Report report;
-    report.add(Told::Result,
-               std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));
+    report.add(Told::Result, std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));
     if (state.check.result != LocationCheck::Valid) {
         report.append(reportOf(state.check, Told::LocationUnusable, state.location.path));
     } else if (!state.served.read) {
         report.append(fileErrorReport(Told::ReadConfigFailed, state.served.error));
     } else {
-        report.add(Told::Result, std::string(messages::STATUS_DOCUMENT_ROOT)
-                                     .append(describeRoot(state.served.mainRoot))
-                                     .append("\n"));
+        report.add(
+            Told::Result,
+            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(state.served.mainRoot)).append("\n"));
         for (const auto& host : state.served.hosts) {
             report.add(Told::Result, std::string(messages::STATUS_VIRTUAL_HOST)
                                          .append(describeHost(host))

@@ -49,7 +49,9 @@ bool SwitchSteps::asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) co
 
 OneRunOutcome SwitchSteps::rewriteAtOnce(const ServerAnswer& tree, const IntoFile& intoMain) {
     const OneRunOutcome NOT_CONFIRMED{OneRunResult::NotConfirmed, {}};
-    const auto failedWith = [](SwitchOutcome failure) { return OneRunOutcome{OneRunResult::Failed, std::move(failure)}; };
+    const auto failedWith = [](SwitchOutcome failure) {
+        return OneRunOutcome{OneRunResult::Failed, std::move(failure)};
+    };
     answer = tree;
     std::map<std::size_t, TextSink> sinks;
     const IntoFile intoFile = intoFiles(intoMain, sinks);

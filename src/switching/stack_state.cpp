@@ -37,10 +37,9 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
     for (const auto& host : chosen.hosts) {
         const HostBlock& block = view.hosts[host.block];
         // Its own name; one taken from the main server is not.
-        served.hosts.push_back({view.files[block.file], block.line, block.addresses,
-                                block.serverName ? host.name : std::string(),
-                                servedRoot(hostDocumentRoot(view, block, account), projects),
-                                !block.documentRoot.has_value()});
+        served.hosts.push_back(
+            {view.files[block.file], block.line, block.addresses, block.serverName ? host.name : std::string(),
+             servedRoot(hostDocumentRoot(view, block, account), projects), !block.documentRoot.has_value()});
     }
     // Hosts a macro makes, told by their Use lines.
     for (const auto& host : chosen.macroHosts) {

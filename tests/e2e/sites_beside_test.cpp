@@ -68,9 +68,10 @@ TEST(SitesBesideTest, ApachesOwnHttpsHostFollowsTheMainRoot) {
                                 "</Directory>\n"
                                 "</VirtualHost>\n";
     writeFile(ssl, sslText);
-    writeFile(layout.conf, readFile(layout.conf) + "LoadModule ssl_module modules/mod_ssl.so\n"
-                                                   "LoadModule socache_shmcb_module modules/mod_socache_shmcb.so\n"
-                                                   "Include conf/extra/httpd-ssl.conf\n");
+    writeFile(layout.conf, readFile(layout.conf) +
+                               "LoadModule ssl_module modules/mod_ssl.so\n"
+                               "LoadModule socache_shmcb_module modules/mod_socache_shmcb.so\n"
+                               "Include conf/extra/httpd-ssl.conf\n");
     const std::string confBefore = readFile(layout.conf);
     ASSERT_EQ(runWithArguments(served.work, {"restart"}, env).status, 0) << served.failureContext();
     ASSERT_EQ(httpsGet(port, "/", served.temp.path), pageOf(layout.initialRoot)) << served.failureContext();
@@ -85,8 +86,8 @@ TEST(SitesBesideTest, ApachesOwnHttpsHostFollowsTheMainRoot) {
     // Its own cgi-bin section stays.
     EXPECT_NE(readFile(ssl).find("<Directory \"${SRVROOT}/cgi-bin\">\n    SSLOptions"), std::string::npos);
     const auto status = runWithArguments(served.work, {"status"}, env);
-    const std::string hostLine = "Virtual host for localhost in " + ssl.string() + ":2 (_default_:" +
-                                 std::to_string(port) + ", www.example.com";
+    const std::string hostLine =
+        "Virtual host for localhost in " + ssl.string() + ":2 (_default_:" + std::to_string(port) + ", www.example.com";
     const auto shown = status.out.find(hostLine);
     ASSERT_NE(shown, std::string::npos) << status.out;
     EXPECT_NE(status.out.find("): Project B (", shown), std::string::npos) << status.out;
@@ -106,19 +107,22 @@ TEST(SitesBesideTest, AHostAMacroMakesFollowsOnItsUseLineOrRefusesTheSwitch) {
     const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + served.bus.address};
     const std::string port = std::to_string(layout.port);
     // The projects' parent folder opened once, outside the macro.
-    const std::string macro = "LoadModule macro_module modules/mod_macro.so\n"
-                              "<Directory " + quoted(layout.projectA.parent_path()) + ">\n"
-                              "    AllowOverride All\n"
-                              "    Require all granted\n"
-                              "</Directory>\n"
-                              "<Macro Site $name $dir>\n"
-                              "<VirtualHost *:" +
-                              port +
-                              ">\n"
-                              "    ServerName $name\n"
-                              "    DocumentRoot \"$dir\"\n"
-                              "</VirtualHost>\n"
-                              "</Macro>\n";
+    const std::string macro =
+        "LoadModule macro_module modules/mod_macro.so\n"
+        "<Directory " +
+        quoted(layout.projectA.parent_path()) +
+        ">\n"
+        "    AllowOverride All\n"
+        "    Require all granted\n"
+        "</Directory>\n"
+        "<Macro Site $name $dir>\n"
+        "<VirtualHost *:" +
+        port +
+        ">\n"
+        "    ServerName $name\n"
+        "    DocumentRoot \"$dir\"\n"
+        "</VirtualHost>\n"
+        "</Macro>\n";
     const std::string use = "Use Site localhost " + quoted(layout.projectA) + "\n";
     const std::string withMacro = readFile(layout.conf) + macro + use + "Use Site other.test /tmp\n";
     writeFile(layout.conf, withMacro);
@@ -143,10 +147,11 @@ TEST(SitesBesideTest, AHostAMacroMakesFollowsOnItsUseLineOrRefusesTheSwitch) {
     // The root written inside the macro: no Use line to change.
     std::string conf = readFile(layout.conf);
     const std::string built = "    DocumentRoot \"$dir\"\n";
-    conf.replace(conf.find(built), built.size(), "    DocumentRoot \"" + layout.projectB.parent_path().string() +
-                                                     "/$dir\"\n");
+    conf.replace(conf.find(built), built.size(),
+                 "    DocumentRoot \"" + layout.projectB.parent_path().string() + "/$dir\"\n");
     const std::string useNow = "Use Site localhost " + quoted(layout.projectB);
-    conf.replace(conf.find(useNow), useNow.size(), "Use Site localhost \"" + layout.projectB.filename().string() + "\"");
+    conf.replace(conf.find(useNow), useNow.size(),
+                 "Use Site localhost \"" + layout.projectB.filename().string() + "\"");
     writeFile(layout.conf, conf);
     const auto refused = runWithArguments(served.work, {"switch", "Project A"}, env);
     EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
@@ -182,8 +187,8 @@ TEST(SitesBesideTest, TheMainRootsFileIsNamedAndAConfigurationWithoutOneFollowsI
 
     // Debian's layout: the default host holds the DocumentRoot.
     const std::string port = std::to_string(layout.port);
-    writeFile(rootFile, "<VirtualHost *:" + port + ">\n    DocumentRoot " + quoted(layout.projectA) +
-                            "\n</VirtualHost>\n");
+    writeFile(rootFile,
+              "<VirtualHost *:" + port + ">\n    DocumentRoot " + quoted(layout.projectA) + "\n</VirtualHost>\n");
     ASSERT_EQ(runWithArguments(served.work, {"restart"}, env).status, 0) << served.failureContext();
     EXPECT_EQ(runWithArguments(served.work, {"current"}, env).out, "Project A\n");
     switched = runWithArguments(served.work, {"switch", "Project B"}, env);
@@ -199,12 +204,13 @@ TEST(SitesBesideTest, TheMainRootsFileIsNamedAndAConfigurationWithoutOneFollowsI
                             quoted(layout.projectB) + "\n</VirtualHost>\n");
     const auto stored = runWithArguments(served.work, {"location", layout.conf.string()}, env);
     EXPECT_EQ(stored.status, 1);
-    EXPECT_EQ(stored.err, "The file specified is not a valid httpd.conf. Please try again.\n"
-                          "The main server has no DocumentRoot, and no virtual host answers localhost.\n");
+    EXPECT_EQ(stored.err,
+              "The file specified is not a valid httpd.conf. Please try again.\n"
+              "The main server has no DocumentRoot, and no virtual host answers localhost.\n");
     const auto refused = runWithArguments(served.work, {"switch", "Project A"}, env);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err.rfind("The stored httpd.conf has nothing a switch could point at: " +
-                                    layout.conf.string() + "\nThe main server has no DocumentRoot",
+    EXPECT_EQ(refused.err.rfind("The stored httpd.conf has nothing a switch could point at: " + layout.conf.string() +
+                                    "\nThe main server has no DocumentRoot",
                                 0),
               0u)
         << refused.err;

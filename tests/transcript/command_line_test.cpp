@@ -183,14 +183,15 @@ TEST_F(CommandLineTest, ListMarksTheProjectsTheDocumentRootNames) {
 TEST_F(CommandLineTest, StatusNamesTheProjectOrShowsTheBarePath) {
     auto result = cli({"status"});
     // Paths the configuration holds are shown as the platform shows paths.
-    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: " + shownPath("c:/wamp/www/") + "\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.out,
+              "httpd.conf: " + conf + "\nDocumentRoot: " + shownPath("c:/wamp/www/") + "\n" + SERVICE_UNKNOWN);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 
     writeFile(conf, confFor("C:/WAMP/www/blog/"));
     result = cli({"status"});
-    EXPECT_EQ(result.out,
-              "httpd.conf: " + conf + "\nDocumentRoot: Blog (" + shownPath("C:/WAMP/www/blog/") + ")\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: Blog (" + shownPath("C:/WAMP/www/blog/") + ")\n" +
+                              SERVICE_UNKNOWN);
     EXPECT_EQ(result.status, 0);
 }
 
@@ -287,9 +288,9 @@ TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
 }
 
 TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
-    const std::string unusable =
-        "The stored httpd.conf location is not usable: " + shownPath("nothing/httpd.conf") + "\n"
-        "Store it with: docroot-switch location PATH\n";
+    const std::string unusable = "The stored httpd.conf location is not usable: " + shownPath("nothing/httpd.conf") +
+                                 "\n"
+                                 "Store it with: docroot-switch location PATH\n";
     const struct {
         const char* what;
         std::string location;           // stored in data/httpd.cfg; "-": no location file
@@ -499,10 +500,10 @@ TEST_F(CommandLineTest, ADryRunOfAPathWithSpacesIsTakenByPatch) {
     EXPECT_EQ(readFile(spaced), CONF_TEXT);
 
     const std::string applied = (temp.path / "patch.txt").string();
-    ASSERT_EQ(std::system(("cd / && patch -p0 < '" + (temp.path / "switch.diff").string() + "' > '" + applied +
-                           "' 2>&1")
-                              .c_str()),
-              0)
+    ASSERT_EQ(
+        std::system(
+            ("cd / && patch -p0 < '" + (temp.path / "switch.diff").string() + "' > '" + applied + "' 2>&1").c_str()),
+        0)
         << readFile(applied);
     EXPECT_EQ(readFile(spaced), confFor("c:\\wamp\\www\\shop"));
 }

@@ -1,8 +1,9 @@
 // Hosts that mod_macro makes: the server's name for their file, the
 // DocumentRoot a Use makes, and the Use line with one argument replaced.
+#include "apache/macros.h"
+
 #include <gtest/gtest.h>
 
-#include "apache/macros.h"
 #include "support/test_support.h"
 
 namespace docroot::testing {
@@ -40,12 +41,12 @@ TEST(Macros, AUseMakesTheHostsRootAndTellsWhichArgumentItIs) {
          MacroRootFault::None},
         {"the longer name taken where it begins another", "  DocumentRoot \"$dirx\"\n",
          "Use Site localhost /srv/a \"/srv/my x\"", "/srv/my x", 2, MacroRootFault::None},
-        {"unquoted, a definition in the argument", "  DocumentRoot $dir\n", "Use Site localhost ${ROOT}/a /x", "/srv/www/a",
-         1, MacroRootFault::None},
-        {"built inside the macro", "  DocumentRoot \"/srv/$dir\"\n", "Use Site localhost a /x", "/srv/a",
-         std::nullopt, MacroRootFault::BuiltInMacro},
-        {"the main server's", "  ServerAdmin me@example.test\n", "Use Site localhost a /x", std::nullopt,
-         std::nullopt, MacroRootFault::None},
+        {"unquoted, a definition in the argument", "  DocumentRoot $dir\n", "Use Site localhost ${ROOT}/a /x",
+         "/srv/www/a", 1, MacroRootFault::None},
+        {"built inside the macro", "  DocumentRoot \"/srv/$dir\"\n", "Use Site localhost a /x", "/srv/a", std::nullopt,
+         MacroRootFault::BuiltInMacro},
+        {"the main server's", "  ServerAdmin me@example.test\n", "Use Site localhost a /x", std::nullopt, std::nullopt,
+         MacroRootFault::None},
         {"another macro's Use", "  DocumentRoot $dir\n", "Use Other localhost /a /x", std::nullopt, std::nullopt,
          MacroRootFault::NotFound},
         {"a Use continued", "  DocumentRoot $dir\n", "Use Site localhost \\", std::nullopt, std::nullopt,
