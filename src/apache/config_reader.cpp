@@ -29,36 +29,6 @@ constexpr std::uint64_t COPY_CHUNK = 128 * 1024;
 // The directives that change how the lines after them read.
 constexpr std::string_view SETTINGS[] = {DEFINE, UNDEFINE, SERVER_ROOT};
 
-using Defines = std::map<std::string, std::string, std::less<>>;
-
-// `text` with each ${NAME} that has a definition replaced by it, as the
-// server does to a whole line before it splits it into words.
-void resolveInto(std::string_view text, const Defines& defines, std::string& out) {
-    out.clear();
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto dollar = text.find(DEFINITION_MARK, at);
-        if (dollar == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
-        }
-        out.append(text.substr(at, dollar - at));
-        if (dollar + 1 < text.size() && text[dollar + 1] == '{') {
-            const auto close = text.find('}', dollar + 2);
-            if (close != std::string_view::npos) {
-                const auto value = defines.find(text.substr(dollar + 2, close - dollar - 2));
-                if (value != defines.end()) {
-                    out.append(value->second);
-                    at = close + 1;
-                    continue;
-                }
-            }
-        }
-        out.push_back(DEFINITION_MARK);
-        at = dollar + 1;
-    }
-}
-
 void lowerInto(std::string_view text, std::string& out) {
     out.resize(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -424,7 +394,7 @@ private:
             }
         }
         if (text.find(DEFINITION_MARK) != std::string_view::npos) {
-            resolveInto(text, defines_, resolved_);
+            resolveDefinitions(text, defines_, resolved_);
             text = resolved_;
         }
         if (!takeWord(text, word_)) {
@@ -571,7 +541,7 @@ private:
     const ConfigVisitor& visitor_;
     std::vector<std::string> files_;
     std::vector<std::vector<std::size_t>> children_;  // the files each file includes, in order
-    Defines defines_;
+    Definitions defines_;
     std::string serverRoot_;
     std::vector<ConfigSection> sections_;  // the first depth_ are open; the others keep their room
     std::size_t depth_ = 0;

@@ -165,9 +165,8 @@ bool LocalhostChooser::servesMainSite(const Entry& entry) const {
         return false;  // named for a site of its own, whose root the main server's stands for
     }
     const std::string key = configPathKey({}, host.documentRoot->value);
-    return view_.mainRootKeys.count(key) > 0 ||
-           (answer_ != nullptr && !answer_->mainDocumentRoot.empty() &&
-            key == configPathKey({}, answer_->mainDocumentRoot));
+    return view_.mainRootKeys.count(key) > 0 || (answer_ != nullptr && !answer_->mainDocumentRoot.empty() &&
+                                                 key == configPathKey({}, answer_->mainDocumentRoot));
 }
 
 std::vector<LocalhostChooser::Entry> LocalhostChooser::entriesOf(std::size_t block) const {
@@ -278,7 +277,7 @@ bool LocalhostChooser::wouldAnswer(const Entry& entry, Group* group) const {
     if (group == nullptr || group->entries.empty()) {
         return !hasOwnName(entry) || servesMainSite(entry) ||
                std::any_of(std::begin(LOCALHOST_NAMES), std::end(LOCALHOST_NAMES),
-                                                 [&](std::string_view name) { return hasName(entry, name); });
+                           [&](std::string_view name) { return hasName(entry, name); });
     }
     refresh(*group);
     for (std::size_t name = 0; name < group->firstNamed.size(); ++name) {
@@ -331,6 +330,22 @@ bool LocalhostChooser::answersLocalhost(std::size_t block) const {
     return false;
 }
 
+void LocalhostChooser::addMacroHost(LocalhostHosts& result, MacroUse use, const Entry& entry,
+                                    const LocalPlace& place) const {
+    auto host = std::find_if(result.macroHosts.begin(), result.macroHosts.end(), [&](const MacroHost& known) {
+        return known.use.usedIn == use.usedIn && known.use.usedAt == use.usedAt && known.line == entry.line;
+    });
+    if (host == result.macroHosts.end()) {
+        host = result.macroHosts.insert(result.macroHosts.end(),
+                                        MacroHost{std::move(use), entry.line, {}, {}, nameOf(entry)});
+    }
+    const std::string address = entry.address + ":" + (entry.port == ANY_PORT ? "*" : std::to_string(entry.port));
+    if (std::find(host->addresses.begin(), host->addresses.end(), address) == host->addresses.end()) {
+        host->addresses.push_back(address);
+    }
+    host->places.push_back(place);
+}
+
 LocalhostHosts LocalhostChooser::result() const {
     LocalhostHosts result;
     for (const auto& place : reachablePlaces()) {
@@ -349,7 +364,12 @@ LocalhostHosts LocalhostChooser::result() const {
         for (const std::size_t index : answering(*group, other)) {
             const Entry& entry = entries_[index];
             if (!entry.block) {
-                continue;  // not read: the configuration changed since the server's answer
+                // A macro's, which the reading does not expand; any other was
+                // not read: the configuration changed since the server's answer.
+                if (auto use = parseMacroUse(entry.file)) {
+                    addMacroHost(result, std::move(*use), entry, place);
+                }
+                continue;
             }
             auto host = std::find_if(result.hosts.begin(), result.hosts.end(),
                                      [&entry](const LocalhostHost& known) { return known.block == *entry.block; });

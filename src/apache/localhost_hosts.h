@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apache/config_view.h"
+#include "apache/macros.h"
 #include "apache/server_answer.h"
 
 namespace docroot {
@@ -50,6 +51,16 @@ struct OtherSiteHost {
     int line = 0;  // of its <VirtualHost head
 };
 
+// A host for localhost that a macro makes (apache/macros.h): the reading
+// does not expand macros, and the server's table names it.
+struct MacroHost {
+    MacroUse use;
+    int line = 0;                        // of its head, in the macro's expansion
+    std::vector<std::string> addresses;  // as the server lists it: "*:80"
+    std::vector<LocalPlace> places;      // where it answers requests for localhost
+    std::string name;
+};
+
 // Where a request for localhost arrives, and the address and port of the
 // hosts the server chooses among there, as it lists them ("*" and
 // ANY_PORT for every one); none where no host is there and the main
@@ -62,6 +73,7 @@ struct LocalLanding {
 struct LocalhostHosts {
     std::vector<LocalhostHost> hosts;       // in the order of the view's hosts
     std::vector<OtherSiteHost> otherSites;  // one for each port and host
+    std::vector<MacroHost> macroHosts;      // with the server's table only
     std::vector<LocalLanding> landings;     // one for each place a request for localhost reaches
 };
 
@@ -129,6 +141,7 @@ private:
     std::vector<std::size_t> answering(Group& group, std::optional<std::size_t>& other) const;
     // Whether `entry`, put after the others of `group`, would answer them.
     bool wouldAnswer(const Entry& entry, Group* group) const;
+    void addMacroHost(LocalhostHosts& result, MacroUse use, const Entry& entry, const LocalPlace& place) const;
 
     const ConfigView& view_;
     const ServerAnswer* answer_;

@@ -100,4 +100,30 @@ std::string apacheQuoted(std::string_view path) {
 
 std::string includeDirective(std::string_view path) { return "Include " + apacheQuoted(path); }
 
+void resolveDefinitions(std::string_view text, const Definitions& defines, std::string& out) {
+    out.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto dollar = text.find(DEFINITION_MARK, at);
+        if (dollar == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, dollar - at));
+        if (dollar + 1 < text.size() && text[dollar + 1] == '{') {
+            const auto close = text.find('}', dollar + 2);
+            if (close != std::string_view::npos) {
+                const auto value = defines.find(text.substr(dollar + 2, close - dollar - 2));
+                if (value != defines.end()) {
+                    out.append(value->second);
+                    at = close + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(DEFINITION_MARK);
+        at = dollar + 1;
+    }
+}
+
 }  // namespace docroot

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,7 @@ inline constexpr std::string_view DEFINE = "define";
 inline constexpr std::string_view UNDEFINE = "undefine";
 inline constexpr std::string_view VIRTUAL_HOST = "virtualhost";
 inline constexpr std::string_view DIRECTORY = "directory";
+inline constexpr std::string_view USE = "use";
 // The rights a <Directory> section gives, and a host's TLS.
 inline constexpr std::string_view OPTIONS = "options";
 inline constexpr std::string_view ALLOW_OVERRIDE = "allowoverride";
@@ -61,6 +64,13 @@ inline constexpr char DEFINITION_MARK = '$';
 // space, where a backslash before another backslash does the same. False
 // when no word is left.
 bool takeWord(std::string_view& text, std::string& word);
+
+// The definitions in force (Define, and -D on the server's command line).
+using Definitions = std::map<std::string, std::string, std::less<>>;
+
+// `text` with each ${NAME} that has a definition replaced by it, as the
+// server does to a whole line before it splits it into words; into `out`.
+void resolveDefinitions(std::string_view text, const Definitions& defines, std::string& out);
 
 // `path` in double quotes, written so that the server reads back exactly
 // that path: the one quoting the tool writes, for a DocumentRoot, a

@@ -223,8 +223,10 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
         outcome = keepHostsInStep(change, own, httpdConfPath);
     }
     // Every file is read and rewritten before anything is shown: a file that
-    // cannot be read or written gives its error, and no diff.
-    if (outcome.result == SwitchResult::ReadFailed || outcome.result == SwitchResult::WriteFailed) {
+    // cannot be read or written, or a host that cannot follow, gives its
+    // error, and no diff.
+    if (outcome.result == SwitchResult::ReadFailed || outcome.result == SwitchResult::WriteFailed ||
+        outcome.result == SwitchResult::MacroCannotFollow) {
         return show(screen, reportOf(outcome));
     }
     Report report;

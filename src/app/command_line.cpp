@@ -276,7 +276,8 @@ int showLocation(const Command& command) {
 
 int storeNewLocation(const Command& command, const std::string& typed) {
     const std::string location(typedPath(typed));
-    const Report unusable = reportOf(checkHttpdConf(location, command.context.server), Told::LocationNotValid, location);
+    const Report unusable =
+        reportOf(checkHttpdConf(location, command.context.server), Told::LocationNotValid, location);
     if (!unusable.entries.empty()) {
         return show(command.screen, unusable);
     }

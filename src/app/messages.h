@@ -254,6 +254,15 @@ inline constexpr std::string_view STORED_HAS_NO_ROOT =
     "The stored httpd.conf has nothing a switch could point at: {}\n"
     "The main server has no DocumentRoot, and no virtual host answers localhost. Add a DocumentRoot to it, or store"
     " another file with: docroot-switch location PATH\n";
+// A host for localhost that a macro makes, whose DocumentRoot the switch
+// cannot change on its Use line; then, for each, the Use line and why.
+inline constexpr std::string_view MACRO_CANNOT_FOLLOW =
+    "\nA virtual host for localhost that a macro makes cannot follow the project, so nothing was changed:\n";
+inline constexpr std::string_view MACRO_BUILT_IN =
+    "    Its DocumentRoot is written inside the macro, not given whole as an argument of this Use line.";
+inline constexpr std::string_view MACRO_CONTINUED = "    This Use line is continued over several lines.";
+inline constexpr std::string_view MACRO_NOT_FOUND =
+    "    The macro's definition or this Use line is not where the web server says.";
 // A file besides httpd.conf, replaced by a switch, where the main server's
 // DocumentRoot stands.
 inline constexpr std::string_view MAIN_ROOT_FOLLOWS = "The main server's document root in {} follows too.\n";

@@ -68,6 +68,35 @@ std::string_view choiceText(ServiceChoice choice) {
     return {};
 }
 
+// The hosts that macros make and that cannot follow the project: each Use
+// line, and why.
+Report macroReport(const std::vector<ChangePlan::MacroRefusal>& refusals) {
+    ReportEntry entry;
+    entry.told = Told::MacroCannotFollow;
+    for (const auto& refusal : refusals) {
+        entry.lines.push_back("  " + shownPath(refusal.file) + ":" + std::to_string(refusal.line) + ": " +
+                              std::string(trimView(refusal.useLine)));
+        switch (refusal.fault) {
+            case MacroRootFault::BuiltInMacro:
+                entry.lines.emplace_back(messages::MACRO_BUILT_IN);
+                break;
+            case MacroRootFault::ContinuedUse:
+                entry.lines.emplace_back(messages::MACRO_CONTINUED);
+                break;
+            case MacroRootFault::Unreadable:
+                entry.lines.push_back(
+                    "    " + shownPath(refusal.error.path) + ": " +
+                    (refusal.error.reason.empty() ? os::describeError(refusal.error.code) : refusal.error.reason));
+                break;
+            case MacroRootFault::NotFound:
+            case MacroRootFault::None:
+                entry.lines.emplace_back(messages::MACRO_NOT_FOUND);
+                break;
+        }
+    }
+    return Report().add(std::move(entry));
+}
+
 // What the server's error log said after a start that failed.
 Report errorLogReport(const RestartOutcome& restart) {
     Report report;
@@ -162,7 +191,7 @@ Report reportOf(const LocationCheckOutcome& check, Told unusable, const std::str
     const bool held = check.result == LocationCheck::Unreadable && os::isHeldByAnotherProgram(check.error.code);
     const bool noRoot = check.result == LocationCheck::MissingLines;
     // Storing the same file again would not help: the message says what is missing.
-    Report report = fileErrorReport(held                                       ? Told::LocationHeld
+    Report report = fileErrorReport(held                                           ? Told::LocationHeld
                                     : noRoot && unusable == Told::LocationUnusable ? Told::StoredHasNoRoot
                                                                                    : unusable,
                                     check.error);
@@ -221,6 +250,8 @@ Report reportOf(const SwitchOutcome& outcome) {
             return fileErrorReport(Told::ConfigTemporaryFailed, outcome.error).add(Told::NothingChanged);
         case SwitchResult::ServerCannotRun:
             return serverCannotRunReport(Told::ServerCannotRun, outcome.error);
+        case SwitchResult::MacroCannotFollow:
+            return macroReport(outcome.macroRefusals);
         case SwitchResult::PartlyCommitted: {
             Report report = fileErrorReport(Told::ConfigTemporaryFailed, outcome.error);
             ReportEntry entry;
@@ -237,7 +268,7 @@ Report reportOf(const SwitchOutcome& outcome) {
 Report serverCannotRunReport(Told told, const os::FileError& program) {
     ReportEntry entry;
     entry.told = told;
-    entry.lines.push_back("  " + program.path + ": " +
+    entry.lines.push_back("  " + shownPath(program.path) + ": " +
                           (program.reason.empty() ? os::describeError(program.code) : program.reason));
     return Report().add(std::move(entry));
 }
@@ -284,16 +315,15 @@ Report reportOf(const StackState& state) {
         return fileErrorReport(Told::LocationFileFailed, state.location.error);
     }
     Report report;
-    report.add(Told::Result,
-               std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));
+    report.add(Told::Result, std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));
     if (state.check.result != LocationCheck::Valid) {
         report.append(reportOf(state.check, Told::LocationUnusable, state.location.path));
     } else if (!state.served.read) {
         report.append(fileErrorReport(Told::ReadConfigFailed, state.served.error));
     } else {
-        report.add(Told::Result, std::string(messages::STATUS_DOCUMENT_ROOT)
-                                     .append(describeRoot(state.served.mainRoot))
-                                     .append("\n"));
+        report.add(
+            Told::Result,
+            std::string(messages::STATUS_DOCUMENT_ROOT).append(describeRoot(state.served.mainRoot)).append("\n"));
         for (const auto& host : state.served.hosts) {
             report.add(Told::Result, std::string(messages::STATUS_VIRTUAL_HOST)
                                          .append(describeHost(host))

@@ -97,6 +97,7 @@ constexpr std::array REPORT_TABLE = {
     ReportRow{Told::HostPointsAt,            HOST_POINTS_AT,          Stream::Out,  EXIT_DONE,          false},
     ReportRow{Told::MainRootFollows,         MAIN_ROOT_FOLLOWS,       Stream::Out,  EXIT_DONE,          false},
     ReportRow{Told::StoredHasNoRoot,         STORED_HAS_NO_ROOT,      Stream::Err,  EXIT_FATAL,         false},
+    ReportRow{Told::MacroCannotFollow,       MACRO_CANNOT_FOLLOW,     Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::Document,                SUBJECT,                 Stream::Out,  EXIT_DONE,          false},
     ReportRow{Told::RestartRefused,          RESTART_REFUSED,         Stream::Err,  EXIT_REFUSED,       false},
     ReportRow{Told::RestartTimedOut,         RESTART_TIMED_OUT,       Stream::Err,  EXIT_REFUSED,       false},

@@ -113,6 +113,7 @@ enum class Told {
     HostPointsAt,
     MainRootFollows,
     StoredHasNoRoot,
+    MacroCannotFollow,
     Document,
     // `restart`: the server's check of the configuration as it is.
     RestartRefused,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apache/vocabulary.h"
+#include "text/paths.h"
 
 namespace docroot {
 
@@ -18,6 +19,27 @@ bool onlyDecided(const Decided& decided, bool expected) {
     return expected ? !decided.kept : !decided.changed;
 }
 
+// A host a macro makes follows where its DocumentRoot is one argument of
+// its Use; a host without one has the main server's and needs nothing.
+void planMacroHost(const ConfigView& view, const ServerAnswer& answer, const MacroHost& host, ChangePlan& plan) {
+    const MacroRoot made = macroHostRoot(host.use, host.line, answer);
+    const std::string usedIn = answerPath(answer, host.use.usedIn);
+    if (made.fault == MacroRootFault::None && made.argument) {
+        const auto file = std::find_if(view.files.begin(), view.files.end(),
+                                       [&](const std::string& known) { return sameFileAnyway(known, usedIn); });
+        if (file != view.files.end()) {
+            plan.macroChanges.push_back(
+                {static_cast<std::size_t>(file - view.files.begin()), host.use.usedAt, *made.argument});
+            return;
+        }
+    }
+    if (made.fault != MacroRootFault::None || made.root) {
+        plan.macroRefusals.push_back({usedIn, host.use.usedAt, made.useLine,
+                                      made.fault == MacroRootFault::None ? MacroRootFault::NotFound : made.fault,
+                                      made.error});
+    }
+}
+
 }  // namespace
 
 ChangePlan planChanges(const ConfigView& view, const ServerAnswer* answer) {
@@ -29,6 +51,9 @@ ChangePlan planChanges(const ConfigView& view, const ServerAnswer* answer) {
     plan.localhost = localhostHostsOf(view, answer);
     for (const auto& host : plan.localhost.hosts) {
         plan.hostRoots[host.block] = rootKeyOf(hostDocumentRoot(view, view.hosts[host.block], answer));
+    }
+    for (const auto& host : plan.localhost.macroHosts) {
+        planMacroHost(view, *answer, host, plan);
     }
     return plan;
 }
@@ -52,7 +77,22 @@ ChangeDecider::ChangeDecider(const ConfigView& view, LocalhostChooser& chooser, 
     }
 }
 
+std::optional<std::size_t> ChangeDecider::macroArgument(const ConfigDirective& directive) const {
+    if (plan_ == nullptr || directive.kind != DirectiveKind::Plain || directive.name != USE) {
+        return std::nullopt;
+    }
+    for (const auto& change : plan_->macroChanges) {
+        if (change.file == directive.file && change.line == directive.lastLine) {
+            return change.argument;
+        }
+    }
+    return std::nullopt;
+}
+
 bool ChangeDecider::decide(const ConfigDirective& directive, std::optional<std::size_t> block) {
+    if (macroArgument(directive)) {
+        return true;
+    }
     if (directive.name == VIRTUAL_HOST && block) {
         blockEvent(directive.kind, *block);
         return false;
@@ -127,6 +167,10 @@ void ChangeDecider::blockEvent(DirectiveKind kind, std::size_t block) {
 }
 
 bool ChangeDecider::agreesWith(const ChangePlan& plan) const {
+    // Only a reading with the plan changes a Use line.
+    if (!plan.macroChanges.empty()) {
+        return false;
+    }
     const auto changedOutside = [&plan](const std::string& key) {
         return plan.mainRoots.count(key) > 0 ||
                std::any_of(plan.hostRoots.begin(), plan.hostRoots.end(),

@@ -29,6 +29,23 @@ struct ChangePlan {
     // The old document root of each block whose host answers localhost: its
     // own, else the main server's it inherits ("" where there is none).
     std::unordered_map<std::size_t, std::string> hostRoots;
+    // The hosts for localhost that macros make: the Use lines whose argument
+    // is the host's DocumentRoot, which follows the project there; and those
+    // that cannot follow, which refuse the switch.
+    struct MacroChange {
+        std::size_t file = 0;  // among configFiles()
+        int line = 0;          // of the Use
+        std::size_t argument = 0;
+    };
+    std::vector<MacroChange> macroChanges;
+    struct MacroRefusal {
+        std::string file;
+        int line = 0;
+        std::string useLine;
+        MacroRootFault fault = MacroRootFault::None;
+        os::FileError error;
+    };
+    std::vector<MacroRefusal> macroRefusals;
 };
 
 ChangePlan planChanges(const ConfigView& view, const ServerAnswer* answer);
@@ -55,6 +72,10 @@ public:
     bool decide(const ConfigDirective& directive, std::optional<std::size_t> block);
 
     bool agreesWith(const ChangePlan& plan) const;
+
+    // Where `directive` is a Use line whose argument the plan changes, that
+    // argument (from 0): the line is rewritten with it alone replaced.
+    std::optional<std::size_t> macroArgument(const ConfigDirective& directive) const;
 
 private:
     // What was decided for one path: changed, kept, or both at times.

@@ -35,6 +35,7 @@ bool SwitchSteps::asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) co
         file.includedBy = own.includedBy;
     }
     for (VirtualHost& host : told.virtualHosts) {
+        host.file = withMacroFiles(host.file, usersPath);
         const std::string path = usersPath(host.file);
         for (const IncludedFile& own : tree.includedFiles) {
             if (sameConfigPath({}, path, own.path)) {
@@ -48,7 +49,9 @@ bool SwitchSteps::asTreeAccount(ServerAnswer& told, const ServerAnswer& tree) co
 
 OneRunOutcome SwitchSteps::rewriteAtOnce(const ServerAnswer& tree, const IntoFile& intoMain) {
     const OneRunOutcome NOT_CONFIRMED{OneRunResult::NotConfirmed, {}};
-    const auto failedWith = [](SwitchOutcome failure) { return OneRunOutcome{OneRunResult::Failed, std::move(failure)}; };
+    const auto failedWith = [](SwitchOutcome failure) {
+        return OneRunOutcome{OneRunResult::Failed, std::move(failure)};
+    };
     answer = tree;
     std::map<std::size_t, TextSink> sinks;
     const IntoFile intoFile = intoFiles(intoMain, sinks);
@@ -101,7 +104,7 @@ bool SwitchSteps::decidesAsOwn(const ConfigRewrite& own, const ServerAnswer& tre
         digest.reset();  // a second reading writes the file again
         return &(hashSinks[file] = [&digest](std::string_view text) { digest.update(text); });
     });
-    if (!exact.read.read || exact.files.size() != own.files.size()) {
+    if (!exact.read.read || exact.files.size() != own.files.size() || !exact.plan.macroRefusals.empty()) {
         return false;
     }
     for (std::size_t i = 0; i < exact.files.size(); ++i) {

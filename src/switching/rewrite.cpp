@@ -59,6 +59,7 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
                                  const std::function<LineReader&()>& openMain) {
     ConfigReadOptions options = viewReadOptions(tree);
     options.heads.push_back(DIRECTORY);
+    options.directives.push_back(USE);
     options.copyTo = copyTo;
     replaced.assign(builder.view().files.size(), 0);
     const ConfigVisitor visitor = [&](const ConfigDirective& directive, std::string& replacement) {
@@ -66,7 +67,11 @@ ConfigReadOutcome readAndReplace(const std::string& mainPath, const ServerAnswer
         if (!decider.decide(directive, block)) {
             return false;
         }
-        appendReplacement(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead, replacement);
+        if (const auto argument = decider.macroArgument(directive)) {
+            replacement.append(useLineWithArgument(directive.lines, *argument, quoted));
+        } else {
+            appendReplacement(directive.lines, quoted, directive.kind == DirectiveKind::SectionHead, replacement);
+        }
         ++replaced[directive.file];
         return true;
     };

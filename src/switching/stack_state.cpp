@@ -39,10 +39,19 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
     for (const auto& host : chosen.hosts) {
         const HostBlock& block = view.hosts[host.block];
         // Its own name; one taken from the main server is not.
-        served.hosts.push_back({view.files[block.file], block.line, block.addresses,
-                                block.serverName ? host.name : std::string(),
-                                servedRoot(hostDocumentRoot(view, block, account), projects),
-                                !block.documentRoot.has_value()});
+        served.hosts.push_back(
+            {view.files[block.file], block.line, block.addresses, block.serverName ? host.name : std::string(),
+             servedRoot(hostDocumentRoot(view, block, account), projects), !block.documentRoot.has_value()});
+    }
+    // Hosts a macro makes, told by their Use lines.
+    for (const auto& host : chosen.macroHosts) {
+        const MacroRoot made = macroHostRoot(host.use, host.line, *account);
+        // Without a DocumentRoot of its own it has the main server's; one
+        // that cannot be read is told as none.
+        const bool inherited = !made.root && made.fault == MacroRootFault::None;
+        const std::optional<std::string> root = inherited ? mainDocumentRoot(view, account) : made.root;
+        served.hosts.push_back({answerPath(*account, host.use.usedIn), host.use.usedAt, host.addresses, host.name,
+                                servedRoot(root, projects), inherited});
     }
     served.otherSites = std::move(chosen.otherSites);
     const std::string hostsConf = hostsConfPath(httpdConfPath);

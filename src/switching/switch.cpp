@@ -27,7 +27,6 @@ SwitchOutcome refused(std::vector<std::string> lines) {
     return outcome;
 }
 
-
 std::vector<StandInFile> SwitchSteps::standIns() const {
     std::vector<StandInFile> standIns;
     if (mainWritten) {
@@ -73,12 +72,20 @@ SwitchOutcome SwitchSteps::askServer() {
         return verdict;
     }
     answer = parseServerAnswer(reply.lines);
+    // Hosts that macros make name the file the server read in the place of
+    // httpd.conf; the tool reads the user's.
+    if (!answer.includedFiles.empty()) {
+        const std::string checked = answer.includedFiles.front().path;
+        for (VirtualHost& host : answer.virtualHosts) {
+            host.file = withMacroFiles(host.file,
+                                       [&](const std::string& file) { return file == checked ? httpdConfPath : file; });
+        }
+    }
     installed = answer;
     return {};
 }
 
-SwitchOutcome SwitchSteps::rewriteMain(const IntoFile& intoMain, ConfigView& mainView,
-                                              std::uint64_t& written) {
+SwitchOutcome SwitchSteps::rewriteMain(const IntoFile& intoMain, ConfigView& mainView, std::uint64_t& written) {
     ConfigRewrite first = rewriteConfiguration(httpdConfPath, nullptr, src, intoMain);
     if (!first.read.read) {
         return failed(SwitchResult::ReadFailed, first.read.error);
@@ -96,8 +103,7 @@ SwitchOutcome SwitchSteps::rewriteMain(const IntoFile& intoMain, ConfigView& mai
     return {};
 }
 
-SwitchSteps::IntoFile SwitchSteps::intoFiles(const IntoFile& intoMain,
-                                                            std::map<std::size_t, TextSink>& sinks) {
+SwitchSteps::IntoFile SwitchSteps::intoFiles(const IntoFile& intoMain, std::map<std::size_t, TextSink>& sinks) {
     return [this, &intoMain, &sinks](std::size_t file) -> const TextSink* {
         if (file == 0) {
             return intoMain(file);
@@ -194,6 +200,12 @@ SwitchOutcome SwitchSteps::rewriteWithAccount(const IntoFile& intoMain, std::uin
     const ConfigRewrite whole = rewriteConfiguration(httpdConfPath, &before, src, intoFile);
     if (!whole.read.read) {
         return failed(SwitchResult::ReadFailed, whole.read.error);
+    }
+    if (!whole.plan.macroRefusals.empty()) {
+        SwitchOutcome outcome;
+        outcome.result = SwitchResult::MacroCannotFollow;
+        outcome.macroRefusals = whole.plan.macroRefusals;
+        return outcome;
     }
     bool mainNow = false;
     if (SwitchOutcome finished = finishFiles(whole, mainNow); finished.result != SwitchResult::Done) {

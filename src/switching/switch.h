@@ -16,6 +16,7 @@
 #include "files/data_folder.h"
 #include "os/file.h"
 #include "projects/projects.h"
+#include "switching/change_plan.h"
 #include "switching/history.h"
 
 namespace docroot {
@@ -31,6 +32,7 @@ enum class SwitchResult {
     NotReplaced,      // a file could not be put in place; every file holds its old content
     PartlyCommitted,  // a file could not be put in place, and one put in place before could not be put back
     ServerCannotRun,  // the server's program is there but could not be run: nothing was checked
+    MacroCannotFollow,  // a host for localhost that a macro makes cannot follow the project: nothing was changed
 };
 
 struct SwitchOutcome {
@@ -48,6 +50,8 @@ struct SwitchOutcome {
     std::vector<OtherSiteHost> otherSites;
     // PartlyCommitted: the files that hold their new content.
     std::vector<std::string> committed;
+    // MacroCannotFollow: each such host's Use line, and why.
+    std::vector<ChangePlan::MacroRefusal> macroRefusals;
 };
 
 class ConfigSwitch {

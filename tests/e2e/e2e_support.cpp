@@ -112,6 +112,31 @@ void spawnProcess(ChildProcess& child, const std::vector<std::string>& argv, con
 
 int waitForExit(ChildProcess& child, milliseconds limit) { return reap(child, limit); }
 
+std::vector<RunningProcess> runningProcesses() {
+    std::vector<RunningProcess> found;
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // Read plainly: a process that ends meanwhile fails the read (ESRCH).
+        std::string cmdline;
+        const int fd = open((entry->path() / "cmdline").c_str(), O_RDONLY);
+        char chunk[4096];
+        for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;) {
+            cmdline.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!cmdline.empty()) {
+            found.push_back({static_cast<pid_t>(std::stoi(name)), std::move(cmdline)});
+        }
+    }
+    return found;
+}
+
 bool askManagerToRestart(const std::string& busAddress, const std::string& unit) {
     return runCommand({"/usr/bin/busctl", "--address=" + busAddress, "call", "org.freedesktop.systemd1",
                        "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", "RestartUnit", "ss", unit,

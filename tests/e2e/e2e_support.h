@@ -70,6 +70,16 @@ struct ToolRun {
 // `unit`, as an administrator would with systemctl; true once it took the job.
 bool askManagerToRestart(const std::string& busAddress, const std::string& unit);
 
+// A running process and its command line, its arguments NUL-separated.
+struct RunningProcess {
+    pid_t pid = 0;
+    std::string commandLine;
+};
+
+// Every process running now, read plainly from /proc: one that ends while
+// it is read is left out.
+std::vector<RunningProcess> runningProcesses();
+
 // Runs the built program in `workDir` with `input` on its standard input
 // and its system bus at `busAddress`.
 ToolRun runTool(const fs::path& workDir, std::string_view input, const std::string& busAddress);

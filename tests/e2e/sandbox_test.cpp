@@ -39,25 +39,10 @@ constexpr const char* MENU_PROMPT = "Choice:";
 // The processes whose command line names `folder`, one line each.
 std::vector<std::string> processesNaming(const fs::path& folder) {
     std::vector<std::string> found;
-    std::error_code error;
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
-        const std::string pid = entry->path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        // Read plainly: a process that ends meanwhile fails the read (ESRCH).
-        std::string cmdline;
-        const int fd = open((entry->path() / "cmdline").c_str(), O_RDONLY);
-        char chunk[4096];
-        for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;) {
-            cmdline.append(chunk, static_cast<std::size_t>(got));
-        }
-        if (fd >= 0) {
-            close(fd);
-        }
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(folder.string()) != std::string::npos) {
-            found.push_back(pid + ": " + cmdline);
+    for (RunningProcess process : runningProcesses()) {
+        std::replace(process.commandLine.begin(), process.commandLine.end(), '\0', ' ');
+        if (process.commandLine.find(folder.string()) != std::string::npos) {
+            found.push_back(std::to_string(process.pid) + ": " + process.commandLine);
         }
     }
     return found;

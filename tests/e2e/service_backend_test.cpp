@@ -465,24 +465,9 @@ TEST_F(ServiceRegistrationTest, AServiceThatStoppedIsNotTold) {
 std::vector<pid_t> serverProcesses(const fs::path& conf) {
     std::vector<pid_t> found;
     const std::string expected = std::string("/usr/sbin/apache2") + '\0' + "-f" + '\0' + conf.string() + '\0';
-    std::error_code error;
-    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        // Read plainly: a process that ends meanwhile fails the read.
-        std::string cmdline;
-        const int fd = open((entry->path() / "cmdline").c_str(), O_RDONLY);
-        char chunk[4096];
-        for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;) {
-            cmdline.append(chunk, static_cast<std::size_t>(got));
-        }
-        if (fd >= 0) {
-            close(fd);
-        }
-        if (cmdline.rfind(expected, 0) == 0) {
-            found.push_back(std::stoi(name));
+    for (const RunningProcess& process : runningProcesses()) {
+        if (process.commandLine.rfind(expected, 0) == 0) {
+            found.push_back(process.pid);
         }
     }
     return found;

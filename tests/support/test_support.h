@@ -14,6 +14,13 @@
 
 namespace docroot::testing {
 
+// Whether the tests run in the Windows build, for expectations that differ.
+#ifdef _WIN32
+inline constexpr bool ON_WINDOWS = true;
+#else
+inline constexpr bool ON_WINDOWS = false;
+#endif
+
 namespace fs = std::filesystem;
 
 // A fresh directory, removed with everything in it at the end of the scope.

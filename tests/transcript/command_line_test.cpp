@@ -1,7 +1,10 @@
 // The command line of the built program: one command from the arguments,
 // results on standard output, errors on standard error, and the exit status.
 // No service manager answers here, so a switch ends in a failed restart.
+#include <cstdlib>
+
 #include "files/data_folder.h"
+#include "text/paths.h"
 #include "transcript/transcript.h"
 #ifdef _WIN32
 #include "windows/wine_paths.h"
@@ -184,13 +187,16 @@ TEST_F(CommandLineTest, ListMarksTheProjectsTheDocumentRootNames) {
 
 TEST_F(CommandLineTest, StatusNamesTheProjectOrShowsTheBarePath) {
     auto result = cli({"status"});
-    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: c:/wamp/www/\n" + SERVICE_UNKNOWN);
+    // Paths the configuration holds are shown as the platform shows paths.
+    EXPECT_EQ(result.out,
+              "httpd.conf: " + conf + "\nDocumentRoot: " + shownPath("c:/wamp/www/") + "\n" + SERVICE_UNKNOWN);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
 
     writeFile(conf, confFor("C:/WAMP/www/blog/"));
     result = cli({"status"});
-    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: Blog (C:/WAMP/www/blog/)\n" + SERVICE_UNKNOWN);
+    EXPECT_EQ(result.out, "httpd.conf: " + conf + "\nDocumentRoot: Blog (" + shownPath("C:/WAMP/www/blog/") + ")\n" +
+                              SERVICE_UNKNOWN);
     EXPECT_EQ(result.status, 0);
 }
 
@@ -287,9 +293,9 @@ TEST_F(CommandLineTest, CopiesOfOneEntryAreOneProject) {
 }
 
 TEST_F(CommandLineTest, FileErrorsOfTheSwitch) {
-    const std::string unusable =
-        "The stored httpd.conf location is not usable: nothing/httpd.conf\n"
-        "Store it with: docroot-switch location PATH\n";
+    const std::string unusable = "The stored httpd.conf location is not usable: " + shownPath("nothing/httpd.conf") +
+                                 "\n"
+                                 "Store it with: docroot-switch location PATH\n";
     const struct {
         const char* what;
         std::string location;           // stored in data/httpd.cfg; "-": no location file
@@ -479,6 +485,34 @@ TEST_F(CommandLineTest, LocationShowsOrChecksAndStores) {
                               "\nStore it with: docroot-switch location PATH\n");
     EXPECT_EQ(result.status, 1);
 }
+
+#ifndef _WIN32
+// A dry run's diff, with a path that holds spaces in its headers, is what
+// patch takes, run from the root folder: the switch's change, byte for byte.
+TEST_F(CommandLineTest, ADryRunOfAPathWithSpacesIsTakenByPatch) {
+    const fs::path folder = temp.path / "my server" / "conf";
+    fs::create_directories(folder);
+    const std::string spaced = (folder / "httpd.conf").string();
+    writeFile(spaced, CONF_TEXT);
+    writeFile(dataFile("httpd.cfg"), spaced + "\n");
+
+    const auto dry = cli({"switch", "Shop", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out.rfind("--- " + spaced + "\t\n+++ " + spaced + "\t\n@@ ", 0), 0u) << dry.out;
+    const auto verdict = dry.out.rfind("No server program was found");
+    ASSERT_NE(verdict, std::string::npos) << dry.out;
+    writeFile(temp.path / "switch.diff", dry.out.substr(0, verdict));
+    EXPECT_EQ(readFile(spaced), CONF_TEXT);
+
+    const std::string applied = (temp.path / "patch.txt").string();
+    ASSERT_EQ(
+        std::system(
+            ("cd / && patch -p0 < '" + (temp.path / "switch.diff").string() + "' > '" + applied + "' 2>&1").c_str()),
+        0)
+        << readFile(applied);
+    EXPECT_EQ(readFile(spaced), confFor("c:\\wamp\\www\\shop"));
+}
+#endif
 
 TEST_F(CommandLineTest, FileErrorsOfTheLocation) {
     fs::create_directory(dataFile("httpd-out.cfg"));

@@ -11,6 +11,7 @@
 #include "app/report.h"
 #include "support/fake_server_program.h"
 #include "support/fake_service_manager.h"
+#include "text/paths.h"
 #include "transcript/transcript.h"
 
 namespace docroot::testing {
@@ -79,7 +80,8 @@ TEST_F(InProcessCommandLineTest, SwitchListAndStatusWorkOnTheGivenDataFolder) {
 
     manager.stateAnswers = {os::ServiceState::Stopped};
     const CommandResult status = run({"status"});
-    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Shop (/srv/shop)\nService wampapache: stopped\n");
+    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Shop (" + shownPath("/srv/shop") +
+                              ")\nService wampapache: stopped\n");
     EXPECT_EQ(status.status, EXIT_DONE);
 }
 
@@ -96,7 +98,8 @@ TEST_F(InProcessCommandLineTest, TheRestartsOutcomeGivesTheExitStatus) {
          {os::StartResult::Accepted},
          {os::ServiceState::Stopped},
          "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
-         "The web server's error log " + (temp.path / "logs" / "error.log").string() + " is not there.\n",
+         "The web server's error log " +
+             (temp.path / "logs" / "error.log").string() + " is not there.\n",
          EXIT_NOT_RESTARTED},
         {"refused",
          {os::StartResult::Refused},
@@ -167,7 +170,8 @@ TEST_F(InProcessCommandLineTest, ADryRunShowsTheChangeAndTheVerdictAndChangesNot
     server.answer = [](const FakeServerProgram::Run&) { return ServerReply{true, false, {}, false, {}}; };
     for (const char* flag : {"--dry-run", "-n"}) {
         const CommandResult result = run({"switch", flag, "shop"});
-        EXPECT_EQ(result.out, diff + "The web server accepts the new configuration. Nothing was changed: this was a dry run.\n");
+        EXPECT_EQ(result.out,
+                  diff + "The web server accepts the new configuration. Nothing was changed: this was a dry run.\n");
         EXPECT_EQ(result.status, EXIT_DONE);
     }
     server.answer = [](const FakeServerProgram::Run&) {
@@ -175,8 +179,9 @@ TEST_F(InProcessCommandLineTest, ADryRunShowsTheChangeAndTheVerdictAndChangesNot
     };
     const CommandResult refused = run({"switch", "shop", "-n"});
     EXPECT_EQ(refused.out, diff);
-    EXPECT_EQ(refused.err, "The web server rejected the new configuration, so it was not applied:\n"
-                           "AH00526: Syntax error on line 1 of x:\n");
+    EXPECT_EQ(refused.err,
+              "The web server rejected the new configuration, so it was not applied:\n"
+              "AH00526: Syntax error on line 1 of x:\n");
     EXPECT_EQ(refused.status, EXIT_REFUSED);
 
     EXPECT_EQ(readFile(conf), before);
@@ -189,8 +194,8 @@ TEST_F(InProcessCommandLineTest, ADryRunShowsTheChangeAndTheVerdictAndChangesNot
 // Names and paths with quotes, backslashes, tabs and other letters come
 // back as they are stored.
 TEST_F(InProcessCommandLineTest, TheJsonDocumentsHoldTheStatusAsItIs) {
-    writeFile(data.projectFile(),
-              fileLines({"{PROJECT_NAME}Sh\"op\\ \tТест", "{PROJECT_SRC}/srv/www", "{PROJECT_NAME}Café", "{PROJECT_SRC}/srv/café"}));
+    writeFile(data.projectFile(), fileLines({"{PROJECT_NAME}Sh\"op\\ \tТест", "{PROJECT_SRC}/srv/www",
+                                             "{PROJECT_NAME}Café", "{PROJECT_SRC}/srv/café"}));
     const auto listed = nlohmann::json::parse(run({"list", "--json"}).out);
     ASSERT_EQ(listed["projects"].size(), 2u);
     EXPECT_EQ(listed["projects"][0]["name"], "Sh\"op\\ \tТест");
@@ -221,22 +226,25 @@ TEST_F(InProcessCommandLineTest, TheStatusReadsTheConfigurationAsTheServerDoes) 
     writeFile(hosts, fileLines({"<VirtualHost *:80>", "    ServerName localhost", "</VirtualHost>",
                                 "<VirtualHost *:8080>", "    DocumentRoot \"${SHOP}\"", "</VirtualHost>",
                                 "<VirtualHost *:8080>", "    ServerName api.test", "</VirtualHost>"}));
-    ServerReply reply{true, false,
-                      {"Included configuration files:", "  (*) " + conf, "    (2) " + hosts,
-                       "VirtualHost configuration:", "*:80                   localhost (" + hosts + ":1)",
-                       "*:8080                 is a NameVirtualHost",
-                       "         default server main.example (" + hosts + ":4)",
-                       "         port 8080 namevhost main.example (" + hosts + ":4)",
-                       "         port 8080 namevhost api.test (" + hosts + ":7)", "Define: WWW=/srv/www",
-                       "Define: SHOP=/srv/shop"},
-                      false,
-                      {}};
+    ServerReply reply{
+        true,
+        false,
+        {"Included configuration files:", "  (*) " + conf, "    (2) " + hosts,
+         "VirtualHost configuration:", "*:80                   localhost (" + hosts + ":1)",
+         "*:8080                 is a NameVirtualHost", "         default server main.example (" + hosts + ":4)",
+         "         port 8080 namevhost main.example (" + hosts + ":4)",
+         "         port 8080 namevhost api.test (" + hosts + ":7)", "Define: WWW=/srv/www", "Define: SHOP=/srv/shop"},
+        false,
+        {}};
     server.answer = [&reply](const FakeServerProgram::Run&) { return reply; };
-    const std::string hostLines = "Virtual host for localhost in " + hosts + ":1 (*:80, localhost): Www (/srv/www)\n" +
-                                  "Virtual host for localhost in " + hosts + ":4 (*:8080): Shop (/srv/shop)\n";
+    const std::string hostLines = "Virtual host for localhost in " + hosts + ":1 (*:80, localhost): Www (" +
+                                  shownPath("/srv/www") + ")\n" + "Virtual host for localhost in " + hosts +
+                                  ":4 (*:8080): Shop (" + shownPath("/srv/shop") + ")\n";
 
     const CommandResult shown = run({"status"});
-    EXPECT_EQ(shown.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\n" + hostLines + "Service ", 0),
+    EXPECT_EQ(shown.out.rfind("httpd.conf: " + conf + "\nDocumentRoot: Www (" + shownPath("/srv/www") + ")\n" +
+                                  hostLines + "Service ",
+                              0),
               0u)
         << shown.out;
     EXPECT_EQ(shown.err, "");
@@ -359,8 +367,9 @@ TEST_F(InProcessCommandLineTest, AServiceRunningAnotherConfStopsTheSwitch) {
     EXPECT_EQ(manager.calls, std::vector<std::string>{"connect"});
 
     const CommandResult status = run({"status"});
-    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Www (/srv/www)\nService wampapache: running\n" +
-                              "httpd.conf of the service wampapache: " + other + " (not the stored one)\n");
+    EXPECT_EQ(status.out, "httpd.conf: " + conf + "\nDocumentRoot: Www (" + shownPath("/srv/www") +
+                              ")\nService wampapache: running\n" + "httpd.conf of the service wampapache: " + other +
+                              " (not the stored one)\n");
 
     EXPECT_EQ(run({"restart"}).status, EXIT_DONE);
     EXPECT_EQ(manager.calls.back(), "state wampapache");
@@ -381,9 +390,10 @@ TEST_F(InProcessCommandLineTest, TheServiceRunningTheStoredConfIsRestarted) {
     manager.configs["wampapache64"] = serverReading(conf);
 
     const CommandResult status = run({"status"});
-    EXPECT_TRUE(status.out.ends_with("Service wampapache64: stopped (chosen over wampapache: it runs the stored "
-                                     "httpd.conf)\nhttpd.conf of the service wampapache64: " +
-                                     conf + "\n"))
+    EXPECT_TRUE(
+        status.out.ends_with("Service wampapache64: stopped (chosen over wampapache: it runs the stored "
+                             "httpd.conf)\nhttpd.conf of the service wampapache64: " +
+                             conf + "\n"))
         << status.out;
 
     const CommandResult switched = run({"switch", "shop"});
@@ -439,9 +449,11 @@ TEST_F(InProcessCommandLineTest, AFailedStartShowsWhatTheErrorLogGot) {
     const CommandResult switched = run({"switch", "shop"});
     EXPECT_EQ(switched.err,
               "The service stopped again right after it started. Check the web server's error log. [Error #SCP-3]\n"
-              "The web server's error log " + log.string() + " says since the restart began:\n"
-              "[new] AH00072: make_sock: could not bind to address 127.0.0.1:80\n"
-              "[new] AH00451: no listening sockets available, shutting down\n");
+              "The web server's error log " +
+                  log.string() +
+                  " says since the restart began:\n"
+                  "[new] AH00072: make_sock: could not bind to address 127.0.0.1:80\n"
+                  "[new] AH00451: no listening sockets available, shutting down\n");
     EXPECT_EQ(switched.status, EXIT_NOT_RESTARTED);
 }
 std::string fatal(std::string_view message) { return "Fatal Error: " + std::string(message) + "\n"; }

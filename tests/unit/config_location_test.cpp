@@ -8,11 +8,8 @@
 namespace docroot {
 namespace {
 
-#ifdef _WIN32
-constexpr bool ON_WINDOWS = true;
-#else
-constexpr bool ON_WINDOWS = false;
-#endif
+using testing::ON_WINDOWS;
+
 
 TEST(IsValidHttpdConf, NeedsTheNameAndADocumentRootOfTheMainServerOrOfLocalhost) {
     const struct {

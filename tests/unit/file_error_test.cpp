@@ -15,13 +15,11 @@ constexpr os::ErrorCode MISSING_FILE = 2;  // ERROR_FILE_NOT_FOUND
 constexpr os::ErrorCode MISSING_PATH = 3;  // ERROR_PATH_NOT_FOUND
 constexpr os::ErrorCode DENIED = 5;        // ERROR_ACCESS_DENIED
 constexpr os::ErrorCode SHARING = 32;      // ERROR_SHARING_VIOLATION
-constexpr bool ON_WINDOWS = true;
 #else
 constexpr os::ErrorCode MISSING_FILE = ENOENT;
 constexpr os::ErrorCode MISSING_PATH = ENOTDIR;
 constexpr os::ErrorCode DENIED = EACCES;
 constexpr os::ErrorCode SHARING = EBUSY;
-constexpr bool ON_WINDOWS = false;
 #endif
 
 TEST(ReasonLine, SaysWhyUnlessTheFileDoesNotExistOrNoReasonIsKnown) {

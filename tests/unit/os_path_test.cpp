@@ -12,11 +12,6 @@
 namespace docroot::testing {
 namespace {
 
-#ifdef _WIN32
-constexpr bool ON_WINDOWS = true;
-#else
-constexpr bool ON_WINDOWS = false;
-#endif
 constexpr std::size_t NONE = std::string_view::npos;
 
 // The working folder of the test changed for a while.

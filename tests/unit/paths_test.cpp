@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace docroot {
 namespace {
 
-#ifdef _WIN32
-constexpr bool ON_WINDOWS = true;
-#else
-constexpr bool ON_WINDOWS = false;
-#endif
 
 using os::ProgramConvention;
+using testing::ON_WINDOWS;
 
 TEST(ParentFolder, KeepsTheSeparatorOfARootAndHasNoneAboveIt) {
     const struct {

@@ -6,6 +6,7 @@
 
 #include "app/outcome_reports.h"
 #include "support/test_support.h"
+#include "text/paths.h"
 
 namespace docroot::testing {
 namespace {
@@ -20,6 +21,14 @@ constexpr os::ErrorCode DENIED = EACCES;
 const std::string SHOWN_CONF = "/c/httpd.conf";
 const std::string SHOWN_PROJECTS = "data/projects.cfg";
 #endif
+// Paths the tool shows the platform's way.
+const std::string VHOSTS = shownPath("/c/extra/httpd-vhosts.conf");
+const std::string ROOT_FILE = shownPath("/c/extra/root.conf");
+const std::string LOCAL = shownPath("/c/extra/httpd-local.conf");
+const std::string SSL = shownPath("/c/extra/httpd-ssl.conf");
+const std::string LOG = shownPath("/c/logs/error.log");
+const std::string OTHER = shownPath("/srv/other");
+const std::string OLD = shownPath("/srv/old");
 
 SwitchOutcome switchOutcome(SwitchResult result) {
     SwitchOutcome outcome;
@@ -149,25 +158,41 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
     } cases[] = {
         {"switched, virtual hosts told as they now point", changeReport(switched),
          "\nHTTPD Modified! Project switched.\n"
-         "The main server's document root in /c/extra/root.conf follows too.\n"
-         "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
-         "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
-         "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
-         " left as it is.\n"
-         "\nRestarting WAMP Service, please wait...\n",
+         "The main server's document root in " +
+             ROOT_FILE +
+             " follows too.\n"
+             "The virtual host for localhost in " +
+             VHOSTS +
+             " points there too.\n"
+             "The virtual host for localhost in " +
+             LOCAL + ":4 points at " + OTHER +
+             ".\n"
+             "On port 443 localhost is answered by the virtual host shop.test (" +
+             SSL +
+             ":12), which was"
+             " left as it is.\n"
+             "\nRestarting WAMP Service, please wait...\n",
          "HTTPD Modified! Project switched.\n"
          "Switched: Blog -> Shop\n"
-         "The main server's document root in /c/extra/root.conf follows too.\n"
-         "The virtual host for localhost in /c/extra/httpd-vhosts.conf points there too.\n"
-         "The virtual host for localhost in /c/extra/httpd-local.conf:4 points at /srv/other.\n"
-         "On port 443 localhost is answered by the virtual host shop.test (/c/extra/httpd-ssl.conf:12), which was"
-         " left as it is.\n"
-         "Restarting WAMP Service, please wait...\n",
+         "The main server's document root in " +
+             ROOT_FILE +
+             " follows too.\n"
+             "The virtual host for localhost in " +
+             VHOSTS +
+             " points there too.\n"
+             "The virtual host for localhost in " +
+             LOCAL + ":4 points at " + OTHER +
+             ".\n"
+             "On port 443 localhost is answered by the virtual host shop.test (" +
+             SSL +
+             ":12), which was"
+             " left as it is.\n"
+             "Restarting WAMP Service, please wait...\n",
          "", EXIT_DONE, MenuAction::Continue},
         {"undone to a folder no project has", changeReport(undone),
          "\nHTTPD Modified! Project switched.\n\nRestarting WAMP Service, please wait...\n",
-         "HTTPD Modified! Project switched.\nUndone: Shop -> /srv/old\nRestarting WAMP Service, please wait...\n", "",
-         EXIT_DONE, MenuAction::Continue},
+         "HTTPD Modified! Project switched.\nUndone: Shop -> " + OLD + "\nRestarting WAMP Service, please wait...\n",
+         "", EXIT_DONE, MenuAction::Continue},
         {"the server's check ran past its limit", reportOf(switchOutcome(SwitchResult::TimedOut)),
          "\nThe web server did not finish checking the new configuration within 30 seconds, so it was not"
          " applied.\n",
@@ -185,11 +210,13 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         {"committed in part", reportOf(partly),
          fatal8 + denied +
              "The switch is incomplete: these files already point at the project, the others do not:\n"
-             "  /c/extra/httpd-vhosts.conf\n",
+             "  " +
+             VHOSTS + "\n",
          "",
          fatal8 + denied +
              "The switch is incomplete: these files already point at the project, the others do not:\n"
-             "  /c/extra/httpd-vhosts.conf\n",
+             "  " +
+             VHOSTS + "\n",
          EXIT_FATAL, MenuAction::End},
         {"unreadable", reportOf(unreadable),
          "Fatal Error: Unable to open your HTTPD file. Please close it, or re-install. [Error #7]\n" + denied, "",
@@ -236,10 +263,12 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
          "Interrupted: the tool ends now that the change under way is complete.\n", 130, MenuAction::End},
         {"the server's program cannot be run", reportOf(cannotRun),
          "\nThe web server's program could not be run to check the new configuration, so it was not applied:\n"
-         "  /c/bin/httpd: Not a program\n",
+         "  " +
+             shownPath("/c/bin/httpd") + ": Not a program\n",
          "",
          "The web server's program could not be run to check the new configuration, so it was not applied:\n"
-         "  /c/bin/httpd: Not a program\n",
+         "  " +
+             shownPath("/c/bin/httpd") + ": Not a program\n",
          EXIT_REFUSED, MenuAction::Continue},
         {"disabled", reportOf(disabled),
          "\nThe service wampapache64 is disabled, so it was left as it is: the new configuration applies once it "
@@ -249,20 +278,19 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
          "enabled and started.\n",
          EXIT_NOT_RESTARTED, MenuAction::Continue},
         {"stopped again, as the error log says", reportOf(logged),
-         "\n" + scp3 + "The web server's error log /c/logs/error.log says since the restart began:\n" +
+         "\n" + scp3 + "The web server's error log " + LOG + " says since the restart began:\n" +
              logged.errorLogLines.lines[0] + "\n" + logged.errorLogLines.lines[1] + "\n",
          "",
-         scp3 + "The web server's error log /c/logs/error.log says since the restart began:\n" +
+         scp3 + "The web server's error log " + LOG + " says since the restart began:\n" +
              logged.errorLogLines.lines[0] + "\n" + logged.errorLogLines.lines[1] + "\n",
          EXIT_NOT_RESTARTED, MenuAction::Continue},
         {"stopped again, the error log silent", reportOf(silentLog),
-         "\n" + scp3 + "The web server's error log /c/logs/error.log has nothing new since the restart began.\n", "",
-         scp3 + "The web server's error log /c/logs/error.log has nothing new since the restart began.\n",
-         EXIT_NOT_RESTARTED, MenuAction::Continue},
-        {"stopped again, no error log", reportOf(noLog),
-         "\n" + scp3 + "The web server's error log /c/logs/error.log is not there.\n", "",
-         scp3 + "The web server's error log /c/logs/error.log is not there.\n", EXIT_NOT_RESTARTED,
+         "\n" + scp3 + "The web server's error log " + LOG + " has nothing new since the restart began.\n", "",
+         scp3 + "The web server's error log " + LOG + " has nothing new since the restart began.\n", EXIT_NOT_RESTARTED,
          MenuAction::Continue},
+        {"stopped again, no error log", reportOf(noLog),
+         "\n" + scp3 + "The web server's error log " + LOG + " is not there.\n", "",
+         scp3 + "The web server's error log " + LOG + " is not there.\n", EXIT_NOT_RESTARTED, MenuAction::Continue},
         {"the service runs another httpd.conf", otherConfReport(other, "c:\\old place\\httpd.conf", false),
          "\n" + runsOther, "", runsOther, EXIT_FATAL, MenuAction::Continue},
         {"the service runs another httpd.conf, on the command line",
@@ -316,12 +344,21 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     const Shown full = onCommandLine(reportOf(status));
     EXPECT_EQ(full.out,
               "httpd.conf: c:\\wamp\\conf\\httpd.conf\n"
-              "DocumentRoot: Shop (c:/wamp/www/shop/)\n"
-              "Virtual host for localhost in c:/wamp/conf/extra/httpd-vhosts.conf:3 (*:80, localhost): c:/wamp/www/blog\n"
-              "Virtual host for localhost in c:/other.conf:7 (127.0.0.1:80 [::1]:80): Shop (c:/wamp/www/shop/)\n"
-              "Virtual host for localhost in c:/other.conf:12 (*:8080, local.test): (none)\n"
-              "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
-              "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
+              "DocumentRoot: Shop (" +
+                  shownPath("c:/wamp/www/shop/") +
+                  ")\n"
+                  "Virtual host for localhost in " +
+                  shownPath("c:/wamp/conf/extra/httpd-vhosts.conf") +
+                  ":3 (*:80, localhost): " + shownPath("c:/wamp/www/blog") +
+                  "\n"
+                  "Virtual host for localhost in " +
+                  shownPath("c:/other.conf") + ":7 (127.0.0.1:80 [::1]:80): Shop (" + shownPath("c:/wamp/www/shop/") +
+                  ")\n"
+                  "Virtual host for localhost in " +
+                  shownPath("c:/other.conf") +
+                  ":12 (*:8080, local.test): (none)\n"
+                  "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
+                  "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
     EXPECT_EQ(full.err, "");
     EXPECT_EQ(full.status, EXIT_DONE);
 
@@ -330,11 +367,13 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     status.verdict = {true, true, false, {"AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:", "Bad"}, {}};
     const Shown refused = onCommandLine(reportOf(status));
     EXPECT_EQ(refused.out,
-              "httpd.conf: c:\\wamp\\conf\\httpd.conf\nDocumentRoot: Shop (c:/wamp/www/shop/)\n"
-              "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
-              "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
-    EXPECT_EQ(refused.err, "The web server refuses the current configuration:\n"
-                           "AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:\nBad\n");
+              "httpd.conf: c:\\wamp\\conf\\httpd.conf\nDocumentRoot: Shop (" + shownPath("c:/wamp/www/shop/") +
+                  ")\n"
+                  "Service wampapache64: running (chosen over wampapache: it is the one running)\n"
+                  "httpd.conf of the service wampapache64: c:\\wamp64\\conf\\httpd.conf (not the stored one)\n");
+    EXPECT_EQ(refused.err,
+              "The web server refuses the current configuration:\n"
+              "AH00526: Syntax error on line 3 of c:/wamp/conf/httpd.conf:\nBad\n");
     EXPECT_EQ(refused.status, EXIT_REFUSED);
     status.verdict = {true, false, true, {}, {}};
     const Shown timedOut = onCommandLine(reportOf(status));
@@ -361,9 +400,8 @@ TEST(Report, TheStatusTellsWhatWasFoundAsFarAsItGot) {
     status.projects.error = {"data/projects.cfg", DENIED};
     const Shown noProjects = onCommandLine(reportOf(status));
     EXPECT_EQ(noProjects.out, "");
-    EXPECT_EQ(noProjects.err,
-              "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n  " + SHOWN_PROJECTS +
-                  ": " + os::describeError(DENIED) + "\n");
+    EXPECT_EQ(noProjects.err, "Fatal Error: Unable to open program resources. Please re-install. [Error #1]\n  " +
+                                  SHOWN_PROJECTS + ": " + os::describeError(DENIED) + "\n");
     EXPECT_EQ(noProjects.status, EXIT_FATAL);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apache/vocabulary.h"
+
 #include "os/file.h"
 #include "support/fake_server_program.h"
 #include "transcript/transcript.h"
@@ -108,7 +110,7 @@ TEST_F(SwitchTest, NothingIsInPlaceBeforeCommitAndTheServerChecksTheWhole) {
     // The copy of httpd.conf that the server checks reads the rewritten
     // virtual hosts in place of the installed ones (a backslash escaped, as
     // Apache reads it inside quotes).
-    const std::string include = "Include \"" + replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\") + "\"";
+    const std::string include = includeDirective(os::absolutePath(data.hostTemporary(1)));
     EXPECT_EQ(server.runs[1].content, replaceAll(MAIN_AFTER, "Include conf/extra/httpd-vhosts.conf", include));
     EXPECT_EQ(readFile(conf), MAIN_BEFORE);
 
@@ -256,8 +258,8 @@ TEST_F(SwitchTest, WhereTheToolTellsTheTreeTheServerRunsOnce) {
         EXPECT_EQ(readFile(conf), mainBefore);
         // The run at once checked a copy of httpd.conf that reads the new
         // hosts (a backslash escaped, as Apache reads it inside quotes).
-        const std::string newHosts = replaceAll(os::absolutePath(data.hostTemporary(1)), "\\", "\\\\");
-        EXPECT_NE(server.runs[0].content.find("Include \"" + newHosts + "\""), std::string::npos);
+        EXPECT_NE(server.runs[0].content.find(includeDirective(os::absolutePath(data.hostTemporary(1)))),
+                  std::string::npos);
         const SwitchOutcome committed = change.commit(LABEL);
         ASSERT_EQ(committed.result, SwitchResult::Done);
         EXPECT_EQ(committed.alsoChanged, std::vector<std::string>{hosts});

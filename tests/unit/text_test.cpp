@@ -4,8 +4,12 @@
 
 #include <optional>
 
+#include "support/test_support.h"
+
 namespace docroot {
 namespace {
+
+using testing::ON_WINDOWS;
 
 TEST(Trim, RemovesOnlySpacesAtBothEnds) {
     const struct {
@@ -154,11 +158,6 @@ TEST(ParseChoice, ReadsLikeFormattedIntegerExtraction) {
 
 // Names as people mean them, with full case folding; where Windows' own
 // comparison and Unicode's folding part, the row says which gives what.
-#ifdef _WIN32
-constexpr bool ON_WINDOWS = true;
-#else
-constexpr bool ON_WINDOWS = false;
-#endif
 
 TEST(SameName, IgnoresLetterCaseAsUnicodeFoldsIt) {
     const struct {

@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "apache/vocabulary.h"
+
 #include "transcript/transcript.h"
 #include "windows/wine_paths.h"
 
@@ -149,11 +151,8 @@ TEST_F(ConfigCheckTest, TheVirtualHostForLocalhostFollowsTheProject) {
     EXPECT_EQ(left, (std::set<std::string>{"docroot-switch.lock", "history", "httpd.cfg", "projects.cfg"}));
     const std::string checkCopy = (work / "data" / "httpd-check-1.cfg").string();
     EXPECT_EQ(serverArgs(), "-t\n-D\nDUMP_RUN_CFG\n-f\n" + checkCopy + "\n");
-    std::string include = "Include \"";
-    for (const char c : (work / "data" / "httpd-vhost-1.cfg").string()) {
-        include += c == '\\' ? "\\\\" : std::string(1, c);
-    }
-    EXPECT_NE(readFile(serverBin / "checked.conf").find(include + "\"\r\n"), std::string::npos)
+    const std::string include = includeDirective((work / "data" / "httpd-vhost-1.cfg").string());
+    EXPECT_NE(readFile(serverBin / "checked.conf").find(include + "\r\n"), std::string::npos)
         << readFile(serverBin / "checked.conf");
 }
 
