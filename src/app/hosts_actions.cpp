@@ -110,23 +110,25 @@ std::optional<Report> preparedAndChecked(HostsChange& change, const HostsRequest
     return std::nullopt;
 }
 
-// An add or a delete while hosts are on: `projects` is the list it leaves,
-// `projectFile` its new content; `done` tells it. `added` is the project
-// added, whose URL is told.
+// An add or a delete of `project` while hosts are on: `projects` is the
+// list it leaves, `projectFile` its new content; `done` tells it, and for
+// an add, the project's URL.
 Report changedInStep(Screen& screen, const Context& context, const std::string& httpdConfPath,
-                     const ProjectList& projects, AtomicFile& projectFile, Report done, const Project* added) {
+                     const ProjectList& projects, AtomicFile& projectFile, Report done, const Project& project,
+                     bool added) {
     HostsChange change(context.data, httpdConfPath, context.server);
     if (auto failed = preparedAndChecked(change, {HostsTarget::InStep, false, projects}, &projectFile)) {
         return *failed;
     }
-    const std::string named = added != nullptr ? added->name : std::string();
-    if (HostsOutcome committed = change.commit({HistoryKind::Hosts, named, named}, false); !committed.done()) {
+    // Kept only until done: the undo takes back the last switch, not this.
+    const HistoryLabel label{HistoryKind::Hosts, project.name, project.name};
+    if (HostsOutcome committed = change.commit(label, false); !committed.done()) {
         return failureReport(committed);
     }
-    if (added != nullptr) {
+    if (added) {
         const StackState after = stateAfterChange(context.data, httpdConfPath, change.installedAccount());
         for (const auto& host : projectHostsOf(after).hosts) {
-            if (host.name == added->name && samePath(host.path, added->src) && !host.urls.empty()) {
+            if (host.name == project.name && samePath(host.path, project.src) && !host.urls.empty()) {
                 done.add(Told::ProjectServedAt, host.urls.front());
                 break;
             }
@@ -258,7 +260,7 @@ std::optional<Report> addedWithHosts(Screen& screen, const Context& context, con
     const Project added{name, src, std::string(PROJECT_NAME_TAG) + name};
     loaded.projects.push_back(added);
     return changedInStep(screen, context, *httpdConfPath, loaded.projects, projectFile,
-                         Report().add(Told::ProjectAdded), &added);
+                         Report().add(Told::ProjectAdded), added, true);
 }
 
 std::optional<Report> deletedWithHosts(Screen& screen, const Context& context, const Project& project, Told done) {
@@ -277,7 +279,7 @@ std::optional<Report> deletedWithHosts(Screen& screen, const Context& context, c
     }
     std::erase_if(loaded.projects, [&project](const Project& one) { return one.nameLine == project.nameLine; });
     return changedInStep(screen, context, *httpdConfPath, loaded.projects, projectFile,
-                         Report().add(done, projectNamed(project)), nullptr);
+                         Report().add(done, projectNamed(project)), project, false);
 }
 
 Report hostsUndone(Screen& screen, const Context& context, const std::string& httpdConfPath,
