@@ -429,7 +429,8 @@ TEST_F(InProcessCommandLineTest, AServerProgramThatCannotRunStopsTheSwitch) {
     EXPECT_EQ(switched.out, "");
     EXPECT_EQ(switched.err,
               "The web server's program could not be run to check the new configuration, so it was not applied:\n"
-              "  /srv/bin/httpd: It is not a program\n");
+              "  " +
+                  shownPath("/srv/bin/httpd") + ": It is not a program\n");
     EXPECT_EQ(switched.status, EXIT_REFUSED);
     EXPECT_EQ(readFile(conf), before);
     EXPECT_FALSE(fs::exists(data.configTemporary()));
