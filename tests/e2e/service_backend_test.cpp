@@ -136,7 +136,7 @@ const BackendCase CASES[] = {
      {"started", "other: restart"}},
     {"NeitherUnit", {"--unit", "httpd"}, NOT_OPENED, 1, {"started"}},
     {"UnitNotFound", {"--load-state", "not-found"}, NOT_OPENED, 1, {"started"}},
-    {"LoadUnitRefused", {"--load-unit-fails"}, NOT_OPENED, 1, {"started"}},
+    {"UnitReadRefused", {"--reads-refused"}, NOT_OPENED, 1, {"started"}},
 };
 
 class ServiceBackendTest : public ::testing::TestWithParam<BackendCase> {
@@ -403,7 +403,7 @@ TEST_F(ServiceRegistrationTest, NothingWhereTheRegistrationCannotBeRead) {
     } cases[] = {
         {{"--hide-exec-start"}, "wampapache", true},
         {{"--load-state", "not-found"}, "wampapache", false},
-        {{"--load-unit-fails"}, "wampapache", false},
+        {{"--reads-refused"}, "wampapache", false},
         {{}, "httpd", false},
     };
     for (const auto& c : cases) {

@@ -35,7 +35,7 @@ protected:
     CommandResult runIn(const DataFolder& folder, const std::vector<std::string>& args) {
         CapturedConsole out("");
         CapturedConsole err("");
-        const Context context{folder, manager, server, clock.retryClock()};
+        const Context context{folder, manager, server, clock.retryClock(), {}};
         CommandResult result;
         result.status = runCommandLine(args, out.console.output, err.console.output, context);
         result.out = out.output();
