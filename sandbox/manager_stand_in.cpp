@@ -446,6 +446,24 @@ void startUnit(Manager& manager) {
     note(manager, manager.active ? "started" : "start failed");
 }
 
+// systemd learns at once when the main process of a unit ends on its own
+// (here a server that fails in its graceful restart, on a port another
+// program took): the unit is failed then, and what is left of it ended. The
+// server is looked at every POLL_MS while the unit is active without a job.
+int watchServer(sd_event_source* source, std::uint64_t /*usec*/, void* userdata) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    if (manager.active && manager.job == Job::None && processGone(manager.apachePid)) {
+        std::vector<pid_t> stuck;
+        const std::size_t ended = endUnitProcesses(stuck);
+        report(manager, "the server ended" + (ended > 0 ? "; ended " + processCount(ended, "remaining") : ""), {});
+        manager.active = false;
+        manager.failed = true;
+        note(manager, "server ended");
+    }
+    sd_event_source_set_time_relative(source, POLL_MS * USEC_PER_MSEC);
+    return sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+}
+
 int onTimer(sd_event_source* /*source*/, std::uint64_t /*usec*/, void* userdata) {
     auto& manager = *static_cast<Manager*>(userdata);
     manager.timer = sd_event_source_disable_unref(manager.timer);
@@ -678,6 +696,33 @@ int onRestartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) 
     return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
 }
 
+// The unit's processes, as systemd lists those of its control group: the
+// group, the pid and the command line; none for the other units.
+int onGetUnitProcesses(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    int result = sd_bus_message_read(message, "s", &unit);
+    sd_bus_message* reply = nullptr;
+    if (result < 0 || (result = sd_bus_message_new_method_return(message, &reply)) < 0) {
+        return result;
+    }
+    const std::string group = "/system.slice/" + std::string(unit);
+    result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sus)");
+    const std::vector<pid_t> processes = targetOf(manager, unit) == Target::Served ? unitProcesses() : std::vector<pid_t>{};
+    for (std::size_t at = 0; result >= 0 && at < processes.size(); ++at) {
+        std::ifstream in("/proc/" + std::to_string(processes[at]) + "/cmdline");
+        std::string commandLine;
+        std::getline(in, commandLine, '\0');
+        result = sd_bus_message_append(reply, "(sus)", group.c_str(), static_cast<std::uint32_t>(processes[at]),
+                                       commandLine.c_str());
+    }
+    if (result >= 0 && (result = sd_bus_message_close_container(reply)) >= 0) {
+        result = sd_bus_send(nullptr, reply, nullptr);
+    }
+    sd_bus_message_unref(reply);
+    return result;
+}
+
 // The reload command of the served unit; none: it has none.
 std::vector<std::string> reloadCommand(const Manager& manager) {
     const Options& options = manager.options;
@@ -874,6 +919,7 @@ const sd_bus_vtable MANAGER_VTABLE[] = {
     SD_BUS_METHOD("StartUnit", "ss", "o", onStartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("RestartUnit", "ss", "o", onRestartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("ReloadUnit", "ss", "o", onReloadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("GetUnitProcesses", "s", "a(sus)", onGetUnitProcesses, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -1045,6 +1091,10 @@ int main(int argc, char** argv) {
     }
     if (manager.options.startsActive) {
         startUnit(manager);
+    }
+    if (!manager.options.apacheConf.empty()) {
+        sd_event_add_time_relative(manager.event, nullptr, CLOCK_MONOTONIC, POLL_MS * USEC_PER_MSEC, 0, watchServer,
+                                   &manager);
     }
     manager.reportsOnStderr = true;
     if (!manager.options.otherUnit.empty() && manager.options.otherActive) {

@@ -188,6 +188,13 @@ bool readProperties(sd_bus_message* reply, UnitLook& look) {
     return entered == 0 && sd_bus_message_exit_container(reply) >= 0;
 }
 
+// Whether the unit's reload command failed when it last ran.
+bool reloadFailed(const UnitLook& unit) {
+    return std::any_of(unit.execReload.begin(), unit.execReload.end(), [](const ExecCommand& command) {
+        return !command.failureIgnored && command.code != 0 && !command.succeeded();
+    });
+}
+
 // A job still queued or running means starting; after it, ActiveState tells
 // whether the unit came up or failed.
 ServiceState stateIn(const UnitLook& unit) {
@@ -260,27 +267,35 @@ public:
         if (stateIn(unit) != ServiceState::Running) {
             return StartResult::Refused;
         }
-        return startingJob("ReloadUnit");
-    }
-
-    // systemd keeps the unit active when its reload command fails; the
-    // command's last end tells.
-    bool gracefulRestartFailed(const std::string& name) override {
-        const UnitLook unit = look(name);
-        for (const ExecCommand& command : unit.execReload) {
-            if (!command.failureIgnored && command.code != 0 && !command.succeeded()) {
-                return true;
-            }
+        graceful_ = Graceful{unit_, processes().value_or(std::vector<std::uint32_t>{})};
+        const StartResult answer = startingJob("ReloadUnit");
+        if (answer != StartResult::Accepted) {
+            graceful_.reset();
         }
-        return false;
+        return answer;
     }
 
+    // systemd keeps the unit active when its reload command fails.
+    bool gracefulRestartFailed(const std::string& name) override { return reloadFailed(look(name)); }
+
+    // The reload's job ends once Apache has been told to restart, before it
+    // has read its configuration anew, and it may still fail then (a port
+    // that another program took): the graceful restart is under way until
+    // the new generation of its workers runs, or its reload command failed.
     ServiceState state(const std::string& name) override {
         const UnitLook unit = look(name);
         if (const auto failed = notFound<ServiceState>(unit)) {
             return *failed;
         }
-        return stateIn(unit);
+        const ServiceState state = stateIn(unit);
+        if (state != ServiceState::Running || !graceful_ || graceful_->unit != unit_) {
+            return state;
+        }
+        if (!reloadFailed(unit) && !newGenerationRuns()) {
+            return ServiceState::Starting;
+        }
+        graceful_.reset();
+        return state;
     }
 
     // systemd has no "disabled" that stops a start: a disabled unit is only
@@ -323,6 +338,43 @@ public:
     }
 
 private:
+    // A process of the unit that was not there when the graceful restart
+    // was asked for; where the processes cannot be told, or there were none
+    // to tell by, the unit's state alone tells.
+    bool newGenerationRuns() {
+        const std::optional<std::vector<std::uint32_t>> now = processes();
+        if (!now || graceful_->before.empty()) {
+            return true;
+        }
+        const std::vector<std::uint32_t>& before = graceful_->before;
+        return std::any_of(now->begin(), now->end(), [&before](std::uint32_t pid) {
+            return std::find(before.begin(), before.end(), pid) == before.end();
+        });
+    }
+
+    // The ids of the processes of the unit last looked at; nothing where
+    // they cannot be read.
+    std::optional<std::vector<std::uint32_t>> processes() {
+        const AnswerFirst answerFirst;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        std::vector<std::uint32_t> found;
+        bool read = sd_bus_call_method(bus_, DESTINATION, MANAGER_PATH, MANAGER_INTERFACE, "GetUnitProcesses", &error,
+                                       &reply, "s", unit_.c_str()) >= 0 &&
+                    sd_bus_message_enter_container(reply, SD_BUS_TYPE_ARRAY, "(sus)") >= 0;
+        const char* group = nullptr;
+        const char* commandLine = nullptr;
+        std::uint32_t pid = 0;
+        int entry = 0;
+        while (read && (entry = sd_bus_message_read(reply, "(sus)", &group, &pid, &commandLine)) > 0) {
+            found.push_back(pid);
+        }
+        read = read && entry == 0;
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return read ? std::optional(std::move(found)) : std::nullopt;
+    }
+
     // Looks at the unit of the named service. It is missing where systemd
     // knows no such unit: its object answers for names without a unit file
     // too, with the load state "not-found".
@@ -385,8 +437,15 @@ private:
         return ok;
     }
 
+    // A graceful restart asked for, and the processes the unit had then.
+    struct Graceful {
+        std::string unit;
+        std::vector<std::uint32_t> before;
+    };
+
     sd_bus* bus_ = nullptr;
     std::string unit_;
+    std::optional<Graceful> graceful_;
 };
 
 }  // namespace
