@@ -23,6 +23,9 @@
 //   fails, and records the command's run in ExecReload. A unit that is not
 //   active refuses the reload (UnitInactive), one without a reload command
 //   too (JobTypeNotApplicable).
+// - GetUnitProcesses lists the processes of the unit's control group: here
+//   every process below the stand-in (the server and its workers).
+// - A unit whose main process ends on its own is failed.
 // - A masked unit (--load-state masked) refuses starts and restarts with
 //   UnitMasked, and its ExecStart is empty: systemd reads nothing of the
 //   unit file of a masked unit.

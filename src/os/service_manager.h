@@ -78,7 +78,10 @@ public:
     // (systemd: the reload command did not succeed; on Windows a failed one
     // stops the service).
     virtual bool gracefulRestartFailed(const std::string& name) = 0;
-    // What the service manager reports of the service right now.
+    // What the service manager reports of the service right now; after an
+    // accepted graceful restart, Starting until the server runs on its new
+    // configuration (systemd: until a process of the unit runs that was
+    // not there when the restart was asked for).
     virtual ServiceState state(const std::string& name) = 0;
     // How the named service is registered; nothing where that cannot be read
     // (no such service, no right to read it, no connection).
