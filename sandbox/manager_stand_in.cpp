@@ -2,8 +2,11 @@
 // unit the tool restarts, "wampapache.service" (or, with --unit, another
 // name). It follows systemd's job rules as far as the tool meets them
 // (checked against systemd 252):
-// - LoadUnit answers for any name; a unit it does not serve has the load
-//   state "not-found", and job requests for it fail with NoSuchUnit.
+// - Every unit's object answers at the path systemd gives its name
+//   ("/org/freedesktop/systemd1/unit/wampapache_2eservice"), also that of a
+//   unit it does not serve, with the load state "not-found"; job requests
+//   for such a unit fail with NoSuchUnit. GetAll with an empty interface
+//   name gives the properties of every interface, as `systemctl show` asks.
 // - StopUnit installs a stop job; the job first waits in the queue, then
 //   runs; the unit has no job again once it is inactive.
 // - StartUnit with mode "replace" drops a stop job that is still waiting,
@@ -15,24 +18,38 @@
 //   after it, or "failed" when the start failed.
 // - RestartUnit installs one job that stops the unit, where it runs, and
 //   then starts it; it runs to its end whatever becomes of the caller.
+// - ReloadUnit runs the unit's reload command, where it has one, while the
+//   unit stays active; systemd keeps it active also where the command
+//   fails, and records the command's run in ExecReload. A unit that is not
+//   active refuses the reload (UnitInactive), one without a reload command
+//   too (JobTypeNotApplicable).
+// - GetUnitProcesses lists the processes of the unit's control group: here
+//   every process below the stand-in (the server and its workers).
+// - A unit whose main process ends on its own is failed.
 // - A masked unit (--load-state masked) refuses starts and restarts with
 //   UnitMasked, and its ExecStart is empty: systemd reads nothing of the
 //   unit file of a masked unit.
-// - ExecStart (interface org.freedesktop.systemd1.Service) is an array of
-//   (path, argv, ignore-failure, four timestamps, pid, code, status); here
-//   one entry, with the run-time fields 0. ActiveEnterTimestamp is the
-//   realtime in microseconds when the unit last became active, 0 if never.
+// - ExecStart and ExecReload (interface org.freedesktop.systemd1.Service)
+//   are arrays of (path, argv, ignore-failure, four timestamps, pid, code,
+//   status); here one entry each, ExecStart's with the run-time fields 0,
+//   ExecReload's with the start and end (realtime, monotonic), the pid and
+//   the end (CLD_EXITED and the exit status) of its last run. Without a
+//   reload command ExecReload is empty. ActiveEnterTimestamp is the realtime
+//   in microseconds when the unit last became active, 0 if never.
 // With --other-unit a second unit is loaded and active (--other-inactive:
 // inactive) but does nothing: every job asked of it is logged as "other: "
 // and the method's name.
 // With --apache-conf the unit is a real Apache HTTP Server: starting runs
 // `apache2 -f CONF -k start`, which is its ExecStart too, stopping
-// `apache2 -f CONF -k stop` and waits for its process to end. As systemd
+// `apache2 -f CONF -k stop` and waits for its process to end, and its
+// reload (ExecReload `/bin/kill -USR1 $MAINPID`, unless --no-reload) sends
+// SIGUSR1 to the server's parent, Apache's graceful restart. As systemd
 // ends what is left in a unit's control group, every process of the unit
 // still there after a stop, a failed start or at the stand-in's own end is
 // ended (SIGTERM, then SIGKILL); a failure, and what had to be ended, is
 // reported. Otherwise the words of --exec-start (and --other-exec-start), one
-// per option, the program first, make up the ExecStart. Every call and every
+// per option, the program first, make up the ExecStart, and those of
+// --exec-reload the reload command, which is run. Every call and every
 // change of state is appended to the log file; reports, but for those of
 // the first start, also go to standard error where that is not the log (the
 // sandbox's terminal).
@@ -47,6 +64,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -61,9 +79,7 @@
 
 namespace {
 
-constexpr const char* UNIT_PATH = "/org/freedesktop/systemd1/unit/served";
-constexpr const char* OTHER_PATH = "/org/freedesktop/systemd1/unit/other";
-constexpr const char* MISSING_PATH = "/org/freedesktop/systemd1/unit/missing";
+constexpr const char* UNIT_PATH_PREFIX = "/org/freedesktop/systemd1/unit";
 constexpr const char* APACHE = "/usr/sbin/apache2";
 constexpr std::uint64_t USEC_PER_MSEC = 1000;
 constexpr std::uint64_t POLL_MS = 20;
@@ -82,7 +98,7 @@ struct Options {
     std::string unitName = "wampapache.service";
     std::string otherUnit;  // empty: none
     std::string loadState = "loaded";
-    bool loadUnitFails = false;  // LoadUnit is refused, as for a caller without the right
+    bool readsRefused = false;  // the units' properties are refused, as to a caller without the right
     bool startsActive = true;
     std::string startError;     // every StartUnit is refused with this error
     std::uint64_t queueMs = 0;  // how long a stop job waits before it runs
@@ -93,6 +109,8 @@ struct Options {
     bool hidesActiveState = false;
     bool hidesExecStart = false;
     std::vector<std::string> execStart;  // the program, then its arguments
+    std::vector<std::string> execReload;  // the same; empty: none
+    bool noReload = false;                // a server's unit without a reload command
     std::vector<std::string> otherExecStart;
     bool otherActive = true;
     std::uint64_t lifetimeMs = 300000;
@@ -100,6 +118,15 @@ struct Options {
 };
 
 enum class Job { None, StopWaiting, StopRunning, StartRunning };
+
+// Where a command last ran, as ExecStart and ExecReload tell it: the start
+// and end times (realtime, then monotonic), the pid and how it ended.
+struct CommandRun {
+    std::uint64_t start = 0, startMonotonic = 0, end = 0, endMonotonic = 0;
+    std::uint32_t pid = 0;
+    int code = 0;
+    int status = 0;
+};
 
 struct Manager;
 using Step = void (*)(Manager&);
@@ -120,6 +147,7 @@ struct Manager {
     std::chrono::steady_clock::time_point stopDeadline{};
     pid_t apachePid = -1;
     std::uint64_t activeSince = 0;  // realtime microseconds; 0: never active
+    CommandRun lastReload;  // of the reload command
     std::uint64_t otherActiveSince = 0;
     // Reports go to standard error too once the unit's first start is over:
     // whoever started the stand-in reads how that one went in the log.
@@ -167,10 +195,14 @@ std::uint64_t realtimeMicroseconds() {
 std::string jobPath(std::uint32_t id) { return "/org/freedesktop/systemd1/job/" + std::to_string(id); }
 
 // What a command did: `failure` is "" when it exited with status 0, else
-// what became of it ("exited 1"); `output` then its last lines.
+// what became of it ("exited 1"); `output` then its last lines. `code` and
+// `status` tell its end as waitid does (CLD_EXITED and the exit status, or
+// CLD_KILLED and the signal).
 struct CommandOutcome {
     std::string failure;
     std::vector<std::string> output;
+    int code = CLD_EXITED;
+    int status = 0;
 };
 
 // The last lines of the log from byte `from` on: what a command wrote there.
@@ -230,7 +262,9 @@ CommandOutcome runCommand(Manager& manager, const std::vector<std::string>& args
     } else if (failure.empty() && WIFSIGNALED(status)) {
         failure = "was ended by signal " + std::to_string(WTERMSIG(status));
     }
-    return {failure, failure.empty() ? std::vector<std::string>{} : logLinesSince(manager, logStart)};
+    const bool killed = WIFSIGNALED(status);
+    return {failure, failure.empty() ? std::vector<std::string>{} : logLinesSince(manager, logStart),
+            killed ? CLD_KILLED : CLD_EXITED, killed ? WTERMSIG(status) : WEXITSTATUS(status)};
 }
 
 std::string pidFile(const Manager& manager) { return manager.options.apacheConf + ".pid"; }
@@ -415,6 +449,24 @@ void startUnit(Manager& manager) {
     note(manager, manager.active ? "started" : "start failed");
 }
 
+// systemd learns at once when the main process of a unit ends on its own
+// (here a server that fails in its graceful restart, on a port another
+// program took): the unit is failed then, and what is left of it ended. The
+// server is looked at every POLL_MS while the unit is active without a job.
+int watchServer(sd_event_source* source, std::uint64_t /*usec*/, void* userdata) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    if (manager.active && manager.job == Job::None && processGone(manager.apachePid)) {
+        std::vector<pid_t> stuck;
+        const std::size_t ended = endUnitProcesses(stuck);
+        report(manager, "the server ended" + (ended > 0 ? "; ended " + processCount(ended, "remaining") : ""), {});
+        manager.active = false;
+        manager.failed = true;
+        note(manager, "server ended");
+    }
+    sd_event_source_set_time_relative(source, POLL_MS * USEC_PER_MSEC);
+    return sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+}
+
 int onTimer(sd_event_source* /*source*/, std::uint64_t /*usec*/, void* userdata) {
     auto& manager = *static_cast<Manager*>(userdata);
     manager.timer = sd_event_source_disable_unref(manager.timer);
@@ -518,24 +570,21 @@ Target targetOf(const Manager& manager, const char* unit) {
     return !manager.options.otherUnit.empty() && manager.options.otherUnit == unit ? Target::Other : Target::Missing;
 }
 
-int onLoadUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
-    auto& manager = *static_cast<Manager*>(userdata);
-    const char* unit = nullptr;
-    if (const int result = sd_bus_message_read(message, "s", &unit); result < 0) {
-        return result;
+// The object path systemd gives the unit `unit`: below UNIT_PATH_PREFIX,
+// its name with every character but the ASCII letters and digits written as
+// "_" and two hex digits.
+std::string unitPath(const std::string& unit) {
+    std::string path = std::string(UNIT_PATH_PREFIX) + "/";
+    for (const char c : unit) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            path += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "_%02x", static_cast<unsigned char>(c));
+            path += escaped;
+        }
     }
-    if (manager.options.loadUnitFails) {
-        return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "Access denied to %s.", unit);
-    }
-    switch (targetOf(manager, unit)) {
-        case Target::Served:
-            return sd_bus_reply_method_return(message, "o", UNIT_PATH);
-        case Target::Other:
-            return sd_bus_reply_method_return(message, "o", OTHER_PATH);
-        case Target::Missing:
-            break;
-    }
-    return sd_bus_reply_method_return(message, "o", MISSING_PATH);
+    return path;
 }
 
 // Reads the unit of a job request and sends it where it goes: true for the
@@ -650,20 +699,124 @@ int onRestartUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) 
     return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
 }
 
-// The properties of the three unit objects: the served one reads the
-// manager's state; the other is loaded, active and idle; the missing one
-// is what systemd shows for a name without a unit file.
-Target targetOfPath(const char* path) {
-    if (std::strcmp(path, UNIT_PATH) == 0) {
+// The unit's processes, as systemd lists those of its control group: the
+// group, the pid and the command line; none for the other units.
+int onGetUnitProcesses(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    int result = sd_bus_message_read(message, "s", &unit);
+    sd_bus_message* reply = nullptr;
+    if (result < 0 || (result = sd_bus_message_new_method_return(message, &reply)) < 0) {
+        return result;
+    }
+    const std::string group = "/system.slice/" + std::string(unit);
+    result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sus)");
+    const std::vector<pid_t> processes = targetOf(manager, unit) == Target::Served ? unitProcesses() : std::vector<pid_t>{};
+    for (std::size_t at = 0; result >= 0 && at < processes.size(); ++at) {
+        std::ifstream in("/proc/" + std::to_string(processes[at]) + "/cmdline");
+        std::string commandLine;
+        std::getline(in, commandLine, '\0');
+        result = sd_bus_message_append(reply, "(sus)", group.c_str(), static_cast<std::uint32_t>(processes[at]),
+                                       commandLine.c_str());
+    }
+    if (result >= 0 && (result = sd_bus_message_close_container(reply)) >= 0) {
+        result = sd_bus_send(nullptr, reply, nullptr);
+    }
+    sd_bus_message_unref(reply);
+    return result;
+}
+
+// The reload command of the served unit; none: it has none.
+std::vector<std::string> reloadCommand(const Manager& manager) {
+    const Options& options = manager.options;
+    if (options.loadState == "masked") {
+        return {};
+    }
+    if (options.apacheConf.empty()) {
+        return options.execReload;
+    }
+    return options.noReload ? std::vector<std::string>{} : std::vector<std::string>{"/bin/kill", "-USR1", "$MAINPID"};
+}
+
+std::uint64_t monotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+// Runs the reload command, at once: the server's graceful restart, or the
+// command given. Its run is recorded as systemd records it.
+void runReload(Manager& manager) {
+    CommandRun& run = manager.lastReload;
+    run = {};
+    run.start = realtimeMicroseconds();
+    run.startMonotonic = monotonicMicroseconds();
+    CommandOutcome outcome;
+    if (!manager.options.apacheConf.empty()) {
+        const pid_t server = readApachePid(manager);
+        if (processGone(server) || kill(server, SIGUSR1) != 0) {
+            outcome = {"found no server to signal", {}, CLD_EXITED, 1};
+        }
+        run.pid = static_cast<std::uint32_t>(server > 0 ? server : 0);
+    } else {
+        outcome = runCommand(manager, manager.options.execReload);
+    }
+    run.end = realtimeMicroseconds();
+    run.endMonotonic = monotonicMicroseconds();
+    run.code = outcome.code;
+    run.status = outcome.status;
+    if (outcome.failure.empty()) {
+        note(manager, "reloaded");
+    } else {
+        report(manager, "reload failed: " + outcome.failure, outcome.output);
+    }
+}
+
+int onReloadUnit(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+    auto& manager = *static_cast<Manager*>(userdata);
+    const char* unit = nullptr;
+    int result = 0;
+    if (!servedJob(message, manager, "reload", unit, error, result)) {
+        return result;
+    }
+    if ((result = refusedStart(manager, "reload", unit, error)) < 0) {
+        return result;
+    }
+    if (reloadCommand(manager).empty()) {
+        note(manager, "reload refused: no reload command");
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.JobTypeNotApplicable",
+                                 "Job type reload is not applicable for unit %s.", unit);
+    }
+    if (!manager.active || manager.job != Job::None) {
+        note(manager, "reload refused: not active");
+        return sd_bus_error_setf(error, "org.freedesktop.systemd1.UnitInactive",
+                                 "Unit %s is not active, cannot reload.", unit);
+    }
+    note(manager, "reload");
+    ++manager.jobId;
+    runReload(manager);
+    return sd_bus_reply_method_return(message, "o", jobPath(manager.jobId).c_str());
+}
+
+// The properties of the unit objects: the served one reads the manager's
+// state; the other is loaded, active and idle; any other is what systemd
+// shows for a name without a unit file.
+Target targetOfPath(const Manager& manager, const char* path) {
+    if (unitPath(manager.options.unitName) == path) {
         return Target::Served;
     }
-    return std::strcmp(path, OTHER_PATH) == 0 ? Target::Other : Target::Missing;
+    return !manager.options.otherUnit.empty() && unitPath(manager.options.otherUnit) == path ? Target::Other
+                                                                                           : Target::Missing;
 }
 
 int getLoadState(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
-                 sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+                 sd_bus_message* reply, void* userdata, sd_bus_error* error) {
     const auto& manager = *static_cast<Manager*>(userdata);
-    switch (targetOfPath(path)) {
+    // Refused, the first property refuses every look at the unit.
+    if (manager.options.readsRefused) {
+        return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "Access denied to %s.", path);
+    }
+    switch (targetOfPath(manager, path)) {
         case Target::Served:
             return sd_bus_message_append(reply, "s", manager.options.loadState.c_str());
         case Target::Other:
@@ -677,22 +830,19 @@ int getLoadState(sd_bus* /*bus*/, const char* path, const char* /*interface*/, c
 int getJob(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
            sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
-    if (targetOfPath(path) != Target::Served || (manager.job == Job::None && !manager.startQueued)) {
+    if (targetOfPath(manager, path) != Target::Served || (manager.job == Job::None && !manager.startQueued)) {
         return sd_bus_message_append(reply, "(uo)", 0u, "/");
     }
     return sd_bus_message_append(reply, "(uo)", manager.jobId, jobPath(manager.jobId).c_str());
 }
 
 int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
-                   sd_bus_message* reply, void* userdata, sd_bus_error* error) {
+                   sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
-    const Target target = targetOfPath(path);
+    const Target target = targetOfPath(manager, path);
     if (target != Target::Served) {
         return sd_bus_message_append(reply, "s",
                                      target == Target::Other && manager.options.otherActive ? "active" : "inactive");
-    }
-    if (manager.options.hidesActiveState) {
-        return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
     }
     const char* state = manager.job == Job::StartRunning  ? "activating"
                         : manager.job == Job::StopRunning ? "deactivating"
@@ -705,16 +855,19 @@ int getActiveState(sd_bus* /*bus*/, const char* path, const char* /*interface*/,
 int getActiveEnterTimestamp(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
                             sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
-    const Target target = targetOfPath(path);
+    const Target target = targetOfPath(manager, path);
     const std::uint64_t since = target == Target::Served  ? manager.activeSince
                                 : target == Target::Other ? manager.otherActiveSince
                                                           : 0;
     return sd_bus_message_append(reply, "t", since);
 }
 
-// The one command of ExecStart, with the run-time fields 0.
-int appendExecCommand(sd_bus_message* reply, const std::vector<std::string>& command) {
-    int result = 0;
+// A property of ExecStart's type holding `command`, none where it is empty.
+int appendExecCommands(sd_bus_message* reply, const std::vector<std::string>& command, const CommandRun& run) {
+    int result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sasbttttuii)");
+    if (result < 0 || command.empty()) {
+        return result < 0 ? result : sd_bus_message_close_container(reply);
+    }
     if ((result = sd_bus_message_open_container(reply, SD_BUS_TYPE_STRUCT, "sasbttttuii")) < 0 ||
         (result = sd_bus_message_append(reply, "s", command.front().c_str())) < 0 ||
         (result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "s")) < 0) {
@@ -726,23 +879,21 @@ int appendExecCommand(sd_bus_message* reply, const std::vector<std::string>& com
         }
     }
     if ((result = sd_bus_message_close_container(reply)) < 0 ||
-        (result = sd_bus_message_append(reply, "bttttuii", 0, std::uint64_t{0}, std::uint64_t{0}, std::uint64_t{0},
-                                        std::uint64_t{0}, 0u, 0, 0)) < 0) {
+        (result = sd_bus_message_append(reply, "bttttuii", 0, run.start, run.startMonotonic, run.end,
+                                        run.endMonotonic, run.pid, run.code, run.status)) < 0 ||
+        (result = sd_bus_message_close_container(reply)) < 0) {
         return result;
     }
     return sd_bus_message_close_container(reply);
 }
 
 int getExecStart(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
-                 sd_bus_message* reply, void* userdata, sd_bus_error* error) {
+                 sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
     const auto& manager = *static_cast<Manager*>(userdata);
     const Options& options = manager.options;
     std::vector<std::string> command;
-    switch (targetOfPath(path)) {
+    switch (targetOfPath(manager, path)) {
         case Target::Served:
-            if (options.hidesExecStart) {
-                return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No such property.");
-            }
             if (options.loadState != "masked") {
                 command = options.apacheConf.empty() ? options.execStart : apacheCommand(manager, "start");
             }
@@ -753,36 +904,52 @@ int getExecStart(sd_bus* /*bus*/, const char* path, const char* /*interface*/, c
         case Target::Missing:
             break;
     }
-    int result = sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "(sasbttttuii)");
-    if (result >= 0 && !command.empty()) {
-        result = appendExecCommand(reply, command);
+    return appendExecCommands(reply, command, {});
+}
+
+int getExecReload(sd_bus* /*bus*/, const char* path, const char* /*interface*/, const char* /*property*/,
+                  sd_bus_message* reply, void* userdata, sd_bus_error* /*error*/) {
+    const auto& manager = *static_cast<Manager*>(userdata);
+    if (targetOfPath(manager, path) != Target::Served) {
+        return appendExecCommands(reply, {}, {});
     }
-    return result < 0 ? result : sd_bus_message_close_container(reply);
+    return appendExecCommands(reply, reloadCommand(manager), manager.lastReload);
 }
 
 const sd_bus_vtable MANAGER_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("LoadUnit", "s", "o", onLoadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("StopUnit", "ss", "o", onStopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("StartUnit", "ss", "o", onStartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("RestartUnit", "ss", "o", onRestartUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("ReloadUnit", "ss", "o", onReloadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("GetUnitProcesses", "s", "a(sus)", onGetUnitProcesses, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
-const sd_bus_vtable UNIT_VTABLE[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
-    SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
-    SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, 0),
-    SD_BUS_PROPERTY("ActiveEnterTimestamp", "t", getActiveEnterTimestamp, 0, 0),
-    SD_BUS_VTABLE_END,
-};
+// The flags of a property the options hide: left out of GetAll, as a
+// property that a manager does not have.
+std::uint64_t shownUnless(bool hidden) { return hidden ? std::uint64_t{SD_BUS_VTABLE_HIDDEN} : 0; }
 
-const sd_bus_vtable SERVICE_VTABLE[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("ExecStart", "a(sasbttttuii)", getExecStart, 0, 0),
-    SD_BUS_VTABLE_END,
-};
+// The units' interfaces, every unit's object alike.
+std::vector<sd_bus_vtable> unitVtable(const Options& options) {
+    return {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("LoadState", "s", getLoadState, 0, 0),
+        SD_BUS_PROPERTY("Job", "(uo)", getJob, 0, 0),
+        SD_BUS_PROPERTY("ActiveState", "s", getActiveState, 0, shownUnless(options.hidesActiveState)),
+        SD_BUS_PROPERTY("ActiveEnterTimestamp", "t", getActiveEnterTimestamp, 0, 0),
+        SD_BUS_VTABLE_END,
+    };
+}
+
+std::vector<sd_bus_vtable> serviceVtable(const Options& options) {
+    return {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("ExecStart", "a(sasbttttuii)", getExecStart, 0, shownUnless(options.hidesExecStart)),
+        SD_BUS_PROPERTY("ExecReload", "a(sasbttttuii)", getExecReload, 0, 0),
+        SD_BUS_VTABLE_END,
+    };
+}
 
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int index = 1; index < argc; ++index) {
@@ -791,8 +958,12 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.startsActive = false;
             continue;
         }
-        if (flag == "--load-unit-fails") {
-            options.loadUnitFails = true;
+        if (flag == "--reads-refused") {
+            options.readsRefused = true;
+            continue;
+        }
+        if (flag == "--no-reload") {
+            options.noReload = true;
             continue;
         }
         if (flag == "--start-fails") {
@@ -843,6 +1014,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.apacheConf = value;
         } else if (flag == "--exec-start") {
             options.execStart.push_back(value);
+        } else if (flag == "--exec-reload") {
+            options.execReload.push_back(value);
         } else if (flag == "--other-exec-start") {
             options.otherExecStart.push_back(value);
         } else {
@@ -868,10 +1041,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: manager_stand_in --address BUS --log FILE --ready FILE [--unit NAME] [--other-unit NAME] "
                      "[--load-state S] "
-                     "[--load-unit-fails] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
+                     "[--reads-refused] [--inactive] [--start-error NAME] [--queue-ms N] [--stop-ms N] "
                      "[--busy-ms N] [--start-ms N] [--start-fails] [--hide-active-state] [--lifetime-ms N] "
-                     "[--apache-conf FILE | --exec-start WORD...] [--hide-exec-start] [--other-exec-start WORD...] "
-                     "[--other-inactive]\n");
+                     "[--apache-conf FILE [--no-reload] | --exec-start WORD... [--exec-reload WORD...]] "
+                     "[--hide-exec-start] [--other-exec-start WORD...] [--other-inactive]\n");
         return 2;
     }
     manager.log = std::fopen(manager.options.logPath.c_str(), "a");
@@ -907,19 +1080,24 @@ int main(int argc, char** argv) {
                                            "org.freedesktop.systemd1.Manager", MANAGER_VTABLE, &manager)) < 0) {
         return fail("objects", result);
     }
-    for (const char* path : {UNIT_PATH, OTHER_PATH, MISSING_PATH}) {
-        if ((result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Unit", UNIT_VTABLE,
-                                               &manager)) < 0 ||
-            (result = sd_bus_add_object_vtable(bus, nullptr, path, "org.freedesktop.systemd1.Service", SERVICE_VTABLE,
-                                               &manager)) < 0) {
-            return fail("objects", result);
-        }
+    // Every path below the prefix answers, as every unit's does in systemd.
+    const std::vector<sd_bus_vtable> unitTable = unitVtable(manager.options);
+    const std::vector<sd_bus_vtable> serviceTable = serviceVtable(manager.options);
+    if ((result = sd_bus_add_fallback_vtable(bus, nullptr, UNIT_PATH_PREFIX, "org.freedesktop.systemd1.Unit",
+                                             unitTable.data(), nullptr, &manager)) < 0 ||
+        (result = sd_bus_add_fallback_vtable(bus, nullptr, UNIT_PATH_PREFIX, "org.freedesktop.systemd1.Service",
+                                             serviceTable.data(), nullptr, &manager)) < 0) {
+        return fail("objects", result);
     }
     if ((result = sd_bus_attach_event(bus, manager.event, SD_EVENT_PRIORITY_NORMAL)) < 0) {
         return fail("objects", result);
     }
     if (manager.options.startsActive) {
         startUnit(manager);
+    }
+    if (!manager.options.apacheConf.empty()) {
+        sd_event_add_time_relative(manager.event, nullptr, CLOCK_MONOTONIC, POLL_MS * USEC_PER_MSEC, 0, watchServer,
+                                   &manager);
     }
     manager.reportsOnStderr = true;
     if (!manager.options.otherUnit.empty() && manager.options.otherActive) {

@@ -81,7 +81,10 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
                           stateAfterChange(context.data, httpdConfPath, change.installedAccount()), outcome.replaced};
     show(screen, changeReport(done));
     std::fflush(screen.out.output);
-    const RestartOutcome restart = restartService(context.manager, context.clock, target);
+    recordRestartBegun(context.data);
+    const RestartOutcome restart =
+        restartService(context.manager, context.clock, target, RestartWay::Graceful, context.stopAndStartApart);
+    recordRestartEnded(context.data, restart.way);
     Report report = reportOf(restart);
     if (screen.documents) {
         report.add(Told::Document, changeJson(done, restart));
@@ -258,7 +261,7 @@ int dryRunShown(Screen& screen, const Context& context, const std::string& httpd
 }
 
 int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
-                        const std::string& httpdConfPath) {
+                        const std::string& httpdConfPath, RestartWay way) {
     return lockedAndShown(screen, context, [&] {
         // The server reads the configuration as it is once it starts: one it
         // refuses would leave it down.
@@ -268,7 +271,7 @@ int restartServiceShown(Screen& screen, const Context& context, const FoundServi
         }
         show(screen, Report().add(Told::Restarting));
         std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock, target));
+        return reportOf(restartService(context.manager, context.clock, target, way, context.stopAndStartApart));
     });
 }
 

@@ -45,10 +45,10 @@ int storeFoundLocationShown(Screen& screen, const Context& context, const FoundS
 int switchProjectShown(Screen& screen, const Context& context, const std::string& httpdConfPath, const Project& project,
                        const FoundService& service);
 
-// Restarts `service` as a switch does, under the writer lock; `httpdConfPath`
-// is the stored location, where that can be read.
+// Restarts `service` as a switch does, or the way asked for, under the
+// writer lock; `httpdConfPath` is the stored location, where that can be read.
 int restartServiceShown(Screen& screen, const Context& context, const FoundService& service,
-                        const std::string& httpdConfPath);
+                        const std::string& httpdConfPath, RestartWay way = RestartWay::Graceful);
 
 // Everything a switch does up to the server's check, and nothing after: the
 // diff of each file that would change, then the server's verdict. No file

@@ -176,12 +176,12 @@ int switchTo(const Command& command, const std::string& typed, bool dryRun, bool
     return switchProjectShown(command.screen, context, path, *project, service);
 }
 
-int restart(const Command& command) {
+int restart(const Command& command, bool stopAndStart) {
     const StoredLocation stored = locationOf(command);
     const std::string storedPath = stored.read ? stored.path : std::string();
     const Context& context = command.context;
     return restartServiceShown(command.screen, context, findService(context.manager, context.server, storedPath),
-                               storedPath);
+                               storedPath, stopAndStart ? RestartWay::StopAndStart : RestartWay::Graceful);
 }
 
 bool isOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
@@ -386,6 +386,7 @@ constexpr Operand OPTIONAL_PATH{"PATH", true};
 constexpr Operand ON_OR_OFF{"on|off", true};
 constexpr Option JSON{"--json", {}, messages::HELP_JSON};
 constexpr Option DRY_RUN{"--dry-run", "-n"};
+constexpr Option STOP_START{"--stop-start"};
 constexpr Option HOSTS_FILE{"--hosts-file", {}, messages::HELP_HOSTS_FILE};
 
 // What the arguments give a command: its operands in order, and the names
@@ -423,8 +424,8 @@ constexpr CommandRow COMMANDS[] = {
      [](const Command& command, const Invocation& given) {
          return switchTo(command, given.operands[0], given.has(DRY_RUN), given.has(JSON));
      }},
-    {"restart", {}, {}, messages::HELP_RESTART,
-     [](const Command& command, const Invocation&) { return restart(command); }},
+    {"restart", {}, {STOP_START}, messages::HELP_RESTART,
+     [](const Command& command, const Invocation& given) { return restart(command, given.has(STOP_START)); }},
     {"history", {}, {JSON}, messages::HELP_HISTORY,
      [](const Command& command, const Invocation& given) { return showHistory(command, given.has(JSON)); }},
     {"undo", {}, {JSON}, messages::HELP_UNDO,

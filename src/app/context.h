@@ -1,5 +1,6 @@
 // What every dialogue and command works with: where the tool's data lives,
-// the service manager, the server's program and the clock of every wait.
+// the service manager, the server's program, the clock of every wait and
+// where a restart's stop and start run.
 #pragma once
 
 #include "apache/server_program.h"
@@ -14,6 +15,9 @@ struct Context {
     os::ServiceManager& manager;
     ServerProgram& server;
     RetryClock clock;
+    // Where the stop-and-start way's stop and start run apart from the
+    // console; empty: in the tool itself.
+    StopAndStartApart stopAndStartApart;
 };
 
 }  // namespace docroot

@@ -87,11 +87,21 @@ Report failureReport(const HostsOutcome& outcome) {
     return reportOf(change);
 }
 
-// The change told, then the restart, under the same lock.
-RestartOutcome restartAfter(Screen& screen, const Context& context, const RestartTarget& target, Report told) {
+// The change told, then the restart, under the same lock; recorded in the
+// change's entry where it has one.
+RestartOutcome restartAfter(Screen& screen, const Context& context, const RestartTarget& target, Report told,
+                            bool recorded) {
     show(screen, told.add(Told::Restarting));
     std::fflush(screen.out.output);
-    return restartService(context.manager, context.clock, target);
+    if (recorded) {
+        recordRestartBegun(context.data);
+    }
+    const RestartOutcome restart =
+        restartService(context.manager, context.clock, target, RestartWay::Graceful, context.stopAndStartApart);
+    if (recorded) {
+        recordRestartEnded(context.data, restart.way);
+    }
+    return restart;
 }
 
 // The steps of a change of the hosts up to the commit; the failure told,
@@ -138,7 +148,7 @@ Report changedInStep(Screen& screen, const Context& context, const std::string& 
         return done;
     }
     const FoundService service = findService(context.manager, context.server, httpdConfPath);
-    return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(done)));
+    return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(done), false));
 }
 
 // The stored httpd.conf where hosts are on for it; nothing where they are
@@ -197,7 +207,7 @@ int hostsChangeShown(Screen& screen, const Context& context, const std::string& 
             told.append(hostLines(
                 projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
         }
-        return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told)));
+        return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told), true));
     });
 }
 
@@ -312,7 +322,8 @@ Report hostsUndone(Screen& screen, const Context& context, const std::string& ht
     if (on) {
         told.append(hostLines(projectHostsOf(after)));
     }
-    const RestartOutcome restart = restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told));
+    const RestartOutcome restart =
+        restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told), true);
     Report report = reportOf(restart);
     if (screen.documents) {
         // Which project the server serves does not change.

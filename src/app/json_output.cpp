@@ -62,6 +62,16 @@ json otherSitesJson(const std::vector<OtherSiteHost>& sites) {
     return list;
 }
 
+json nameOrNull(const std::optional<std::string_view>& name) { return name ? json(*name) : json(nullptr); }
+
+// The restart after a change, where one was recorded.
+json restartJson(const HistoryRestart& restart) {
+    if (!restart.begun) {
+        return nullptr;
+    }
+    return {{"way", nameOrNull(wayName(restart.way))}, {"finished", restart.finished}};
+}
+
 }  // namespace
 
 std::string projectsJson(const ProjectList& projects, const std::optional<std::string>& live,
@@ -115,6 +125,7 @@ std::string changeJson(const ChangeDone& change, const std::optional<RestartOutc
         {"otherSites", otherSitesJson(change.after.served.otherSites)},
         {"files", files},
         {"restart", restart ? json(restartName(*restart)) : json(nullptr)},
+        {"restartWay", nameOrNull(restart ? wayName(restart->way) : std::nullopt)},
     };
     return render(document);
 }
@@ -132,7 +143,8 @@ std::string historyJson(const std::vector<HistoryEntry>& history) {
                         {"from", entry.label.from},
                         {"to", entry.label.to},
                         {"complete", entry.state == HistoryState::Done},
-                        {"files", files}});
+                        {"files", files},
+                        {"restart", restartJson(entry.restart)}});
     }
     return render({{"history", list}});
 }

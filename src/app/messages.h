@@ -155,7 +155,9 @@ inline constexpr std::string_view HELP_SWITCH =
     "point the server at a project and restart the service; NAME is\n"
     "the project's name or the beginning of only one project's name;\n"
     "with --dry-run (-n), show the change and the server's verdict only";
-inline constexpr std::string_view HELP_RESTART = "restart the service as a switch does";
+inline constexpr std::string_view HELP_RESTART =
+    "restart the service as a switch does, with Apache's graceful\n"
+    "restart where it can; --stop-start: by a stop and a start";
 inline constexpr std::string_view HELP_HISTORY = "the last switches, newest first, with the files each changed";
 inline constexpr std::string_view HELP_UNDO = "put back the files of the last switch, check, restart";
 inline constexpr std::string_view HELP_ADD = "add a project: a new NAME, an existing folder PATH";
@@ -290,6 +292,14 @@ inline constexpr std::string_view LOCATION_FILE_HELD =
     "there, then try again.\n";
 // After either, in the menus: the same change again, with the same answers.
 inline constexpr std::string_view TRY_AGAIN_PROMPT = "\nPress Enter to try again, or 0 to go back to the menu: ";
+// `status` where the last change's restart was cut short, by the history's
+// record of it, and the service is stopped.
+inline constexpr std::string_view RESTART_CUT_SHORT =
+    "The last switch did not finish its restart: the service is stopped.\n";
+// `history`: how the restart after a change went, after its projects.
+inline constexpr std::string_view HISTORY_RESTARTED_GRACEFULLY = "  (restarted gracefully)";
+inline constexpr std::string_view HISTORY_STOPPED_AND_STARTED = "  (stopped and started)";
+inline constexpr std::string_view HISTORY_RESTART_CUT_SHORT = "  (restart cut short)";
 
 // Every project at its own name under .localhost: `hosts`.
 inline constexpr std::string_view HELP_HOSTS =

@@ -118,6 +118,19 @@ Report errorLogReport(const RestartOutcome& restart) {
     return report.add(std::move(entry));
 }
 
+// How the restart after a change went, after its line in the history;
+// nothing where it took no way or none was recorded.
+std::string_view restartNote(const HistoryRestart& restart) {
+    if (restart.begun && !restart.finished) {
+        return messages::HISTORY_RESTART_CUT_SHORT;
+    }
+    if (!restart.way) {
+        return {};
+    }
+    return *restart.way == RestartWay::Graceful ? messages::HISTORY_RESTARTED_GRACEFULLY
+                                                : messages::HISTORY_STOPPED_AND_STARTED;
+}
+
 // A data file that another program holds is told as held, whatever failed
 // on it: it will do once let go of, so nothing calls for a re-install.
 Told heldOrFailed(Told failed, const os::FileError& error) {
@@ -159,6 +172,13 @@ std::string_view restartName(const RestartOutcome& restart) {
             return "disabled";
     }
     return {};
+}
+
+std::optional<std::string_view> wayName(const std::optional<RestartWay>& way) {
+    if (!way) {
+        return std::nullopt;
+    }
+    return *way == RestartWay::Graceful ? "graceful" : "stopAndStart";
 }
 
 std::string_view stateName(os::ServiceState state) {
@@ -352,6 +372,9 @@ Report reportOf(const StackState& state) {
     if (state.restartPending.value_or(false)) {
         report.add(Told::Result, std::string(messages::RESTART_PENDING));
     }
+    if (state.restartCutShort) {
+        report.add(Told::Result, std::string(messages::RESTART_CUT_SHORT));
+    }
     return report;
 }
 
@@ -446,6 +469,7 @@ Report historyReport(const std::vector<HistoryEntry>& history) {
                     : entry.label.kind == HistoryKind::Hosts ? "hosts   "
                                                              : "switch  ");
         text.append(entry.label.from).append(" -> ").append(entry.label.to);
+        text.append(restartNote(entry.restart));
         text.append(entry.state == HistoryState::Pending ? "  (cut short)\n" : "\n");
         for (const auto& file : entry.files) {
             text.append("    ").append(shownPath(file.target)).append("\n");

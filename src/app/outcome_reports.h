@@ -75,5 +75,8 @@ std::string projectNamed(const Project& project);
 std::string_view stateName(os::ServiceState state);
 // How a restart ended, as a document names it: "started", "notStarted", ...
 std::string_view restartName(const RestartOutcome& restart);
+// A restart's way as a document names it: "graceful", "stopAndStart";
+// nothing for none.
+std::optional<std::string_view> wayName(const std::optional<RestartWay>& way);
 
 }  // namespace docroot

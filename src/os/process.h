@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +53,22 @@ long currentProcessId();
 
 ProgramRun runCapturing(const std::string& program, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit, std::size_t maxOutput);
+
+// A program started apart from the tool's console and process group.
+class ApartProgram {
+public:
+    virtual ~ApartProgram() = default;
+    // Its exit status once it has ended, waiting `limit` at most; nothing
+    // where it still runs then.
+    virtual std::optional<int> exitStatus(std::chrono::milliseconds limit) = 0;
+};
+
+// Starts a copy of the tool's own program with `args`, apart from its
+// console, so that neither a closed console window nor Ctrl-C ends it with
+// the tool, and with nothing of the tool's handles. Windows ends a console
+// program seconds after its window closes, whatever it holds back; elsewhere
+// the tool holds the signals back itself and there is no need: nothing
+// there, as where the copy could not be started.
+std::unique_ptr<ApartProgram> startOwnCopyApart(const std::vector<std::string>& args);
 
 }  // namespace docroot::os

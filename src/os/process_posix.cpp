@@ -154,6 +154,9 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     return run;
 }
 
+// The held signals keep the tool to the end of its stop and start.
+std::unique_ptr<ApartProgram> startOwnCopyApart(const std::vector<std::string>& /*args*/) { return nullptr; }
+
 long currentProcessId() { return static_cast<long>(::getpid()); }
 
 }  // namespace docroot::os

@@ -175,6 +175,59 @@ ProgramRun runCapturing(const std::string& program, const std::vector<std::strin
     return run;
 }
 
+namespace {
+
+class ApartProcess final : public ApartProgram {
+public:
+    explicit ApartProcess(HANDLE process) { process_.value = process; }
+
+    std::optional<int> exitStatus(std::chrono::milliseconds limit) override {
+        DWORD exitCode = 0;
+        if (::WaitForSingleObject(process_.value, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process_.value, &exitCode)) {
+            return std::nullopt;
+        }
+        return static_cast<int>(exitCode);
+    }
+
+private:
+    Handle process_;
+};
+
+}  // namespace
+
+// Without a console (DETACHED_PROCESS) the copy gets no close event and no
+// Ctrl-C, and it is no process of the console's that Windows ends with the
+// window; out of the tool's job, where that allows, so that closing the
+// job with the tool does not end it either.
+std::unique_ptr<ApartProgram> startOwnCopyApart(const std::vector<std::string>& args) {
+    const std::string self = executablePath();
+    const auto programPath = widePath(self);
+    if (self.empty() || !programPath.ok()) {
+        return nullptr;
+    }
+    std::string line;
+    appendQuoted(line, self);
+    for (const auto& arg : args) {
+        line += ' ';
+        appendQuoted(line, arg);
+    }
+    std::wstring commandLine = toUtf16(line);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    constexpr DWORD APART = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+    const auto create = [&](DWORD flags) {
+        return ::CreateProcessW(programPath.value.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                                nullptr, &startup, &process) != FALSE;
+    };
+    if (!create(APART | CREATE_BREAKAWAY_FROM_JOB) && !create(APART)) {
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return std::make_unique<ApartProcess>(process.hProcess);
+}
+
 long currentProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 }  // namespace docroot::os

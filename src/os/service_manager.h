@@ -65,14 +65,34 @@ public:
     // end whatever becomes of the tool, asks for that job, answering as a
     // start does; nothing where it cannot, and the caller stops and starts.
     virtual std::optional<StartResult> restart(const std::string& name) = 0;
-    // What the service manager reports of the service right now.
+    // Apache's graceful restart, which re-reads the whole configuration while
+    // the listening sockets stay open and the old workers finish their
+    // requests: asked for where the manager can pass it on (Windows: the
+    // service's program is Apache's httpd.exe, and takes the control code
+    // 128; systemd: the unit has a reload command), answering as a start
+    // does, Accepted only once the service took it. Nothing where it has
+    // none, and the caller stops and starts.
+    virtual std::optional<StartResult> gracefulRestart(const std::string& name) = 0;
+    // After an accepted graceful restart, once the service runs: true where
+    // the server kept its old configuration because the restart failed
+    // (systemd: the reload command did not succeed; on Windows a failed one
+    // stops the service).
+    virtual bool gracefulRestartFailed(const std::string& name) = 0;
+    // What the service manager reports of the service right now; after an
+    // accepted graceful restart, Starting until the server runs on its new
+    // configuration (systemd: until a process of the unit runs that was
+    // not there when the restart was asked for).
     virtual ServiceState state(const std::string& name) = 0;
     // How the named service is registered; nothing where that cannot be read
     // (no such service, no right to read it, no connection).
     virtual std::optional<ServiceConfig> config(const std::string& name) = 0;
-    // When the service that runs now came up (Windows: the creation time of
-    // its process; systemd: the unit's ActiveEnterTimestamp). Nothing where
-    // it does not run (as state() tells Running) or that cannot be read.
+    // Since when the server that runs now has served with the configuration
+    // it read last: since it came up, or since its last graceful restart
+    // (Windows: the creation time of its newest child process, Apache's
+    // worker, which a graceful restart replaces, else of its own process;
+    // systemd: the unit's ActiveEnterTimestamp, or the start of its last
+    // reload that succeeded). Nothing where it does not run (as state()
+    // tells Running) or that cannot be read.
     virtual std::optional<std::chrono::system_clock::time_point> runningSince(const std::string& name) = 0;
 };
 

@@ -13,6 +13,8 @@ public:
     StopResult stop(const std::string&) override { return StopResult::CannotOpen; }
     StartResult start(const std::string&) override { return StartResult::CannotOpen; }
     std::optional<StartResult> restart(const std::string&) override { return std::nullopt; }
+    std::optional<StartResult> gracefulRestart(const std::string&) override { return std::nullopt; }
+    bool gracefulRestartFailed(const std::string&) override { return false; }
     ServiceState state(const std::string&) override { return ServiceState::CannotOpen; }
     std::optional<ServiceConfig> config(const std::string&) override { return std::nullopt; }
     std::optional<std::chrono::system_clock::time_point> runningSince(const std::string&) override {

@@ -1,8 +1,12 @@
 // The Windows Service Control Manager, through ADVAPI32. Each step opens the
 // service with just the access it needs and closes it again.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "os/service_manager.h"
@@ -104,6 +108,52 @@ std::vector<std::string> storedArguments(const std::string& name) {
     return arguments;
 }
 
+// The control code that Apache's service takes as its graceful restart, the
+// one `httpd -k restart -n NAME` sends.
+constexpr DWORD APACHE_GRACEFUL_RESTART = 128;
+constexpr std::wstring_view APACHE_PROGRAM = L"httpd.exe";
+
+// Whether `program` is Apache's httpd.exe, whatever its folder and letter case.
+bool isApacheProgram(const std::string& program) {
+    const std::wstring path = toUtf16(program);
+    const std::size_t name = path.find_last_of(L"\\/") + 1;
+    return ::CompareStringOrdinal(path.c_str() + name, static_cast<int>(path.size() - name), APACHE_PROGRAM.data(),
+                                  static_cast<int>(APACHE_PROGRAM.size()), TRUE) == CSTR_EQUAL;
+}
+
+// When the process came up; nothing where that cannot be read.
+std::optional<std::chrono::system_clock::time_point> createdAt(DWORD processId) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        return std::nullopt;
+    }
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    const bool read = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    ::CloseHandle(process);
+    return read ? std::optional(timeOf(created)) : std::nullopt;
+}
+
+// The processes whose parent had the id `processId`.
+std::vector<DWORD> childrenOf(DWORD processId) {
+    std::vector<DWORD> children;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return children;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == processId && entry.th32ProcessID != processId) {
+            children.push_back(entry.th32ProcessID);
+        }
+    }
+    ::CloseHandle(snapshot);
+    return children;
+}
+
 class WindowsServiceManager final : public ServiceManager {
 public:
     ~WindowsServiceManager() override { disconnect(); }
@@ -141,6 +191,29 @@ public:
 
     // The Service Control Manager has no restart of its own.
     std::optional<StartResult> restart(const std::string& /*name*/) override { return std::nullopt; }
+
+    // Another program's service may take the code for something else. Wine
+    // passes on no refusal of the service's handler: a service that did not
+    // take it is known by its state, still running.
+    std::optional<StartResult> gracefulRestart(const std::string& name) override {
+        const std::optional<ServiceConfig> registered = config(name);
+        if (!registered || !isApacheProgram(registered->program)) {
+            return std::nullopt;
+        }
+        const ServiceHandle service(manager_, name, SERVICE_USER_DEFINED_CONTROL);
+        if (service.get() == nullptr) {
+            return service.missing() ? StartResult::NoSuchService : StartResult::CannotOpen;
+        }
+        SERVICE_STATUS status{};
+        if (!::ControlService(service.get(), APACHE_GRACEFUL_RESTART, &status) ||
+            status.dwCurrentState == SERVICE_RUNNING) {
+            return StartResult::Refused;
+        }
+        return StartResult::Accepted;
+    }
+
+    // A graceful restart that fails stops the service.
+    bool gracefulRestartFailed(const std::string& /*name*/) override { return false; }
 
     ServiceState state(const std::string& name) override {
         const ServiceHandle service(manager_, name, SERVICE_QUERY_STATUS);
@@ -197,17 +270,17 @@ public:
             status.dwCurrentState != SERVICE_RUNNING || status.dwProcessId == 0) {
             return std::nullopt;
         }
-        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId);
-        if (process == nullptr) {
+        const std::optional<std::chrono::system_clock::time_point> created = createdAt(status.dwProcessId);
+        if (!created) {
             return std::nullopt;
         }
-        FILETIME created{};
-        FILETIME exited{};
-        FILETIME kernel{};
-        FILETIME user{};
-        const bool read = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
-        ::CloseHandle(process);
-        return read ? std::optional(timeOf(created)) : std::nullopt;
+        // A child that is older than the service's process is none of its
+        // own: a process of that id before it left it behind.
+        std::chrono::system_clock::time_point since = *created;
+        for (const DWORD child : childrenOf(status.dwProcessId)) {
+            since = std::max(since, createdAt(child).value_or(since));
+        }
+        return since;
     }
 
 private:

@@ -15,6 +15,12 @@ namespace {
 constexpr std::string_view RECORD = "entry.cfg";
 // Beside the record once every file of the change holds its new content.
 constexpr std::string_view DONE_MARK = "done";
+// Beside the record once the restart after the change was asked for, and
+// once it ended, holding the way it took.
+constexpr std::string_view RESTART_BEGUN = "restart";
+constexpr std::string_view RESTART_ENDED = "restarted";
+constexpr std::string_view GRACEFUL = "graceful";
+constexpr std::string_view STOP_AND_START = "stop-and-start";
 constexpr std::string_view KIND_TAG = "{KIND}";
 constexpr std::string_view TIME_TAG = "{TIME}";
 constexpr std::string_view FROM_TAG = "{FROM}";
@@ -120,6 +126,38 @@ void markDone(const HistoryEntry& entry) {
     }
 }
 
+// Writes a small mark beside the record; a mark that could not be written
+// leaves the restart told as begun, or not begun, which it only tells.
+void writeMark(const std::string& path, std::string_view text) {
+    const os::Result<int> fd = os::createForWriting(path);
+    if (fd.ok()) {
+        os::writeAll(fd.value, text.data(), text.size());
+        os::closeFile(fd.value);
+    }
+}
+
+HistoryRestart readRestart(const std::string& folder) {
+    HistoryRestart restart;
+    restart.begun = os::isRegularFile(in(folder, RESTART_BEGUN));
+    OpenedReader ended = openLineReader(in(folder, RESTART_ENDED));
+    restart.finished = ended.opened;
+    std::string way;
+    if (ended.opened && readLine(ended.reader, way)) {
+        if (way == GRACEFUL) {
+            restart.way = RestartWay::Graceful;
+        } else if (way == STOP_AND_START) {
+            restart.way = RestartWay::StopAndStart;
+        }
+    }
+    return restart;
+}
+
+// The folder of the newest entry; empty where there is none.
+std::string newestFolder(const DataFolder& data) {
+    const std::vector<std::string> ids = entryIds(data);
+    return ids.empty() ? std::string() : in(data.historyFolder(), ids.back());
+}
+
 // Removes an entry, and the history with it when it was the only one.
 void removeEntry(const DataFolder& data, const HistoryEntry& entry) {
     os::removeFolder(entry.folder);
@@ -138,6 +176,7 @@ std::optional<HistoryEntry> readRecord(const std::string& folder, const std::str
     entry.folder = folder;
     entry.id = id;
     entry.state = os::isRegularFile(in(folder, DONE_MARK)) ? HistoryState::Done : HistoryState::Pending;
+    entry.restart = readRestart(folder);
     bool complete = false;
     std::string line;
     while (readLine(reader, line)) {
@@ -393,6 +432,24 @@ RepairOutcome repairInterrupted(const DataFolder& data) {
     removeEntry(data, entry);
     outcome.result = RepairResult::PutBack;
     return outcome;
+}
+
+void recordRestartBegun(const DataFolder& data) {
+    if (const std::string folder = newestFolder(data); !folder.empty()) {
+        writeMark(in(folder, RESTART_BEGUN), {});
+    }
+}
+
+void recordRestartEnded(const DataFolder& data, std::optional<RestartWay> way) {
+    if (const std::string folder = newestFolder(data); !folder.empty()) {
+        const std::string_view name = !way ? std::string_view() : *way == RestartWay::Graceful ? GRACEFUL : STOP_AND_START;
+        writeMark(in(folder, RESTART_ENDED), std::string(name).append(LINE_END));
+    }
+}
+
+HistoryRestart newestRestart(const DataFolder& data) {
+    const std::string folder = newestFolder(data);
+    return folder.empty() ? HistoryRestart{} : readRestart(folder);
 }
 
 const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history) {

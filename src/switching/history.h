@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/atomic_file.h"
 #include "files/data_folder.h"
 #include "os/file.h"
+#include "switching/restart.h"
 
 namespace docroot {
 
@@ -40,6 +42,15 @@ struct HistoryLabel {
     std::string to;
 };
 
+// The restart after a change, as recorded beside it.
+struct HistoryRestart {
+    bool begun = false;     // the restart was asked for
+    bool finished = false;  // and its end was told; a tool ended meanwhile leaves it unfinished
+    // The way it took last; nothing where it took none (no connection to
+    // the service manager, a disabled service).
+    std::optional<RestartWay> way;
+};
+
 struct HistoryEntry {
     std::string folder;
     std::string id;
@@ -47,6 +58,7 @@ struct HistoryEntry {
     HistoryLabel label;
     std::string time;  // UTC, "2026-12-16 12:40:01"
     std::vector<HistoryFile> files;
+    HistoryRestart restart;
 };
 
 // The entries, newest first. Folders without a readable record (a process
@@ -102,6 +114,14 @@ struct RepairOutcome {
 // one) and makes its files agree: all new, or all old. A file that holds
 // neither (edited since) is left as it is.
 RepairOutcome repairInterrupted(const DataFolder& data);
+
+// The restart after the newest change begins, and then ends, having taken
+// `way` last: recorded in that change's entry, so that a restart cut short
+// shows.
+void recordRestartBegun(const DataFolder& data);
+void recordRestartEnded(const DataFolder& data, std::optional<RestartWay> way);
+// The restart after the newest change, as recorded.
+HistoryRestart newestRestart(const DataFolder& data);
 
 // The newest done entry, whose files an undo puts back; nullptr when none.
 const HistoryEntry* lastDone(const std::vector<HistoryEntry>& history);

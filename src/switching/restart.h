@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "apache/error_log.h"
 #include "os/service_manager.h"
@@ -28,6 +29,12 @@ inline constexpr std::chrono::milliseconds START_RETRY_PAUSE{100};
 inline constexpr std::chrono::milliseconds START_RETRY_LIMIT{60000};
 // How long an accepted start may take to report the service running.
 inline constexpr std::chrono::milliseconds START_WAIT_LIMIT{30000};
+
+// How the service is restarted: Apache's graceful restart through the
+// service manager, where the service has one (os::ServiceManager::
+// gracefulRestart), else, and where the user asks for it, by a stop and a
+// start (one job of the manager's where it has that).
+enum class RestartWay { Graceful, StopAndStart };
 
 enum class RestartResult {
     Started,       // reported running (or accepted, where the state cannot be read)
@@ -52,6 +59,9 @@ struct RestartOutcome {
     bool connected = true;  // false: no connection to the service manager
     RestartResult result = RestartResult::Started;
     std::string service;
+    // The way taken last; nothing where the manager was asked for none (no
+    // connection, a disabled service).
+    std::optional<RestartWay> way;
     // StoppedAgain: the server's error log (its path; empty where it is no
     // file) and what it wrote since the restart began.
     std::string errorLog;
@@ -65,8 +75,37 @@ struct RestartOutcome {
 // cannot be read. httpd.conf alone, as the server reads it.
 std::string errorLogOf(const std::string& httpdConfPath, const std::string& serverRoot);
 
-// Restarts the service, as one job where the manager can, else by a stop
-// and a start; a disabled service is left as it is.
-RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock, const RestartTarget& target);
+// The stop and start of the stop-and-start way, asked for by a copy of the
+// tool that runs apart from its console, so that a closed console window,
+// which ends the tool within seconds on Windows, cannot leave the service
+// stopped: the copy's answer to the start, or nothing where no copy was
+// started (there is no need for one on the platform, or it failed) and the
+// tool asks for them itself.
+using StopAndStartApart = std::function<std::optional<os::StartResult>(const std::string& service)>;
+
+// The one that starts a copy of the tool (os::startOwnCopyApart) with
+// STOP_AND_START_ARGUMENT and the service's name, and waits for its answer.
+std::optional<os::StartResult> stopAndStartApart(const std::string& service);
+
+// The copy's first argument; the service's name follows it.
+inline constexpr std::string_view STOP_AND_START_ARGUMENT = "--stop-and-start-apart";
+
+// The stop, then the start, repeated while it is refused because the stop
+// is still under way: the answer to the start, CannotOpen where the stop
+// could not be asked for.
+os::StartResult stopThenStart(os::ServiceManager& manager, const RetryClock& clock, const std::string& service);
+
+// The copy's answer as its exit status, and back; nothing for a status that
+// is no answer (the copy failed).
+int exitStatusOf(os::StartResult answer);
+std::optional<os::StartResult> answerOfExitStatus(int status);
+
+// Restarts the service the way asked for: gracefully where the service has
+// such a restart and takes it, and otherwise, or where a graceful restart
+// leaves it stopped or on its old configuration, by a stop and a start, as
+// one job where the manager can, else apart from the console where `apart`
+// can, else itself. A disabled service is left as it is.
+RestartOutcome restartService(os::ServiceManager& manager, const RetryClock& clock, const RestartTarget& target,
+                              RestartWay asked = RestartWay::Graceful, const StopAndStartApart& apart = {});
 
 }  // namespace docroot

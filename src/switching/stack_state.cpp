@@ -5,6 +5,7 @@
 #include "apache/config_view.h"
 #include "apache/localhost_hosts.h"
 #include "projects/project_lookup.h"
+#include "switching/history.h"
 
 namespace docroot {
 
@@ -158,6 +159,9 @@ StackState readStackState(const DataFolder& data, os::ServiceManager& manager, S
     if (depth == StateDepth::WithService) {
         state.service = findService(manager, server, path);
         state.restartPending = restartPendingOf(state, manager);
+        const HistoryRestart last = state.service->state == os::ServiceState::Stopped ? newestRestart(data)
+                                                                                         : HistoryRestart{};
+        state.restartCutShort = last.begun && !last.finished;
     }
     return state;
 }

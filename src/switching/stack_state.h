@@ -85,6 +85,9 @@ struct StackState {
     // configuration, a time cannot be read, it does not run, it runs
     // another httpd.conf).
     std::optional<bool> restartPending;
+    // The restart after the last change was cut short (the tool ended
+    // during it), and the service is stopped.
+    bool restartCutShort = false;
 
     // The project the main server serves, where its folder is one's.
     std::optional<std::string> liveProject() const;

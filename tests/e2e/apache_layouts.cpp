@@ -383,7 +383,7 @@ ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir) {
     return layout;
 }
 
-ServedLayout::ServedLayout(ApacheLayoutKind kind)
+ServedLayout::ServedLayout(ApacheLayoutKind kind, const std::vector<std::string>& managerOptions)
     : layout(buildApacheLayout(kind, temp.path)), work(temp.path / "tool") {
     fs::create_directories(work / "data");
     writeFile(work / "data" / "httpd.cfg", layout.conf.string() + "\n");
@@ -391,7 +391,9 @@ ServedLayout::ServedLayout(ApacheLayoutKind kind)
                                                   "\n{PROJECT_NAME} Project B\n{PROJECT_SRC} " +
                                                   layout.projectB.string() + "\n");
     startPrivateBus(bus, temp.path);
-    startManagerStandIn(manager, bus, temp.path, {"--apache-conf", layout.conf.string()});
+    std::vector<std::string> options{"--apache-conf", layout.conf.string()};
+    options.insert(options.end(), managerOptions.begin(), managerOptions.end());
+    startManagerStandIn(manager, bus, temp.path, options);
 }
 
 HttpAnswer ServedLayout::get(const std::string& path) const {

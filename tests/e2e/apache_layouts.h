@@ -94,9 +94,10 @@ std::string pageOf(const fs::path& root);
 ApacheLayout buildApacheLayout(ApacheLayoutKind kind, const fs::path& dir);
 
 // A layout in a temporary folder, its server running as the service of the
-// stand-in manager on a private bus, and the tool's folder `work` set up for
-// it: data/httpd.cfg names the layout's httpd.conf, data/projects.cfg lists
-// "Project A" and "Project B" (menu choices 1 and 2).
+// stand-in manager on a private bus (with `managerOptions` besides the
+// server's), and the tool's folder `work` set up for it: data/httpd.cfg
+// names the layout's httpd.conf, data/projects.cfg lists "Project A" and
+// "Project B" (menu choices 1 and 2).
 struct ServedLayout {
     ScopedTempDir temp;
     ApacheLayout layout;
@@ -104,7 +105,7 @@ struct ServedLayout {
     PrivateBus bus;
     ManagerStandIn manager;
 
-    explicit ServedLayout(ApacheLayoutKind kind);
+    explicit ServedLayout(ApacheLayoutKind kind, const std::vector<std::string>& managerOptions = {});
 
     // GET `path` with "Host: localhost", waiting a little for a server that
     // is still coming up.

@@ -204,8 +204,8 @@ TEST_F(ApacheSwitchTest, AConfigurationApacheRefusesIsNotApplied) {
     EXPECT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
 }
 
-// Another program has taken the server's port: the start is accepted, and
-// Apache gives up while it comes up.
+// Another program has taken the server's new port: Apache gives up in its
+// graceful restart, and again when the stop-and-start way starts it.
 TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
     ASSERT_EQ(pageOnceServed(port), PAGE_A) << failureContext();
     int takenPort = 0;
@@ -224,15 +224,19 @@ TEST_F(ApacheSwitchTest, AServerThatCannotComeUpIsReportedAsStoppedAgain) {
         (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
     const auto at = run.output.find(told);
     ASSERT_NE(at, std::string::npos) << run.output << failureContext();
-    // Debian's server writes why it could not bind to standard error (the
-    // stand-in's log), not to its error log: what the log got since the
-    // restart began is the stop, not the start before it.
+    // The running server writes why it could not bind to its error log; the
+    // start that follows writes it to standard error (the stand-in's log).
+    // What the log got since the restart began is the graceful restart, not
+    // the start before it.
     const std::string logged = run.output.substr(at + told.size(), run.output.find("\n\n", at) - at - told.size());
-    EXPECT_NE(logged.find("AH00491: caught SIGTERM, shutting down"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("AH00493: SIGUSR1 received.  Doing graceful restart"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("could not bind to address 127.0.0.1:" + std::to_string(takenPort)), std::string::npos)
+        << logged;
     EXPECT_EQ(logged.find("AH00489"), std::string::npos) << logged;
     EXPECT_EQ(run.output.find("Service started successfully!"), std::string::npos) << run.output;
     const auto events = managerEvents(manager);
     ASSERT_FALSE(events.empty());
+    EXPECT_NE(std::find(events.begin(), events.end(), "server ended"), events.end()) << failureContext();
     EXPECT_EQ(events.back(), "start failed") << failureContext();
 }
 
@@ -303,7 +307,7 @@ TEST_F(ApacheSwitchTest, TheCommandLineReportsAServiceThatDidNotComeUp) {
         "The web server's error log " +
         (temp.path / "apache" / "error.log").string() + " says since the restart began:\n";
     EXPECT_EQ(result.err.substr(0, scp3.size()), scp3) << failureContext();
-    EXPECT_NE(result.err.find("AH00491: caught SIGTERM, shutting down\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("AH00493: SIGUSR1 received.  Doing graceful restart\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.status, 4);
 
     result = runWithArguments(work, {"status"}, env);

@@ -186,6 +186,35 @@ TEST_F(InterruptTest, NoCheckCopyIsLeftOnceTheRestartHasBegun) {
     EXPECT_EQ(readFile(conf), confText("/srv/shop"));
 }
 
+// A tool killed during its restart leaves the record of a restart that did
+// not finish. Where the service is stopped afterwards (here the restart job
+// went on and its start failed, with no one to tell), the status says so,
+// and so does the history.
+TEST_F(InterruptTest, TheStatusTellsARestartCutShort) {
+    ManagerStandIn manager;
+    startManagerStandIn(manager, bus, temp.path, {"--queue-ms", "300", "--stop-ms", "1500", "--start-fails"});
+    const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address};
+    ChildProcess tool;
+    spawnProcess(tool, {DOCROOT_SWITCH_EXE, "switch", "shop"}, {work, "/dev/null", temp.path / "output.txt", env});
+    ASSERT_TRUE(waitUntil([&] { return logged(manager, "restart"); }, LIMIT, POLL))
+        << readFile(temp.path / "output.txt");
+    ::kill(tool.pid, SIGKILL);
+    waitForExit(tool, LIMIT);
+    ASSERT_TRUE(waitUntil([&] { return managerEvents(manager).back() == "start failed"; }, LIMIT, POLL));
+
+    const std::string cutShort = "The last switch did not finish its restart: the service is stopped.\n";
+    const CommandResult status = runWithArguments(work, {"status"}, env);
+    EXPECT_TRUE(status.out.ends_with("Service wampapache: stopped\n" + cutShort)) << status.out;
+    EXPECT_EQ(status.status, 0);
+    const CommandResult history = runWithArguments(work, {"history"}, env);
+    EXPECT_NE(history.out.find("-> shop  (restart cut short)\n"), std::string::npos) << history.out;
+
+    // Once a switch's restart has told its end, the status tells the state alone.
+    const CommandResult again = runWithArguments(work, {"undo"}, env);
+    EXPECT_EQ(again.status, 4) << again.out << again.err;
+    EXPECT_EQ(runWithArguments(work, {"status"}, env).out.find(cutShort), std::string::npos);
+}
+
 const InterruptCase CASES[] = {
     {"CtrlCWhileRewriting", SIGINT, Moment::Rewriting},
     {"TermWhileRewriting", SIGTERM, Moment::Rewriting},

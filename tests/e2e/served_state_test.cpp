@@ -124,6 +124,7 @@ TEST(ServedStateTest, AnUndoTellsTheProjectAndEachHostAsItNowPoints) {
     EXPECT_EQ(change["kind"], "switch");
     EXPECT_EQ(change["to"], "Project A");
     EXPECT_EQ(change["restart"], "started");
+    EXPECT_EQ(change["restartWay"], "graceful");
     ASSERT_EQ(change["virtualHosts"].size(), 1u) << change.dump();
     EXPECT_EQ(change["virtualHosts"][0]["documentRoot"]["project"], "Project A");
 
@@ -158,7 +159,7 @@ TEST(ServedStateTest, ARestartTheServerWouldRefuseLeavesTheServiceServing) {
         << restarted.err;
     EXPECT_NE(restarted.err.find(layout.vhostFile.string()), std::string::npos) << restarted.err;
     const auto events = managerEvents(served.manager);
-    for (const char* asked : {"restart", "stop"}) {
+    for (const char* asked : {"reload", "restart", "stop"}) {
         EXPECT_EQ(std::count(events.begin(), events.end(), asked), 0) << asked << served.failureContext();
     }
     EXPECT_EQ(served.get("/").body, pageOf(layout.initialRoot)) << served.failureContext();

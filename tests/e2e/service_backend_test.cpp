@@ -126,6 +126,17 @@ const BackendCase CASES[] = {
      STARTED + MENU_START,
      0,
      {"started", "restart", "stopped", "start failed"}},
+    // A unit with a reload command is reloaded; where the command fails the
+    // unit runs on with its old configuration, and one restart job follows,
+    // as it does for a unit that is not active.
+    {"Reloads", {"--exec-reload", "/bin/true"}, STARTED + MENU_START, 0, {"started", "reload", "reloaded"}},
+    {"ReloadFails",
+     {"--exec-reload", "/bin/false"},
+     STARTED + MENU_START,
+     0,
+     {"started", "reload", "wampapache: reload failed: exited 1", "restart", "stopped", "started"}},
+    {"InactiveWithAReloadCommand", {"--inactive", "--exec-reload", "/bin/true"}, STARTED + MENU_START, 0,
+     {"restart", "started"}},
     // The 64-bit installs name the service wampapache64; it is used only
     // where no wampapache exists.
     {"OnlyTheSixtyFourBitUnit", {"--unit", "wampapache64"}, STARTED + MENU_START, 0,
@@ -136,7 +147,7 @@ const BackendCase CASES[] = {
      {"started", "other: restart"}},
     {"NeitherUnit", {"--unit", "httpd"}, NOT_OPENED, 1, {"started"}},
     {"UnitNotFound", {"--load-state", "not-found"}, NOT_OPENED, 1, {"started"}},
-    {"LoadUnitRefused", {"--load-unit-fails"}, NOT_OPENED, 1, {"started"}},
+    {"UnitReadRefused", {"--reads-refused"}, NOT_OPENED, 1, {"started"}},
 };
 
 class ServiceBackendTest : public ::testing::TestWithParam<BackendCase> {
@@ -403,7 +414,7 @@ TEST_F(ServiceRegistrationTest, NothingWhereTheRegistrationCannotBeRead) {
     } cases[] = {
         {{"--hide-exec-start"}, "wampapache", true},
         {{"--load-state", "not-found"}, "wampapache", false},
-        {{"--load-unit-fails"}, "wampapache", false},
+        {{"--reads-refused"}, "wampapache", false},
         {{}, "httpd", false},
     };
     for (const auto& c : cases) {

@@ -23,9 +23,11 @@ protected:
     }
 };
 
+// Restarts and reloads asked of the manager.
 int restartsIn(const ManagerStandIn& manager) {
     const auto events = managerEvents(manager);
-    return static_cast<int>(std::count(events.begin(), events.end(), "restart"));
+    return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                          [](const std::string& event) { return event == "restart" || event == "reload"; }));
 }
 
 TEST_P(WayBackTest, ADryRunShowsExactlyWhatTheSwitchThenChangesAndChangesNothing) {
@@ -83,8 +85,10 @@ TEST_P(WayBackTest, AnUndoServesTheProjectBeforeAgainWithEveryByteAsBefore) {
     EXPECT_EQ(served.get("/hello").body, pageOf(served.layout.projectA)) << "its .htaccess applies";
 
     const CommandResult history = runWithArguments(served.work, {"history"}, env);
-    EXPECT_NE(history.out.find("undo    Project B -> Project A\n"), std::string::npos) << history.out;
-    EXPECT_NE(history.out.find("switch  Project A -> Project B\n"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("undo    Project B -> Project A  (restarted gracefully)\n"), std::string::npos)
+        << history.out;
+    EXPECT_NE(history.out.find("switch  Project A -> Project B  (restarted gracefully)\n"), std::string::npos)
+        << history.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WayBackTest, ::testing::ValuesIn(APACHE_LAYOUT_KINDS),

@@ -36,6 +36,11 @@ public:
     // Whether it restarts as one job; the start answers then answer the
     // restart requests.
     bool restartsInOneJob = false;
+    // Answers to the graceful restart requests in turn, the last one
+    // repeating; none: the service has no graceful restart.
+    std::vector<os::StartResult> gracefulAnswers;
+    // Whether the server kept its old configuration after one.
+    bool gracefulFails = false;
     // Answers to the start requests in turn; the last one repeats.
     std::vector<os::StartResult> startAnswers{os::StartResult::Accepted};
     // Answers to the state queries in turn once a stop, start or restart
@@ -52,6 +57,7 @@ public:
     std::function<void()> onStart;
     std::vector<std::string> calls;
     int startRequests = 0;
+    int gracefulRequests = 0;
     int stateQueries = 0;
 
     bool connect() override {
@@ -73,6 +79,23 @@ public:
             return std::nullopt;
         }
         return startLike("restart ", name);
+    }
+    std::optional<os::StartResult> gracefulRestart(const std::string& name) override {
+        if (gracefulAnswers.empty()) {
+            return std::nullopt;
+        }
+        requested_ = true;
+        if (gracefulRequests++ == 0) {
+            calls.push_back("graceful " + name);
+        }
+        if (onStart) {
+            onStart();
+        }
+        return connected_ ? answer(gracefulAnswers, gracefulRequests) : os::StartResult::CannotOpen;
+    }
+    bool gracefulRestartFailed(const std::string& name) override {
+        calls.push_back("graceful failed? " + name);
+        return gracefulFails;
     }
     os::ServiceState state(const std::string& name) override {
         if (!requested_) {

@@ -15,7 +15,7 @@ namespace {
 
 const std::string USAGE =
     "usage: docroot-switch [--data DIR] [list [--json] | status [--json] | current"
-    " | switch NAME [--dry-run] [--json] | restart | history [--json] | undo [--json] | add NAME PATH"
+    " | switch NAME [--dry-run] [--json] | restart [--stop-start] | history [--json] | undo [--json] | add NAME PATH"
     " | delete NAME | location [PATH] | hosts [on|off] [--dry-run] [--hosts-file] [--json] | --help | --version]\n";
 const std::string HELP =
     "\n"
@@ -28,7 +28,8 @@ const std::string HELP =
     "  switch NAME      point the server at a project and restart the service; NAME is\n"
     "                   the project's name or the beginning of only one project's name;\n"
     "                   with --dry-run (-n), show the change and the server's verdict only\n"
-    "  restart          restart the service as a switch does\n"
+    "  restart          restart the service as a switch does, with Apache's graceful\n"
+    "                   restart where it can; --stop-start: by a stop and a start\n"
     "  history          the last switches, newest first, with the files each changed\n"
     "  undo             put back the files of the last switch, check, restart\n"
     "  add NAME PATH    add a project: a new NAME, an existing folder PATH\n"

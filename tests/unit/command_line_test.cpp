@@ -36,7 +36,7 @@ protected:
     CommandResult runIn(const DataFolder& folder, const std::vector<std::string>& args) {
         CapturedConsole out("");
         CapturedConsole err("");
-        const Context context{folder, manager, server, clock.retryClock()};
+        const Context context{folder, manager, server, clock.retryClock(), {}};
         CommandResult result;
         result.status = runCommandLine(args, out.console.output, err.console.output, context);
         result.out = out.output();
@@ -158,6 +158,38 @@ TEST_F(InProcessCommandLineTest, CurrentNamesTheLiveProjectAndRestartRestartsAsA
 
     manager.stateAnswers = {os::ServiceState::Stopped};
     EXPECT_EQ(run({"restart"}).status, EXIT_NOT_RESTARTED);
+}
+
+// Where the service takes a graceful restart, a switch and `restart` take
+// that way, with the same messages, and say so in the documents and the
+// history; `restart --stop-start` stops and starts it all the same.
+TEST_F(InProcessCommandLineTest, TheGracefulWayUnlessTheStopAndStartIsAskedFor) {
+    const auto fresh = [this] {
+        manager = FakeServiceManager();
+        manager.unknown = {"wampapache64"};
+        manager.gracefulAnswers = {os::StartResult::Accepted};
+    };
+    fresh();
+    const auto switched = nlohmann::json::parse(run({"switch", "shop", "--json"}).out);
+    EXPECT_EQ(switched["restart"], "started");
+    EXPECT_EQ(switched["restartWay"], "graceful");
+    EXPECT_EQ(manager.calls, (std::vector<std::string>{"connect", "connect", "graceful wampapache", "state wampapache",
+                                                       "graceful failed? wampapache"}));
+    const auto history = nlohmann::json::parse(run({"history", "--json"}).out)["history"];
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["restart"], nlohmann::json({{"way", "graceful"}, {"finished", true}}));
+    EXPECT_NE(run({"history"}).out.find(" UTC  switch  Www -> Shop  (restarted gracefully)\n"), std::string::npos);
+
+    const std::string started = "Restarting WAMP Service, please wait...\nService started successfully!\n";
+    for (const bool stopAndStart : {false, true}) {
+        SCOPED_TRACE(stopAndStart ? "--stop-start" : "graceful");
+        fresh();
+        const CommandResult restarted =
+            run(stopAndStart ? std::vector<std::string>{"restart", "--stop-start"} : std::vector<std::string>{"restart"});
+        EXPECT_EQ(restarted.out, started);
+        EXPECT_EQ(restarted.status, EXIT_DONE);
+        EXPECT_EQ(manager.calls.at(2), stopAndStart ? "stop wampapache" : "graceful wampapache");
+    }
 }
 
 // Everything up to the server's check and nothing after: the diff, the
@@ -333,8 +365,10 @@ TEST_F(InProcessCommandLineTest, HistoryAndUndo) {
     EXPECT_EQ(history[1]["from"], "Www");
     EXPECT_EQ(history[1]["to"], "Shop");
     EXPECT_EQ(history[1]["files"], nlohmann::json::array({conf}));
+    EXPECT_EQ(history[0]["restart"], nlohmann::json({{"way", "stopAndStart"}, {"finished", true}}));
     const std::string text = run({"history"}).out;
-    EXPECT_NE(text.find(" UTC  undo    Shop -> Www\n    " + conf + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" UTC  undo    Shop -> Www  (stopped and started)\n    " + conf + "\n"), std::string::npos)
+        << text;
 
     // The undo of the undo is the switch again.
     writeFile(conf, before + "# edited by hand\n");
@@ -429,7 +463,8 @@ TEST_F(InProcessCommandLineTest, AServerProgramThatCannotRunStopsTheSwitch) {
     EXPECT_EQ(switched.out, "");
     EXPECT_EQ(switched.err,
               "The web server's program could not be run to check the new configuration, so it was not applied:\n"
-              "  /srv/bin/httpd: It is not a program\n");
+              "  " +
+                  shownPath("/srv/bin/httpd") + ": It is not a program\n");
     EXPECT_EQ(switched.status, EXIT_REFUSED);
     EXPECT_EQ(readFile(conf), before);
     EXPECT_FALSE(fs::exists(data.configTemporary()));

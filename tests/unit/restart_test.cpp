@@ -223,5 +223,116 @@ TEST(RestartService, AnInterruptEndsOnlyTheWaitForRunning) {
     EXPECT_EQ(restart.manager.stateQueries, 1);
 }
 
+// The graceful restart where the service has one, and the stop-and-start
+// way where it has none, refuses it, or is left stopped or on its old
+// configuration by it; only a restart still pending at the limit is left
+// as it is, since such a service cannot be stopped on Windows.
+TEST(RestartService, GracefullyWhereTheServiceTakesItElseByAStopAndAStart) {
+    constexpr auto REFUSED = os::StartResult::Refused;
+    const struct {
+        const char* name;
+        RestartWay asked;
+        std::vector<os::StartResult> graceful;  // none: the service has no graceful restart
+        std::vector<os::ServiceState> states;
+        bool keepsOldConfiguration;
+        RestartWay way;
+        RestartResult result;
+        Calls calls;
+    } cases[] = {
+        {"taken", RestartWay::Graceful, {ACCEPTED}, {STARTING, RUNNING}, false, RestartWay::Graceful,
+         RestartResult::Started, {"connect", "graceful wampapache", "state wampapache", "graceful failed? wampapache"}},
+        {"retried while the unit is busy", RestartWay::Graceful, {STILL, ACCEPTED}, {RUNNING}, false,
+         RestartWay::Graceful, RestartResult::Started,
+         {"connect", "graceful wampapache", "state wampapache", "graceful failed? wampapache"}},
+        {"none", RestartWay::Graceful, {}, {RUNNING}, false, RestartWay::StopAndStart, RestartResult::Started,
+         {"connect", "stop wampapache", "start wampapache", "state wampapache"}},
+        {"refused", RestartWay::Graceful, {REFUSED}, {RUNNING}, false, RestartWay::StopAndStart,
+         RestartResult::Started,
+         {"connect", "graceful wampapache", "stop wampapache", "start wampapache", "state wampapache"}},
+        {"the service stopped in it", RestartWay::Graceful, {ACCEPTED}, {STOPPED, RUNNING}, false,
+         RestartWay::StopAndStart, RestartResult::Started,
+         {"connect", "graceful wampapache", "state wampapache", "stop wampapache", "start wampapache"}},
+        {"the old configuration kept", RestartWay::Graceful, {ACCEPTED}, {RUNNING}, true, RestartWay::StopAndStart,
+         RestartResult::Started,
+         {"connect", "graceful wampapache", "state wampapache", "graceful failed? wampapache", "stop wampapache",
+          "start wampapache"}},
+        {"still pending at the limit", RestartWay::Graceful, {ACCEPTED}, {STARTING}, false, RestartWay::Graceful,
+         RestartResult::NotStarted, {"connect", "graceful wampapache", "state wampapache"}},
+        {"the stop and start asked for", RestartWay::StopAndStart, {ACCEPTED}, {RUNNING}, false,
+         RestartWay::StopAndStart, RestartResult::Started,
+         {"connect", "stop wampapache", "start wampapache", "state wampapache"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart restart;
+        restart.manager.gracefulAnswers = c.graceful;
+        restart.manager.gracefulFails = c.keepsOldConfiguration;
+        restart.manager.stateAnswers = c.states;
+        restart.outcome = restartService(restart.manager, restart.clock.retryClock(),
+                                         RestartTarget{"wampapache", "", ""}, c.asked);
+        EXPECT_EQ(restart.outcome.way, c.way);
+        EXPECT_EQ(restart.outcome.result, c.result);
+        EXPECT_EQ(restart.manager.calls, c.calls);
+    }
+}
+
+// An interrupt ends the wait for a graceful restart as it ends the wait for
+// a start: nothing is left half done.
+TEST(RestartService, AnInterruptEndsTheWaitForAGracefulRestart) {
+    Restart restart;
+    restart.manager.gracefulAnswers = {ACCEPTED};
+    restart.manager.stateAnswers = {STARTING};
+    restart.clock.interruptAfter = 1;
+    restart.run();
+    EXPECT_EQ(restart.outcome.way, RestartWay::Graceful);
+    EXPECT_EQ(restart.outcome.result, RestartResult::Interrupted);
+    EXPECT_EQ(restart.manager.calls, (Calls{"connect", "graceful wampapache", "state wampapache"}));
+}
+
+// The stop and start apart from the console: its answer stands for the
+// tool's own stop and start, which follow only where no copy answered. No
+// copy is started without a connection.
+TEST(RestartService, TheStopAndStartRunApartWhereACopyAnswers) {
+    const struct {
+        const char* name;
+        bool connects;
+        std::optional<os::StartResult> copy;
+        RestartResult result;
+        Calls calls;
+        int copies;
+    } cases[] = {
+        // The stand-in records no state query before a request of its own.
+        {"started", true, ACCEPTED, RestartResult::Started, {"connect"}, 1},
+        {"the service cannot be opened", true, os::StartResult::CannotOpen, RestartResult::CannotOpen, {"connect"}, 1},
+        {"no copy", true, std::nullopt, RestartResult::Started,
+         {"connect", "stop wampapache", "start wampapache", "state wampapache"}, 1},
+        {"no connection", false, ACCEPTED, RestartResult::CannotOpen, {"connect", "stop wampapache"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart restart;
+        restart.manager.connects = c.connects;
+        int copies = 0;
+        const StopAndStartApart apart = [&](const std::string& service) {
+            EXPECT_EQ(service, "wampapache");
+            ++copies;
+            return c.copy;
+        };
+        restart.outcome = restartService(restart.manager, restart.clock.retryClock(),
+                                         RestartTarget{"wampapache", "", ""}, RestartWay::Graceful, apart);
+        EXPECT_EQ(restart.outcome.result, c.result);
+        EXPECT_EQ(restart.manager.calls, c.calls);
+        EXPECT_EQ(copies, c.copies);
+    }
+    for (const auto answer : {ACCEPTED, STILL, os::StartResult::Refused, os::StartResult::NoSuchService,
+                              os::StartResult::CannotOpen}) {
+        EXPECT_EQ(answerOfExitStatus(exitStatusOf(answer)), answer);
+    }
+    // A copy that crashed, or was ended, gave no answer.
+    for (const int status : {0, 1, 3, 255}) {
+        EXPECT_EQ(answerOfExitStatus(status), std::nullopt) << status;
+    }
+}
+
 }  // namespace
 }  // namespace docroot

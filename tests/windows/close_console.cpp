@@ -10,26 +10,37 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr DWORD CLOSE_TIMEOUT_MS = 5000;
 
+// The one process of that name that no other process of that name started:
+// the program on the console, not a copy it started apart from it.
 DWORD findProcess(const char* name) {
     const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    DWORD found = 0;
-    int count = 0;
+    std::vector<std::pair<DWORD, DWORD>> named;  // each one's id and its parent's
     for (BOOL more = ::Process32First(snapshot, &entry); more; more = ::Process32Next(snapshot, &entry)) {
         if (::_stricmp(entry.szExeFile, name) == 0) {
-            found = entry.th32ProcessID;
-            ++count;
+            named.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
         }
     }
     ::CloseHandle(snapshot);
+    DWORD found = 0;
+    int count = 0;
+    for (const auto& [id, parent] : named) {
+        if (std::none_of(named.begin(), named.end(), [parent](const auto& other) { return other.first == parent; })) {
+            found = id;
+            ++count;
+        }
+    }
     return count == 1 ? found : 0;
 }
 

@@ -1,8 +1,10 @@
 // A stand-in for the web server's program, to be copied to
 // <root>\bin\httpd.exe. It plays three parts, as Apache's program does:
 // - Started by the service manager (-k runservice), it is the service
-//   (stand_in_service.h), logging its starts and stops to service.log
-//   beside itself.
+//   (stand_in_service.h), logging its starts, graceful restarts and stops to
+//   service.log beside itself; where refuse-restart.txt lies beside it, it
+//   refuses the graceful restart. Its worker is a copy of it, started with
+//   "worker PARENT".
 // - Asked about an installed service (-n NAME, no -k), it answers as the
 //   server does for -t -D DUMP_INCLUDES: the tree of included files, whose
 //   first file is the main configuration file its arguments name (the last
@@ -88,10 +90,15 @@ int answerForService(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto has = [&args](const char* word) { return std::find(args.begin(), args.end(), word) != args.end(); };
+    namespace stand_in = docroot::testing::stand_in;
+    if (args.size() == 2 && args[0] == stand_in::WORKER_ARGUMENT) {
+        return stand_in::runWorker(args[1].c_str());
+    }
     if (has("runservice")) {
-        docroot::testing::stand_in::Settings settings;
+        stand_in::Settings settings;
         settings.logPath = besideMe("service.log");
-        return docroot::testing::stand_in::runService(settings);
+        settings.refusesGracefulRestart = std::ifstream(besideMe("refuse-restart.txt")).is_open();
+        return stand_in::runService(settings);
     }
     if (has("-n") && !has("-k")) {
         return answerForService(args);

@@ -80,7 +80,7 @@ TEST_P(AnswerTest, TheMenuAsksBeforeSwitchingAnotherHttpdConf) {
     // The server was asked as the service runs it, without -k.
     EXPECT_EQ(accountArgs(1), "-n\nwampapache\n-t\n-D\nDUMP_INCLUDES\n");
     EXPECT_TRUE(waitForState(SERVICE_RUNNING, seconds(15)));
-    EXPECT_EQ(serviceEvents(1), "start\nstop\nstart\n");
+    EXPECT_EQ(serviceEvents(1), "start\nrestart\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, ::testing::Bool(),
@@ -164,7 +164,7 @@ TEST_F(ServiceConfTest, OfBothServicesTheRightOneIsRestarted) {
     EXPECT_EQ(result.output, BANNER_TEXT + MENU_TEXT + SWITCH_LIST + SWITCHING + STARTED + MENU_TEXT);
     EXPECT_NE(readFile(confOf(1)).find(SHOP_ROOT), std::string::npos);
     EXPECT_TRUE(waitForState(SERVICE_RUNNING, seconds(15), WAMPAPACHE64));
-    EXPECT_EQ(serviceEvents(1), "start\nstop\nstart\n");
+    EXPECT_EQ(serviceEvents(1), "start\nrestart\n");
     EXPECT_EQ(serviceEvents(0), "");
     EXPECT_EQ(currentState(WAMPAPACHE), static_cast<DWORD>(SERVICE_STOPPED));
     CommandResult status = runWithArguments(work, {"status"});
@@ -186,6 +186,51 @@ TEST_F(ServiceConfTest, OfBothServicesTheRightOneIsRestarted) {
                              confOf(1) + " (not the stored one)\n"))
         << status.out;
 }
+
+// The server's service takes the control code 128, Apache's graceful
+// restart: it is not stopped, its new worker serves from then on, and so
+// no restart is pending. One that refuses the code, and `restart
+// --stop-start`, get a stop and a start; the messages are the same.
+struct RestartWayCase {
+    const char* name;
+    bool refuses;
+    std::vector<std::string> args;
+    std::string events;
+    std::string way;  // in the document; empty: the command tells none
+};
+
+class RestartWayTest : public ServiceConfTest, public ::testing::WithParamInterface<RestartWayCase> {};
+
+TEST_P(RestartWayTest, TheServersServiceIsRestartedGracefullyWhereItTakesIt) {
+    const RestartWayCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(registerServer(WAMPAPACHE, 0));
+    if (c.refuses) {
+        writeFile(trees[0] / "bin" / "refuse-restart.txt", "");
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The configuration changes a second after the server started.
+    std::this_thread::sleep_for(seconds(1));
+    writeFile(conf, CONF_TEXT);
+    const CommandResult result = runWithArguments(work, c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (!c.way.empty()) {
+        EXPECT_NE(result.out.find("\"restartWay\": \"" + c.way + "\""), std::string::npos) << result.out;
+    } else {
+        EXPECT_EQ(result.out, "Restarting WAMP Service, please wait...\n" + STARTED);
+    }
+    EXPECT_TRUE(waitForState(SERVICE_RUNNING, seconds(15)));
+    EXPECT_EQ(serviceEvents(0), c.events);
+    const CommandResult status = runWithArguments(work, {"status", "--json"});
+    EXPECT_NE(status.out.find("\"restartPending\": false"), std::string::npos) << status.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RestartWayTest,
+    ::testing::Values(
+        RestartWayCase{"Graceful", false, {"switch", "shop", "--json"}, "start\nrestart\n", "graceful"},
+        RestartWayCase{"Refused", true, {"switch", "shop", "--json"}, "start\nstop\nstart\n", "stopAndStart"},
+        RestartWayCase{"AskedFor", false, {"restart", "--stop-start"}, "start\nstop\nstart\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A running service set to disabled is not stopped: the files are switched
 // and it goes on running the old configuration.
