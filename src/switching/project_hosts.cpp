@@ -142,22 +142,18 @@ struct HostsSteps {
     AtomicFile names;
     std::unique_ptr<AtomicFile> checkCopy;
     std::vector<AtomicFile*> also;
-    std::string mainText;
-    std::string newMain;
+    std::string newMain;  // httpd.conf's new text
     bool wasOn = false;
-    bool willBeOn = false;
     bool mainChanges = false;
     bool confChanges = false;
     bool confRemoved = false;
     bool namesChange = false;
-    bool serverThere = false;
     bool checked = false;
     ServerAnswer installed;
 };
 
 SwitchOutcome HostsSteps::askServer(std::optional<ServerAnswer>& account) {
     const ServerReply reply = server.check(httpdConfPath, httpdConfPath, SERVER_ACCOUNT);
-    serverThere = reply.ran || !reply.cannotRun.path.empty();
     checked = reply.ran;
     if (SwitchOutcome verdict = verdictOf(reply, {}); verdict.result != SwitchResult::Done) {
         return verdict;
@@ -203,10 +199,10 @@ HostsOutcome HostsChange::prepare(const HostsRequest& request) {
         outcome.change = failedWith(SwitchResult::ReadFailed, {s.httpdConfPath, mainRead.error});
         return outcome;
     }
-    s.mainText = std::move(mainRead.value);
-    const std::optional<MarkedLines> including = findHostsInclude(s.mainText);
+    const std::string mainText = std::move(mainRead.value);
+    const std::optional<MarkedLines> including = findHostsInclude(mainText);
     s.wasOn = including.has_value();
-    s.willBeOn = request.target == HostsTarget::On || (request.target == HostsTarget::InStep && s.wasOn);
+    const bool willBeOn = request.target == HostsTarget::On || (request.target == HostsTarget::InStep && s.wasOn);
 
     // The system's hosts file: one that is not there is empty; one that
     // cannot be read matters only where its names were asked for.
@@ -221,7 +217,7 @@ HostsOutcome HostsChange::prepare(const HostsRequest& request) {
 
     std::string newNames = namesText;
     os::Result<std::string> confRead = readWhole(s.hostsConf);
-    if (s.willBeOn) {
+    if (willBeOn) {
         std::optional<ServerAnswer> account;
         if (outcome.change = s.askServer(account); outcome.change.result != SwitchResult::Done) {
             outcome.asItIs = true;
@@ -253,20 +249,20 @@ HostsOutcome HostsChange::prepare(const HostsRequest& request) {
             outcome.change = failedWith(SwitchResult::WriteFailed, s.conf.error());
             return outcome;
         }
-        s.newMain = withMarked(s.mainText, including, hostsIncludeLines(s.httpdConfPath));
+        s.newMain = withMarked(mainText, including, hostsIncludeLines(s.httpdConfPath));
         if (namesKnown && (request.hostsFile || namesBlock)) {
             newNames = withMarked(namesText, namesBlock, hostsFileLines(hostNames));
         }
     } else if (request.target == HostsTarget::Off) {
-        s.newMain = including ? withoutMarked(s.mainText, *including) : s.mainText;
+        s.newMain = including ? withoutMarked(mainText, *including) : mainText;
         s.confRemoved = confRead.ok() || !os::isNotFound(confRead.error);
         if (namesBlock) {
             newNames = withoutMarked(namesText, *namesBlock);
         }
     } else {
-        s.newMain = s.mainText;
+        s.newMain = mainText;
     }
-    s.mainChanges = s.newMain != s.mainText;
+    s.mainChanges = s.newMain != mainText;
     if (s.mainChanges && !writeWhole(s.main, s.newMain)) {
         outcome.change = failedWith(SwitchResult::WriteFailed, s.main.error());
         return outcome;
@@ -376,8 +372,6 @@ bool HostsChange::changes() const {
 }
 
 bool HostsChange::wasOn() const { return steps_->wasOn; }
-
-bool HostsChange::willBeOn() const { return steps_->willBeOn; }
 
 std::vector<ConfigSwitch::PreparedFile> HostsChange::preparedFiles() const {
     const HostsSteps& s = *steps_;

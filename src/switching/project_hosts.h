@@ -107,10 +107,9 @@ public:
     HostsOutcome commit(const HistoryLabel& label, bool recorded);
 
     // After prepare: whether a file of the configuration or the system's
-    // hosts file changes.
+    // hosts file changes, and whether hosts were on before.
     bool changes() const;
     bool wasOn() const;
-    bool willBeOn() const;
     // After prepare: each file that changes and its new content's
     // temporary file ("" where the change removes it).
     std::vector<ConfigSwitch::PreparedFile> preparedFiles() const;
