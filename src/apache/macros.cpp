@@ -128,6 +128,72 @@ MacroRoot faulted(MacroRootFault fault, os::FileError error = {}) {
     return root;
 }
 
+// The macro's definition: its lines from its head to </Macro>, and its
+// parameters.
+struct Definition {
+    std::vector<std::string> lines;  // the head is line 0
+    std::vector<std::string> parameters;
+};
+
+std::optional<Definition> definitionOf(const MacroUse& use, const ServerAnswer& answer, MacroRoot& fault) {
+    Lines definition = linesOf(answerPath(answer, use.definedIn), use.definedAt,
+                               [](const std::string& line) { return firstWordOf(line) == "</macro>"; });
+    if (!definition.error.path.empty()) {
+        fault = faulted(MacroRootFault::Unreadable, definition.error);
+        return std::nullopt;
+    }
+    std::string head = definition.lines.empty() ? std::string() : definition.lines.front();
+    while (!head.empty() && (isWhiteSpace(head.back()) || head.back() == '>')) {
+        head.pop_back();
+    }
+    std::vector<std::string> parameters = wordsOf(head, {});
+    if (!definition.found || parameters.size() < 2 || !equalsNoCase(parameters[0], "<macro") ||
+        !equalsNoCase(parameters[1], use.name)) {
+        fault = faulted(MacroRootFault::NotFound);
+        return std::nullopt;
+    }
+    parameters.erase(parameters.begin(), parameters.begin() + 2);
+    return Definition{std::move(definition.lines), std::move(parameters)};
+}
+
+// The Use's line into `root`, and its arguments; none where it is not there
+// as the server says, or is continued (`root` says which).
+std::optional<std::vector<std::string>> argumentsOf(const MacroUse& use, const ServerAnswer& answer,
+                                                    MacroRoot& root) {
+    const Lines used = linesOf(answerPath(answer, use.usedIn), use.usedAt, [](const std::string&) { return true; });
+    if (!used.error.path.empty()) {
+        root = faulted(MacroRootFault::Unreadable, used.error);
+        return std::nullopt;
+    }
+    root.useLine = used.found ? used.lines.front() : std::string();
+    if (!root.useLine.empty() && root.useLine.back() == '\\') {
+        root.fault = MacroRootFault::ContinuedUse;
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments = wordsOf(root.useLine, answer.defines);
+    if (!used.found || arguments.size() < 2 || !equalsNoCase(arguments[0], "use") ||
+        !equalsNoCase(arguments[1], use.name)) {
+        root.fault = MacroRootFault::NotFound;
+        return std::nullopt;
+    }
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    return arguments;
+}
+
+// The parameter that `line` (a DocumentRoot of the macro's lines) names
+// alone as its argument, quoted or not; none where it names anything else.
+std::optional<std::size_t> parameterNamedAlone(std::string_view line, const std::vector<std::string>& parameters) {
+    std::string word;
+    takeWord(line, word);  // the directive's name
+    std::string written;
+    takeWord(line, written);
+    const auto parameter = std::find(parameters.begin(), parameters.end(), written);
+    if (parameter == parameters.end() || !line.empty()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(parameter - parameters.begin());
+}
+
 }  // namespace
 
 std::optional<MacroUse> parseMacroUse(std::string_view serverFile) {
@@ -168,48 +234,17 @@ std::string macroSource(const MacroUse& use) {
 }
 
 MacroRoot macroHostRoot(const MacroUse& use, int hostLine, const ServerAnswer& answer) {
-    // The definition: its head, then its lines up to </Macro>.
-    const Lines definition = linesOf(answerPath(answer, use.definedIn), use.definedAt,
-                                     [](const std::string& line) { return firstWordOf(line) == "</macro>"; });
-    if (!definition.error.path.empty()) {
-        return faulted(MacroRootFault::Unreadable, definition.error);
-    }
-    if (!definition.found || definition.lines.empty()) {
-        return faulted(MacroRootFault::NotFound);
-    }
-    std::string head = definition.lines.front();
-    while (!head.empty() && (isWhiteSpace(head.back()) || head.back() == '>')) {
-        head.pop_back();
-    }
-    std::vector<std::string> parameters = wordsOf(head, {});
-    if (parameters.size() < 2 || !equalsNoCase(parameters[0], "<macro") || !equalsNoCase(parameters[1], use.name)) {
-        return faulted(MacroRootFault::NotFound);
-    }
-    parameters.erase(parameters.begin(), parameters.begin() + 2);
-
-    // The Use, on one line.
-    const Lines used = linesOf(answerPath(answer, use.usedIn), use.usedAt, [](const std::string&) { return true; });
-    if (!used.error.path.empty()) {
-        return faulted(MacroRootFault::Unreadable, used.error);
-    }
-    if (!used.found) {
-        return faulted(MacroRootFault::NotFound);
-    }
     MacroRoot root;
-    root.useLine = used.lines.front();
-    if (!root.useLine.empty() && root.useLine.back() == '\\') {
-        root.fault = MacroRootFault::ContinuedUse;
+    const std::optional<Definition> definition = definitionOf(use, answer, root);
+    if (!definition) {
         return root;
     }
-    std::vector<std::string> arguments = wordsOf(root.useLine, answer.defines);
-    if (arguments.size() < 2 || !equalsNoCase(arguments[0], "use") || !equalsNoCase(arguments[1], use.name)) {
-        root.fault = MacroRootFault::NotFound;
+    const std::optional<std::vector<std::string>> arguments = argumentsOf(use, answer, root);
+    if (!arguments) {
         return root;
     }
-    arguments.erase(arguments.begin(), arguments.begin() + 2);
-
     // The host's block in the expansion, and its last DocumentRoot.
-    const std::vector<std::string>& body = definition.lines;  // the head is line 0: the host is at hostLine
+    const std::vector<std::string>& body = definition->lines;
     if (hostLine < 1 || static_cast<std::size_t>(hostLine) >= body.size() - 1 ||
         firstWordOf(body[static_cast<std::size_t>(hostLine)]) != "<virtualhost") {
         root.fault = MacroRootFault::NotFound;
@@ -220,22 +255,15 @@ MacroRoot macroHostRoot(const MacroUse& use, int hostLine, const ServerAnswer& a
         if (first == "</virtualhost>") {
             break;
         }
-        if (first != DOCUMENT_ROOT) {
-            continue;
+        if (first == DOCUMENT_ROOT) {
+            const std::vector<std::string> words =
+                wordsOf(substituted(body[at], definition->parameters, *arguments), answer.defines);
+            root.root = words.size() > 1 ? std::optional(configPath(answer.serverRoot, words[1])) : std::nullopt;
+            root.argument = parameterNamedAlone(body[at], definition->parameters);
+            if (root.argument && *root.argument >= arguments->size()) {
+                root.argument.reset();
+            }
         }
-        const std::vector<std::string> words = wordsOf(substituted(body[at], parameters, arguments), answer.defines);
-        root.root = words.size() > 1 ? std::optional(configPath(answer.serverRoot, words[1])) : std::nullopt;
-        // The root is an argument where the line names one parameter alone.
-        std::string_view raw = body[at];
-        std::string word;
-        takeWord(raw, word);  // the directive's name
-        std::string written;
-        takeWord(raw, written);
-        const auto parameter = std::find(parameters.begin(), parameters.end(), written);
-        const auto index = static_cast<std::size_t>(parameter - parameters.begin());
-        root.argument = parameter != parameters.end() && raw.empty() && index < arguments.size()
-                            ? std::optional<std::size_t>(index)
-                            : std::nullopt;
     }
     if (root.root && !root.argument) {
         root.fault = MacroRootFault::BuiltInMacro;

@@ -77,8 +77,12 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
     if (outcome.result != SwitchResult::Done) {
         return reportOf(outcome);
     }
+    // A switch tells it from its own reading; an undo reads what it put back.
+    const ConfigSwitch::ReadingBefore* before = change.readingBefore();
     const ChangeDone done{labelled.kind, labelled.from,
-                          stateAfterChange(context.data, httpdConfPath, change.installedAccount()), outcome.replaced};
+                          before != nullptr ? stateAfterSwitch(context.data, httpdConfPath, *before)
+                                            : stateAfterChange(context.data, httpdConfPath, change.installedAccount()),
+                          outcome.replaced};
     show(screen, changeReport(done));
     std::fflush(screen.out.output);
     recordRestartBegun(context.data);

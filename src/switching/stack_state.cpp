@@ -20,29 +20,30 @@ std::optional<ServedRoot> servedRoot(const std::optional<std::string>& path, con
     return path ? std::optional<ServedRoot>(servedRoot(*path, projects)) : std::nullopt;
 }
 
-// The configuration at `httpdConfPath` as the reading with the server's
-// `account` (or none: httpd.conf alone) sees it.
-ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAnswer* account,
-                               const ProjectList& projects) {
-    const ConfigViewOutcome read = readConfigView(httpdConfPath, account);
+// What the configuration serves, from one reading of it (`view`, with the
+// server's `account` or none, and the hosts for localhost `chosen` from
+// it). Where `follows` is given, the reading is of the files before a
+// switch to that folder: the root a switch follows and every host's own
+// root then name it.
+ServedConfiguration servedFrom(const ConfigView& view, const ServerAnswer* account, LocalhostHosts chosen,
+                               const ProjectList& projects, const std::string& httpdConfPath,
+                               const std::string* follows) {
     ServedConfiguration served;
-    served.read = read.read.read;
-    served.error = read.read.error;
-    if (!served.read) {
-        return served;
-    }
-    const ConfigView& view = read.view;
-    LocalhostHosts chosen = localhostHostsOf(view, account);
-    served.mainRoot = servedRoot(followedRoot(view, account, chosen), projects);
+    served.read = true;
+    const std::optional<std::string> mainRoot =
+        follows != nullptr ? std::optional(*follows) : followedRoot(view, account, chosen);
+    served.mainRoot = servedRoot(mainRoot, projects);
     if (view.mainDocumentRoot) {
         served.mainRootFile = view.files[view.mainDocumentRoot->file];
     }
     for (const auto& host : chosen.hosts) {
         const HostBlock& block = view.hosts[host.block];
+        const bool inherited = !block.documentRoot.has_value();
+        const std::optional<std::string> root =
+            follows != nullptr ? (inherited ? mainRoot : std::optional(*follows)) : hostDocumentRoot(view, block, account);
         // Its own name; one taken from the main server is not.
-        served.hosts.push_back(
-            {view.files[block.file], block.line, block.addresses, block.serverName ? host.name : std::string(),
-             servedRoot(hostDocumentRoot(view, block, account), projects), !block.documentRoot.has_value()});
+        served.hosts.push_back({view.files[block.file], block.line, block.addresses,
+                                block.serverName ? host.name : std::string(), servedRoot(root, projects), inherited});
     }
     // Hosts a macro makes, told by their Use lines.
     for (const auto& host : chosen.macroHosts) {
@@ -50,7 +51,9 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
         // Without a DocumentRoot of its own it has the main server's; one
         // that cannot be read is told as none.
         const bool inherited = !made.root && made.fault == MacroRootFault::None;
-        const std::optional<std::string> root = inherited ? mainDocumentRoot(view, account) : made.root;
+        const std::optional<std::string> root = inherited          ? mainRoot
+                                                : follows != nullptr ? std::optional(*follows)
+                                                                     : made.root;
         served.hosts.push_back({answerPath(*account, host.use.usedIn), host.use.usedAt, host.addresses, host.name,
                                 servedRoot(root, projects), inherited});
     }
@@ -62,6 +65,19 @@ ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAns
     });
     served.projectHosts = projectHostSites(view, httpdConfPath);
     return served;
+}
+
+// The configuration at `httpdConfPath` as the reading with the server's
+// `account` (or none: httpd.conf alone) sees it.
+ServedConfiguration readServed(const std::string& httpdConfPath, const ServerAnswer* account,
+                               const ProjectList& projects) {
+    const ConfigViewOutcome read = readConfigView(httpdConfPath, account);
+    if (!read.read.read) {
+        ServedConfiguration served;
+        served.error = read.read.error;
+        return served;
+    }
+    return servedFrom(read.view, account, localhostHostsOf(read.view, account), projects, httpdConfPath, nullptr);
 }
 
 ServerVerdict verdictOf(const ServerReply& reply) {
@@ -163,6 +179,18 @@ StackState readStackState(const DataFolder& data, os::ServiceManager& manager, S
                                                                                          : HistoryRestart{};
         state.restartCutShort = last.begun && !last.finished;
     }
+    return state;
+}
+
+StackState stateAfterSwitch(const DataFolder& data, const std::string& httpdConfPath,
+                            const ConfigSwitch::ReadingBefore& before) {
+    StackState state;
+    state.projects = loadProjects(data);
+    state.location = {true, httpdConfPath, {}};
+    const ServerAnswer* account = before.account ? &*before.account : nullptr;
+    state.verdict.checked = account != nullptr;
+    state.served =
+        servedFrom(before.view, account, before.hosts, state.projects.projects, httpdConfPath, &before.project);
     return state;
 }
 

@@ -20,6 +20,7 @@
 #include "projects/projects.h"
 #include "switching/hosts_config.h"
 #include "switching/service_choice.h"
+#include "switching/switch.h"
 
 namespace docroot {
 
@@ -108,6 +109,13 @@ enum class StateDepth {
 // ones before it succeeded.
 StackState readStackState(const DataFolder& data, os::ServiceManager& manager, ServerProgram& server,
                           const SecondLook& secondLook, StateDepth depth);
+
+// What the configuration at `httpdConfPath` serves right after a switch,
+// told from the switch's own reading of it before
+// (the files it put in place change only what follows the project), so
+// that a large configuration is not read once more.
+StackState stateAfterSwitch(const DataFolder& data, const std::string& httpdConfPath,
+                            const ConfigSwitch::ReadingBefore& before);
 
 // What the configuration at `httpdConfPath` serves right after a change the
 // server checked: read with `account`, the server's account of the

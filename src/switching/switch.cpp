@@ -99,6 +99,8 @@ SwitchOutcome SwitchSteps::rewriteMain(const IntoFile& intoMain, ConfigView& mai
     oldRoot = followedRoot(first.view, nullptr, first.plan.localhost).value_or("");
     oldRootUnsure = first.view.conditionalMainRoot;
     otherSites = first.plan.localhost.otherSites;
+    reading = {first.view, std::nullopt, first.plan.localhost, src};
+    readingKept = true;
     mainView = std::move(first.view);
     return {};
 }
@@ -122,6 +124,8 @@ ServerAnswer SwitchSteps::accountBefore(ServerAnswer account) const {
 }
 
 void SwitchSteps::takeSites(const ConfigRewrite& rewrite, const ServerAnswer& account) {
+    reading = {rewrite.view, account, rewrite.plan.localhost, src};
+    readingKept = true;
     oldRoot = followedRoot(rewrite.view, &account, rewrite.plan.localhost).value_or("");
     oldRootUnsure = oldRootUnsure || rewrite.view.conditionalMainRoot;
     otherSites.clear();
@@ -284,6 +288,11 @@ ConfigSwitch::~ConfigSwitch() = default;
 
 const std::string& ConfigSwitch::oldMainRoot() const { return steps_->oldRoot; }
 
+const ConfigSwitch::ReadingBefore* ConfigSwitch::readingBefore() const {
+    const SwitchSteps& s = *steps_;
+    return s.readingKept && s.undone == nullptr && s.prepared ? &s.reading : nullptr;
+}
+
 const std::vector<OtherSiteHost>& ConfigSwitch::otherSites() const { return steps_->otherSites; }
 
 std::vector<ConfigSwitch::PreparedFile> ConfigSwitch::preparedFiles() const {
@@ -318,6 +327,7 @@ SwitchOutcome ConfigSwitch::prepare() {
 
 SwitchOutcome ConfigSwitch::changeAlso(const std::string& file, std::string_view content) {
     SwitchSteps& s = *steps_;
+    s.readingKept = false;  // the state after is then read again
     // Named as the server's account names it, so that the check copies lead to it.
     std::string named = file;
     for (const auto& included : s.answer.includedFiles) {

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apache/config_view.h"
 #include "apache/localhost_hosts.h"
 #include "apache/server_program.h"
 #include "files/data_folder.h"
@@ -86,6 +88,19 @@ public:
     // After prepare: the main server's DocumentRoot before the switch, as
     // the server reads it ("" where none was seen).
     const std::string& oldMainRoot() const;
+
+    // After prepare, for a switch whose files are only its own (no file
+    // added by changeAlso): the configuration as the switch read it before
+    // it changed it, which tells what it serves afterwards without reading
+    // it again (every root that follows then names the project). None for
+    // an undo and where another file joined the change.
+    struct ReadingBefore {
+        ConfigView view;
+        std::optional<ServerAnswer> account;
+        LocalhostHosts hosts;
+        std::string project;  // the folder the switch points the server at
+    };
+    const ReadingBefore* readingBefore() const;
     // After prepare: where virtual hosts of other sites answer localhost.
     const std::vector<OtherSiteHost>& otherSites() const;
 

@@ -109,6 +109,9 @@ struct SwitchSteps {
     std::string toCheck;
     bool prepared = false;
     std::string oldRoot;
+    // The reading the rewrite followed, for the state after the switch.
+    ConfigSwitch::ReadingBefore reading;
+    bool readingKept = false;
     // The reading alone may not tell the old main root as the server takes
     // it: the server is asked about the configuration as it is.
     bool oldRootUnsure = false;
