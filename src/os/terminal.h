@@ -16,7 +16,8 @@ void writeText(std::FILE* stream, std::string_view text);
 
 // The platform's own wait for a key after a fatal message, where it has one
 // (the command interpreter's "pause" on Windows), so that a console window
-// does not vanish before it can be read. False where there is none.
+// does not vanish before it can be read. False where there is none or it
+// could not be started.
 bool runPlatformPause();
 
 }  // namespace docroot::os

@@ -37,8 +37,14 @@ void writeText(std::FILE* stream, std::string_view text) {
 }
 
 bool runPlatformPause() {
-    std::system("pause");
-    return true;
+    // Now and then the command interpreter does not start on a busy system
+    // (-1, nothing ran); the message must still be held on the screen.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (std::system("pause") != -1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace docroot::os
