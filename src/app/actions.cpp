@@ -6,6 +6,7 @@
 
 #include "app/hosts_actions.h"
 #include "app/json_output.h"
+#include "app/locked_change.h"
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
 #include "config_location/config_location.h"
@@ -22,32 +23,6 @@
 namespace docroot {
 
 namespace {
-
-// Runs `change` under the writer lock and returns the report it returns.
-template <typename Change>
-Report locked(Screen& screen, const Context& context, Change&& change) {
-    // What the command line said before the wait goes out first.
-    std::fflush(screen.out.output);
-    Report report;
-    if (!whileWriterLocked(screen.err, context, [&] { report = change(); })) {
-        report = Report().add(Told::Locked);
-    }
-    return report;
-}
-
-// The same, then shows the report; the lock is let go of first, so that a
-// message waiting for a key never keeps another instance waiting.
-template <typename Change>
-int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
-    return show(screen, locked(screen, context, std::forward<Change>(change)));
-}
-
-// The service, and where its server's error log can be found: from the
-// file its server reads where that is known, else from `httpdConfPath`.
-RestartTarget targetOf(const FoundService& service, const std::string& httpdConfPath) {
-    const bool known = !service.server.configFile.empty();
-    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath, service.server.serverRoot};
-}
 
 // The project a folder is, by name, or else the folder itself.
 std::string projectOrFolder(const Context& context, const std::string& folder) {
@@ -172,7 +147,7 @@ int switchProjectShown(Screen& screen, const Context& context, const std::string
             return Report().add(Told::ProjectGone);
         }
         ConfigSwitch change(context.data, httpdConfPath, project, context.server);
-        return changeAndRestart(screen, context, change, httpdConfPath, targetOf(service, httpdConfPath), [&] {
+        return changeAndRestart(screen, context, change, httpdConfPath, restartTargetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Switch, projectOrFolder(context, change.oldMainRoot()), project.name};
         });
     });
@@ -196,7 +171,7 @@ int undoShown(Screen& screen, const Context& context, const std::string& httpdCo
             return Report().add(std::move(entry));
         }
         ConfigSwitch change(context.data, httpdConfPath, *last, context.server);
-        return changeAndRestart(screen, context, change, httpdConfPath, targetOf(service, httpdConfPath), [&] {
+        return changeAndRestart(screen, context, change, httpdConfPath, restartTargetOf(service, httpdConfPath), [&] {
             return HistoryLabel{HistoryKind::Undo, last->label.to, last->label.from};
         });
     });
@@ -269,7 +244,7 @@ int restartServiceShown(Screen& screen, const Context& context, const FoundServi
     return lockedAndShown(screen, context, [&] {
         // The server reads the configuration as it is once it starts: one it
         // refuses would leave it down.
-        const RestartTarget target = targetOf(service, httpdConfPath);
+        const RestartTarget target = restartTargetOf(service, httpdConfPath);
         if (Report refused = checkBeforeRestart(context, target.httpdConfPath); !refused.entries.empty()) {
             return refused;
         }

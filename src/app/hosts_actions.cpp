@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/json_output.h"
+#include "app/locked_change.h"
 #include "app/messages.h"
 #include "app/outcome_reports.h"
 #include "app/writer_lock.h"
@@ -18,23 +19,6 @@
 namespace docroot {
 
 namespace {
-
-// Runs `change` under the writer lock and shows the report it returns, once
-// the lock is let go of.
-template <typename Change>
-int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
-    std::fflush(screen.out.output);
-    Report report;
-    if (!whileWriterLocked(screen.err, context, [&] { report = change(); })) {
-        report = Report().add(Told::Locked);
-    }
-    return show(screen, report);
-}
-
-RestartTarget targetOf(const FoundService& service, const std::string& httpdConfPath) {
-    const bool known = !service.server.configFile.empty();
-    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath, service.server.serverRoot};
-}
 
 // A project's line: its name, a tab, its host name, and where it is served
 // a tab and its URLs.
@@ -148,7 +132,7 @@ Report changedInStep(Screen& screen, const Context& context, const std::string& 
         return done;
     }
     const FoundService service = findService(context.manager, context.server, httpdConfPath);
-    return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(done), false));
+    return reportOf(restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(done), false));
 }
 
 // The stored httpd.conf where hosts are on for it; nothing where they are
@@ -207,7 +191,7 @@ int hostsChangeShown(Screen& screen, const Context& context, const std::string& 
             told.append(hostLines(
                 projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
         }
-        return reportOf(restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told), true));
+        return reportOf(restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(told), true));
     });
 }
 
@@ -323,7 +307,7 @@ Report hostsUndone(Screen& screen, const Context& context, const std::string& ht
         told.append(hostLines(projectHostsOf(after)));
     }
     const RestartOutcome restart =
-        restartAfter(screen, context, targetOf(service, httpdConfPath), std::move(told), true);
+        restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(told), true);
     Report report = reportOf(restart);
     if (screen.documents) {
         // Which project the server serves does not change.

@@ -157,6 +157,11 @@ StartResult stopAndStart(os::ServiceManager& manager, const RetryClock& clock, c
 
 }  // namespace
 
+RestartTarget restartTargetOf(const FoundService& service, const std::string& httpdConfPath) {
+    const bool known = !service.server.configFile.empty();
+    return RestartTarget{service.name, known ? service.server.configFile : httpdConfPath, service.server.serverRoot};
+}
+
 RetryClock systemClock() {
     return RetryClock{[] { return std::chrono::steady_clock::now(); },
                       [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },

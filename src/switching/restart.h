@@ -10,6 +10,7 @@
 
 #include "apache/error_log.h"
 #include "os/service_manager.h"
+#include "switching/service_choice.h"
 
 namespace docroot {
 
@@ -54,6 +55,10 @@ struct RestartTarget {
     std::string httpdConfPath;
     std::string serverRoot;
 };
+
+// The service, and where its server's error log can be found: from the
+// file its server reads where that is known, else from `httpdConfPath`.
+RestartTarget restartTargetOf(const FoundService& service, const std::string& httpdConfPath);
 
 struct RestartOutcome {
     bool connected = true;  // false: no connection to the service manager
