@@ -11,13 +11,9 @@
 // is Enter to the first answer with the new page ("never" where none came).
 //
 //   load_client PORT CLIENTS SECONDS MARKS
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +26,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/http_get.h"
 
 namespace {
 
@@ -44,33 +42,13 @@ std::int64_t realtimeNs() {
 
 // The page's title; empty where the request got no page.
 std::string ask(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
+    const docroot::testing::HttpAnswer answer = docroot::testing::httpGetFor(port, "/");
+    const auto open = answer.body.find("<title>");
+    const auto end = answer.body.find("</title>");
+    if (answer.status != 200 || open == std::string::npos || end == std::string::npos) {
         return {};
     }
-    timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const std::string request = "GET / HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    std::string answer;
-    ssize_t got = -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char chunk[4096];
-        while ((got = recv(fd, chunk, sizeof chunk, 0)) > 0) {
-            answer.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    const auto open = answer.find("<title>");
-    const auto end = answer.find("</title>");
-    if (got != 0 || answer.rfind("HTTP/1.1 200 ", 0) != 0 || open == std::string::npos || end == std::string::npos) {
-        return {};
-    }
-    return answer.substr(open + 7, end - open - 7);
+    return answer.body.substr(open + 7, end - open - 7);
 }
 
 double median(std::vector<double> values) {

@@ -131,6 +131,12 @@ struct HostsSteps {
     // The server's account of the configuration as it will be, with the
     // files it was given named as the user knows them.
     void takeInstalled(const ServerReply& reply, const std::vector<StandInFile>& standIns);
+    // Where the names are to be served: the hosts' own file written, and
+    // httpd.conf's new text with the line that includes it. False, with
+    // `outcome` told, where the change ends here.
+    bool prepareServed(const HostsRequest& request, const std::string& mainText,
+                       const std::optional<MarkedLines>& including, const os::Result<std::string>& confRead,
+                       HostsOutcome& outcome);
 
     DataFolder data;
     std::string httpdConfPath;
@@ -165,6 +171,44 @@ SwitchOutcome HostsSteps::askServer(std::optional<ServerAnswer>& account) {
         }
     }
     return {};
+}
+
+bool HostsSteps::prepareServed(const HostsRequest& request, const std::string& mainText,
+                               const std::optional<MarkedLines>& including, const os::Result<std::string>& confRead,
+                               HostsOutcome& outcome) {
+    std::optional<ServerAnswer> account;
+    if (outcome.change = askServer(account); outcome.change.result != SwitchResult::Done) {
+        outcome.asItIs = true;
+        return false;
+    }
+    const HostsBasis basis = readHostsBasis(httpdConfPath, httpdConfPath, account ? &*account : nullptr);
+    if (!basis.read.read) {
+        outcome.change = failedWith(SwitchResult::ReadFailed, basis.read.error);
+        return false;
+    }
+    if (basis.heads.empty()) {
+        outcome.noPlace = true;
+        return false;
+    }
+    const std::vector<std::string> hostNames = hostNamesOf(request.projects);
+    // Only a name the file does not serve yet can be another site's now.
+    std::vector<std::string> fresh;
+    const std::vector<std::string> served =
+        wasOn && confRead.ok() ? servedNames(confRead.value) : std::vector<std::string>();
+    std::copy_if(hostNames.begin(), hostNames.end(), std::back_inserter(fresh), [&served](const std::string& name) {
+        return std::find(served.begin(), served.end(), name) == served.end();
+    });
+    if ((outcome.taken = takenHostName(basis, fresh))) {
+        return false;
+    }
+    const std::string newConf = hostsConfContent(basis, request.projects, hostNames);
+    confChanges = !confRead.ok() || confRead.value != newConf;
+    if (confChanges && !writeWhole(conf, newConf)) {
+        outcome.change = failedWith(SwitchResult::WriteFailed, conf.error());
+        return false;
+    }
+    newMain = withMarked(mainText, including, hostsIncludeLines(httpdConfPath));
+    return true;
 }
 
 void HostsSteps::takeInstalled(const ServerReply& reply, const std::vector<StandInFile>& standIns) {
@@ -218,40 +262,11 @@ HostsOutcome HostsChange::prepare(const HostsRequest& request) {
     std::string newNames = namesText;
     os::Result<std::string> confRead = readWhole(s.hostsConf);
     if (willBeOn) {
-        std::optional<ServerAnswer> account;
-        if (outcome.change = s.askServer(account); outcome.change.result != SwitchResult::Done) {
-            outcome.asItIs = true;
+        if (!s.prepareServed(request, mainText, including, confRead, outcome)) {
             return outcome;
         }
-        const HostsBasis basis = readHostsBasis(s.httpdConfPath, s.httpdConfPath, account ? &*account : nullptr);
-        if (!basis.read.read) {
-            outcome.change = failedWith(SwitchResult::ReadFailed, basis.read.error);
-            return outcome;
-        }
-        if (basis.heads.empty()) {
-            outcome.noPlace = true;
-            return outcome;
-        }
-        const std::vector<std::string> hostNames = hostNamesOf(request.projects);
-        // Only a name the file does not serve yet can be another site's now.
-        std::vector<std::string> fresh;
-        const std::vector<std::string> served = s.wasOn && confRead.ok() ? servedNames(confRead.value)
-                                                                         : std::vector<std::string>();
-        std::copy_if(hostNames.begin(), hostNames.end(), std::back_inserter(fresh), [&served](const std::string& name) {
-            return std::find(served.begin(), served.end(), name) == served.end();
-        });
-        if ((outcome.taken = takenHostName(basis, fresh))) {
-            return outcome;
-        }
-        const std::string newConf = hostsConfContent(basis, request.projects, hostNames);
-        s.confChanges = !confRead.ok() || confRead.value != newConf;
-        if (s.confChanges && !writeWhole(s.conf, newConf)) {
-            outcome.change = failedWith(SwitchResult::WriteFailed, s.conf.error());
-            return outcome;
-        }
-        s.newMain = withMarked(mainText, including, hostsIncludeLines(s.httpdConfPath));
         if (namesKnown && (request.hostsFile || namesBlock)) {
-            newNames = withMarked(namesText, namesBlock, hostsFileLines(hostNames));
+            newNames = withMarked(namesText, namesBlock, hostsFileLines(hostNamesOf(request.projects)));
         }
     } else if (request.target == HostsTarget::Off) {
         s.newMain = including ? withoutMarked(mainText, *including) : mainText;

@@ -237,37 +237,4 @@ std::string httpGet(int port, const std::string& path) {
     return answer.status == 200 ? answer.body : "";
 }
 
-HttpAnswer httpGetFor(int port, const std::string& path, const std::string& host) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return {};
-    }
-    timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
-        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char chunk[4096];
-            for (ssize_t got; (got = recv(fd, chunk, sizeof chunk, 0)) > 0;) {
-                answer.append(chunk, static_cast<std::size_t>(got));
-            }
-        }
-    }
-    close(fd);
-    // "HTTP/1.1 200 OK", then the headers and, after an empty line, the body.
-    const auto bodyStart = answer.find("\r\n\r\n");
-    int status = 0;
-    if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12 || bodyStart == std::string::npos ||
-        std::sscanf(answer.c_str() + 9, "%3d", &status) != 1) {
-        return {};
-    }
-    return {status, answer.substr(bodyStart + 4)};
-}
-
 }  // namespace docroot::testing

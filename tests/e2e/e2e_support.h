@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/http_get.h"
 #include "support/test_support.h"
 
 namespace docroot::testing {
@@ -89,14 +90,5 @@ int freeLocalPort();
 
 // The body of GET `path` from 127.0.0.1:`port`, or "" with no 200 answer.
 std::string httpGet(int port, const std::string& path);
-
-struct HttpAnswer {
-    int status = 0;  // 0: no answer
-    std::string body;
-};
-
-// GET `path` from 127.0.0.1:`port` asking for the host `host`, which picks
-// among the server's name-based virtual hosts.
-HttpAnswer httpGetFor(int port, const std::string& path, const std::string& host = "localhost");
 
 }  // namespace docroot::testing

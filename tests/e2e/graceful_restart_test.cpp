@@ -1,18 +1,12 @@
 // Apache's graceful restart through the stand-in manager: a real server
 // switched while clients ask it for pages without a pause, and the
 // stop-and-start way where the unit has no reload command.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -39,34 +33,13 @@ struct Request {
 };
 
 Request ask(int port) {
-    Request request{std::chrono::steady_clock::now(), false, {}};
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const std::string get = "GET / HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    std::string answer;
-    ssize_t got = 0;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        request.pageOrWhy = std::string("connect: ") + std::strerror(errno);
-    } else if (send(fd, get.data(), get.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(get.size())) {
-        request.pageOrWhy = std::string("send: ") + std::strerror(errno);
-    } else {
-        char chunk[4096];
-        while ((got = recv(fd, chunk, sizeof chunk, 0)) > 0) {
-            answer.append(chunk, static_cast<std::size_t>(got));
-        }
-        const auto body = answer.find("\r\n\r\n");
-        request.answered = got == 0 && answer.starts_with("HTTP/1.1 200 ") && body != std::string::npos;
-        request.pageOrWhy = request.answered ? answer.substr(body + 4)
-                            : got < 0        ? std::string("recv: ") + std::strerror(errno)
-                                             : "answer: \"" + answer.substr(0, 40) + "\"";
-    }
-    close(fd);
-    return request;
+    const auto began = std::chrono::steady_clock::now();
+    HttpAnswer answer = httpGetFor(port, "/");
+    const bool answered = answer.status == 200;
+    return Request{began, answered,
+                   answered                ? std::move(answer.body)
+                   : answer.why.empty() ? "status " + std::to_string(answer.status)
+                                           : std::move(answer.why)};
 }
 
 // Clients that ask for "/" one request after another, each on a connection
