@@ -184,6 +184,8 @@ inline std::string referenceRewrite(std::string_view text, std::string_view proj
             }
         }
     }
+    // A default host that serves one of the main server's roots serves the main site.
+    view.mainRootKeys.insert(mainRoots.begin(), mainRoots.end());
     const std::string lastMain = view.mainDocumentRoot ? view.mainDocumentRoot->value : "";
     std::map<int, std::string> hostRoots;  // of the hosts for localhost
     std::set<std::string> allRoots = mainRoots;
