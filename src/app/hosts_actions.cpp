@@ -48,8 +48,9 @@ Report failureReport(const HostsOutcome& outcome) {
         ReportEntry entry;
         entry.told = Told::HostNameTaken;
         entry.subject = host;
-        entry.more = {site.site.empty() ? site.name : site.site, site.file.empty() ? std::string(messages::MAIN_SERVER)
-                                                   : shownPath(site.file) + ":" + std::to_string(site.line)};
+        entry.more = {site.site.empty() ? site.name : site.site,
+                      site.file.empty() ? std::string(messages::MAIN_SERVER)
+                                        : shownPath(site.file) + ":" + std::to_string(site.line)};
         return Report().add(std::move(entry));
     }
     if (outcome.noPlace) {
@@ -176,8 +177,8 @@ int hostsChangeShown(Screen& screen, const Context& context, const std::string& 
         if (!change.changes()) {
             Report same = Report().add(on ? Told::HostsAlreadyOn : Told::HostsAlreadyOff);
             if (on) {
-                same.append(hostLines(projectHostsOf(
-                    stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
+                same.append(hostLines(
+                    projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
             }
             return same;
         }
@@ -188,8 +189,8 @@ int hostsChangeShown(Screen& screen, const Context& context, const std::string& 
         }
         Report told = Report().add(on ? Told::HostsOn : Told::HostsOff);
         if (on) {
-            told.append(hostLines(
-                projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
+            told.append(
+                hostLines(projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
         }
         return reportOf(restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(told), true));
     });
@@ -211,8 +212,8 @@ int hostsDryRunShown(Screen& screen, const Context& context, const std::string& 
     for (const auto& file : change.preparedFiles()) {
         // A file made or removed is diffed with nothing.
         OpenedReader before = openLineReader(file.target);
-        OpenedReader after = file.temporary.empty() ? OpenedReader{true, readerFromText({}), {}}
-                                                    : openLineReader(file.temporary);
+        OpenedReader after =
+            file.temporary.empty() ? OpenedReader{true, readerFromText({}), {}} : openLineReader(file.temporary);
         if (!before.opened && os::isNotFound(before.error.code)) {
             before = OpenedReader{true, readerFromText({}), {}};
         }
@@ -243,8 +244,7 @@ std::optional<Report> addedWithHosts(Screen& screen, const Context& context, con
         return failure.entries.empty() ? std::nullopt : std::optional<Report>(failure);
     }
     AtomicFile projectFile(context.data.projectFile(), context.data.projectTemporary());
-    if (const ProjectFileOutcome written = writeWithProjectAdded(context.data, name, src, projectFile);
-        !written.done) {
+    if (const ProjectFileOutcome written = writeWithProjectAdded(context.data, name, src, projectFile); !written.done) {
         return fileErrorReport(Told::AddFailed, written.error);
     }
     LoadedProjects loaded = loadProjects(context.data);
@@ -287,8 +287,8 @@ Report hostsUndone(Screen& screen, const Context& context, const std::string& ht
         return fileErrorReport(Told::LoadProjectsFailed, loaded.error);
     }
     HostsChange change(context.data, httpdConfPath, context.server);
-    if (auto failed =
-            preparedAndChecked(change, {on ? HostsTarget::On : HostsTarget::Off, on && named, loaded.projects}, nullptr)) {
+    if (auto failed = preparedAndChecked(
+            change, {on ? HostsTarget::On : HostsTarget::Off, on && named, loaded.projects}, nullptr)) {
         return *failed;
     }
     Report told = Report().add(Told::HostsUndone, undone.label.to);

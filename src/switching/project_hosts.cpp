@@ -39,7 +39,8 @@ os::Result<std::string> readWhole(const std::string& path) {
 std::optional<MarkedLines> findHostsFileBlock(std::string_view text) {
     return findMarked(
         text, [](std::string_view line) { return trimView(line) == HOSTS_FILE_BEGIN; },
-        [](std::string_view line) { return trimView(line) == HOSTS_FILE_END; }, std::numeric_limits<std::size_t>::max());
+        [](std::string_view line) { return trimView(line) == HOSTS_FILE_END; },
+        std::numeric_limits<std::size_t>::max());
 }
 
 std::vector<std::string> hostsFileLines(const std::vector<std::string>& hostNames) {

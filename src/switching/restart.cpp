@@ -42,7 +42,6 @@ std::string errorLogOf(const std::string& httpdConfPath, const std::string& serv
     return root.empty() ? std::string() : underServerRoot(root, log);
 }
 
-
 namespace {
 
 using os::ServiceState;
@@ -144,8 +143,7 @@ StartResult stopAndStart(os::ServiceManager& manager, const RetryClock& clock, c
                          const StopAndStartApart& apart) {
     // A job of the manager's own finishes even if the tool is ended half way.
     if (const std::optional<StartResult> oneJob = manager.restart(service)) {
-        return whileStopping(clock, *oneJob,
-                             [&] { return manager.restart(service).value_or(StartResult::Refused); });
+        return whileStopping(clock, *oneJob, [&] { return manager.restart(service).value_or(StartResult::Refused); });
     }
     if (apart) {
         if (const std::optional<StartResult> answer = apart(service)) {

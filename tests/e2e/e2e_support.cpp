@@ -138,10 +138,10 @@ std::vector<RunningProcess> runningProcesses() {
 }
 
 bool askManagerToRestart(const std::string& busAddress, const std::string& unit) {
-    return runCommand({"/usr/bin/busctl", "--address=" + busAddress, "call", "org.freedesktop.systemd1",
-                       "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", "RestartUnit", "ss", unit,
-                       "replace"},
-                      {}, std::chrono::seconds(10)) == 0;
+    return runCommand(
+               {"/usr/bin/busctl", "--address=" + busAddress, "call", "org.freedesktop.systemd1",
+                "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager", "RestartUnit", "ss", unit, "replace"},
+               {}, std::chrono::seconds(10)) == 0;
 }
 
 int runCommand(const std::vector<std::string>& argv, const SpawnSettings& settings, milliseconds limit) {

@@ -37,9 +37,9 @@ Request ask(int port) {
     HttpAnswer answer = httpGetFor(port, "/");
     const bool answered = answer.status == 200;
     return Request{began, answered,
-                   answered                ? std::move(answer.body)
+                   answered             ? std::move(answer.body)
                    : answer.why.empty() ? "status " + std::to_string(answer.status)
-                                           : std::move(answer.why)};
+                                        : std::move(answer.why)};
 }
 
 // Clients that ask for "/" one request after another, each on a connection
@@ -169,8 +169,7 @@ TEST(GracefulRestartTest, TheStopAndStartTakesOverWhereTheUnitHasNoReloadCommand
     EXPECT_EQ(countOf(events, "restart"), 1u) << served.failureContext();
     EXPECT_EQ(countOf(events, "reload"), 0u) << served.failureContext();
     const CommandResult history = runWithArguments(served.work, {"history"}, env);
-    EXPECT_NE(history.out.find(" -> Project B  (stopped and started)\n"), std::string::npos)
-        << history.out;
+    EXPECT_NE(history.out.find(" -> Project B  (stopped and started)\n"), std::string::npos) << history.out;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace docroot::testing {
 
 struct HttpAnswer {
-    int status = 0;   // 0: no whole answer
+    int status = 0;  // 0: no whole answer
     std::string body;
     std::string why;  // with no whole answer: what went wrong ("connect: ...")
 };

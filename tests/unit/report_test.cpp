@@ -147,6 +147,18 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         heldError.reason + "\n";
 #endif
 
+    // What follows the switch's line, in the menus as on the command line.
+    const std::string switchedLines = "The main server's document root in " + ROOT_FILE +
+                                      " follows too.\n"
+                                      "The virtual host for localhost in " +
+                                      VHOSTS +
+                                      " points there too.\n"
+                                      "The virtual host for localhost in " +
+                                      LOCAL + ":4 points at " + OTHER +
+                                      ".\n"
+                                      "On port 443 localhost is answered by the virtual host shop.test (" +
+                                      SSL + ":12), which was left as it is.\n";
+
     const struct {
         const char* what;
         Report report;
@@ -157,36 +169,8 @@ TEST(Report, EachOutcomeGivesItsLinesStreamStatusAndMenuAction) {
         MenuAction action;
     } cases[] = {
         {"switched, virtual hosts told as they now point", changeReport(switched),
-         "\nHTTPD Modified! Project switched.\n"
-         "The main server's document root in " +
-             ROOT_FILE +
-             " follows too.\n"
-             "The virtual host for localhost in " +
-             VHOSTS +
-             " points there too.\n"
-             "The virtual host for localhost in " +
-             LOCAL + ":4 points at " + OTHER +
-             ".\n"
-             "On port 443 localhost is answered by the virtual host shop.test (" +
-             SSL +
-             ":12), which was"
-             " left as it is.\n"
-             "\nRestarting WAMP Service, please wait...\n",
-         "HTTPD Modified! Project switched.\n"
-         "Switched: Blog -> Shop\n"
-         "The main server's document root in " +
-             ROOT_FILE +
-             " follows too.\n"
-             "The virtual host for localhost in " +
-             VHOSTS +
-             " points there too.\n"
-             "The virtual host for localhost in " +
-             LOCAL + ":4 points at " + OTHER +
-             ".\n"
-             "On port 443 localhost is answered by the virtual host shop.test (" +
-             SSL +
-             ":12), which was"
-             " left as it is.\n"
+         "\nHTTPD Modified! Project switched.\n" + switchedLines + "\nRestarting WAMP Service, please wait...\n",
+         "HTTPD Modified! Project switched.\nSwitched: Blog -> Shop\n" + switchedLines +
              "Restarting WAMP Service, please wait...\n",
          "", EXIT_DONE, MenuAction::Continue},
         {"undone to a folder no project has", changeReport(undone),
