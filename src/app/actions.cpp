@@ -1,7 +1,6 @@
 #include "app/actions.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "app/hosts_actions.h"
@@ -58,12 +57,7 @@ Report changeAndRestart(Screen& screen, const Context& context, ConfigSwitch& ch
                           before != nullptr ? stateAfterSwitch(context.data, httpdConfPath, *before)
                                             : stateAfterChange(context.data, httpdConfPath, change.installedAccount()),
                           outcome.replaced};
-    show(screen, changeReport(done));
-    std::fflush(screen.out.output);
-    recordRestartBegun(context.data);
-    const RestartOutcome restart =
-        restartService(context.manager, context.clock, target, RestartWay::Graceful, context.stopAndStartApart);
-    recordRestartEnded(context.data, restart.way);
+    const RestartOutcome restart = restartAfter(screen, context, target, changeReport(done), true);
     Report report = reportOf(restart);
     if (screen.documents) {
         report.add(Told::Document, changeJson(done, restart));
@@ -248,9 +242,7 @@ int restartServiceShown(Screen& screen, const Context& context, const FoundServi
         if (Report refused = checkBeforeRestart(context, target.httpdConfPath); !refused.entries.empty()) {
             return refused;
         }
-        show(screen, Report().add(Told::Restarting));
-        std::fflush(screen.out.output);
-        return reportOf(restartService(context.manager, context.clock, target, way, context.stopAndStartApart));
+        return reportOf(restartAfter(screen, context, target, Report().add(Told::Restarting), false, way));
     });
 }
 

@@ -116,12 +116,8 @@ std::optional<Project> namedProject(const Command& command, const std::string& t
 
 int listProjects(const Command& command, bool json) {
     const StackState state = stateOf(command, StateDepth::Served);
-    if (!state.projects.read) {
-        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
-    }
-    // A location file the tool cannot read (UTF-16, held) is told, not taken for none.
-    if (!state.location.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
+    if (Report unreadable = unreadableDataReport(state); !unreadable.entries.empty()) {
+        return show(command.screen, unreadable);
     }
     const std::optional<ServedRoot>& main = state.served.mainRoot;
     const std::optional<std::string> live = main ? std::optional<std::string>(main->path) : std::nullopt;
@@ -286,11 +282,8 @@ int storeNewLocation(const Command& command, const std::string& typed) {
 
 int showCurrent(const Command& command) {
     const StackState state = stateOf(command, StateDepth::Served);
-    if (!state.projects.read) {
-        return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
-    }
-    if (!state.location.read) {
-        return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
+    if (Report unreadable = unreadableDataReport(state); !unreadable.entries.empty()) {
+        return show(command.screen, unreadable);
     }
     if (!state.usable()) {
         return show(command.screen, reportOf(state.check, Told::LocationUnusable, state.location.path));
@@ -343,11 +336,8 @@ int hosts(const Command& command, const std::vector<std::string>& operands, bool
     }
     if (word.empty()) {
         const StackState state = stateOf(command, StateDepth::Served);
-        if (!state.projects.read) {
-            return show(command.screen, fileErrorReport(Told::LoadProjectsFailed, state.projects.error));
-        }
-        if (!state.location.read) {
-            return show(command.screen, fileErrorReport(Told::LocationFileFailed, state.location.error));
+        if (Report unreadable = unreadableDataReport(state); !unreadable.entries.empty()) {
+            return show(command.screen, unreadable);
         }
         return hostsShown(command.screen, state, json);
     }

@@ -1,7 +1,6 @@
 #include "app/hosts_actions.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/json_output.h"
 #include "app/locked_change.h"
@@ -72,23 +71,6 @@ Report failureReport(const HostsOutcome& outcome) {
     return reportOf(change);
 }
 
-// The change told, then the restart, under the same lock; recorded in the
-// change's entry where it has one.
-RestartOutcome restartAfter(Screen& screen, const Context& context, const RestartTarget& target, Report told,
-                            bool recorded) {
-    show(screen, told.add(Told::Restarting));
-    std::fflush(screen.out.output);
-    if (recorded) {
-        recordRestartBegun(context.data);
-    }
-    const RestartOutcome restart =
-        restartService(context.manager, context.clock, target, RestartWay::Graceful, context.stopAndStartApart);
-    if (recorded) {
-        recordRestartEnded(context.data, restart.way);
-    }
-    return restart;
-}
-
 // The steps of a change of the hosts up to the commit; the failure told,
 // where one step failed.
 std::optional<Report> preparedAndChecked(HostsChange& change, const HostsRequest& request, AtomicFile* also) {
@@ -133,7 +115,8 @@ Report changedInStep(Screen& screen, const Context& context, const std::string& 
         return done;
     }
     const FoundService service = findService(context.manager, context.server, httpdConfPath);
-    return reportOf(restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(done), false));
+    return reportOf(
+        restartAfter(screen, context, restartTargetOf(service, httpdConfPath), done.add(Told::Restarting), false));
 }
 
 // The stored httpd.conf where hosts are on for it; nothing where they are
@@ -192,7 +175,8 @@ int hostsChangeShown(Screen& screen, const Context& context, const std::string& 
             told.append(
                 hostLines(projectHostsOf(stateAfterChange(context.data, httpdConfPath, change.installedAccount()))));
         }
-        return reportOf(restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(told), true));
+        return reportOf(
+            restartAfter(screen, context, restartTargetOf(service, httpdConfPath), told.add(Told::Restarting), true));
     });
 }
 
@@ -307,7 +291,7 @@ Report hostsUndone(Screen& screen, const Context& context, const std::string& ht
         told.append(hostLines(projectHostsOf(after)));
     }
     const RestartOutcome restart =
-        restartAfter(screen, context, restartTargetOf(service, httpdConfPath), std::move(told), true);
+        restartAfter(screen, context, restartTargetOf(service, httpdConfPath), told.add(Told::Restarting), true);
     Report report = reportOf(restart);
     if (screen.documents) {
         // Which project the server serves does not change.

@@ -1,5 +1,5 @@
 // A change run under the writer lock (see app/writer_lock.h), its report
-// shown once the lock is let go of.
+// shown once the lock is let go of; and the restart that follows a change.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "app/report.h"
 #include "app/writer_lock.h"
+#include "switching/restart.h"
 
 namespace docroot {
 
@@ -28,5 +29,12 @@ template <typename Change>
 int lockedAndShown(Screen& screen, const Context& context, Change&& change) {
     return show(screen, locked(screen, context, std::forward<Change>(change)));
 }
+
+// Shows `told`, which ends with the line that the restart begins, then
+// restarts the service `way`, under the lock the change holds. Where
+// `recorded`, the restart's beginning and end go into the newest history
+// entry, the change's, so that a restart cut short shows.
+RestartOutcome restartAfter(Screen& screen, const Context& context, const RestartTarget& target, const Report& told,
+                            bool recorded, RestartWay way = RestartWay::Graceful);
 
 }  // namespace docroot

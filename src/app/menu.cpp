@@ -49,10 +49,6 @@ std::optional<std::string> storedLocation(Screen& screen, const Context& context
     return std::move(stored.path);
 }
 
-}  // namespace
-
-namespace {
-
 // What the menus keep from one cycle to the next.
 struct MenuState {
     std::optional<std::string> httpdConfPath;  // unknown while the location file is held

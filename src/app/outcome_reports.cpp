@@ -327,12 +327,19 @@ Report reportOf(const RestartOutcome& restart) {
     return report;
 }
 
-Report reportOf(const StackState& state) {
+Report unreadableDataReport(const StackState& state) {
     if (!state.projects.read) {
         return fileErrorReport(Told::LoadProjectsFailed, state.projects.error);
     }
     if (!state.location.read) {
         return fileErrorReport(Told::LocationFileFailed, state.location.error);
+    }
+    return {};
+}
+
+Report reportOf(const StackState& state) {
+    if (Report unreadable = unreadableDataReport(state); !unreadable.entries.empty()) {
+        return unreadable;
     }
     Report report;
     report.add(Told::Result, std::string(messages::STATUS_CONF).append(shownPath(state.location.path)).append("\n"));

@@ -49,6 +49,10 @@ Report serverCannotRunReport(Told told, const os::FileError& program);
 // The virtual hosts of other sites that answer localhost, left as they are.
 Report otherSitesReport(const std::vector<OtherSiteHost>& otherSites);
 Report reportOf(const RestartOutcome& restart);
+// What kept the tool's own files (the projects, then the location) from
+// being read; empty where both were. A location file that cannot be read
+// (UTF-16, held) is told, not taken for none.
+Report unreadableDataReport(const StackState& state);
 // The status as text: the files, the roots they point at, the service.
 Report reportOf(const StackState& state);
 // The server's refusal of the configuration as it is, told as `refused`,
